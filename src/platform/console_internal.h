@@ -1,0 +1,11 @@
+// Between the screen model and the display code of process.cpp; not for the programs.
+#pragma once
+
+namespace zd::console::internal {
+
+// Called after every change of the model (set only when the screen is drawn live).
+void SetChangeHook(void (*hook)());
+// The cursor in whole-screen coordinates.
+void CursorOnScreen(int* column, int* row);
+
+}  // namespace zd::console::internal

@@ -1,0 +1,259 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include "platform/dos_error.h"
+#include "platform/path.h"
+
+namespace zd {
+namespace {
+
+// Without this a write past RLIMIT_FSIZE kills the process; with it the write fails with EFBIG,
+// which is a full disk to the programs.
+const bool kIgnoreFileSizeSignal = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}();
+
+bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+}  // namespace
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      host_path_(std::move(other.host_path_)),
+      limit_(other.limit_),
+      position_(other.position_) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        host_path_ = std::move(other.host_path_);
+        limit_ = other.limit_;
+        position_ = other.position_;
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int File::OpenWith(std::string_view dos_name, int flags, bool create) {
+    if (fd_ >= 0) Close();
+    (void)kIgnoreFileSizeSignal;
+    HostPath host = create ? ResolveForCreate(dos_name) : ResolveExisting(dos_name);
+    if (host.error != 0) return host.error;
+    int fd;
+    do {
+        fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return kAccessDenied;
+    }
+    fd_ = fd;
+    host_path_ = std::move(host.path);
+    position_ = (flags & O_APPEND) ? st.st_size : 0;
+    limit_ = (flags & (O_WRONLY | O_RDWR)) ? DiskSizeLimit(host.drive) : std::nullopt;
+    return kOk;
+}
+
+int File::OpenRead(std::string_view dos_name) { return OpenWith(dos_name, O_RDONLY, false); }
+
+int File::Create(std::string_view dos_name) {
+    return OpenWith(dos_name, O_RDWR | O_CREAT | O_TRUNC, true);
+}
+
+int File::OpenAppend(std::string_view dos_name) {
+    return OpenWith(dos_name, O_WRONLY | O_APPEND, false);
+}
+
+IoResult File::Read(void* buffer, std::size_t n) {
+    IoResult result;
+    if (fd_ < 0) {
+        result.error = kInvalidHandle;
+        return result;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (result.count < n) {
+        ssize_t got = ::read(fd_, out + result.count, n - result.count);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result.error = DosErrorFromErrno(errno);
+            break;
+        }
+        if (got == 0) break;
+        result.count += static_cast<std::size_t>(got);
+    }
+    return result;
+}
+
+IoResult File::Write(const void* buffer, std::size_t n) {
+    IoResult result;
+    if (fd_ < 0) {
+        result.error = kInvalidHandle;
+        return result;
+    }
+    std::size_t wanted = n;
+    if (limit_) {
+        std::int64_t room = std::max<std::int64_t>(0, *limit_ - position_);
+        wanted = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(n)));
+    }
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    while (result.count < wanted) {
+        ssize_t put = ::write(fd_, in + result.count, wanted - result.count);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            if (!IsDiskFull(errno)) result.error = DosErrorFromErrno(errno);
+            break;
+        }
+        if (put == 0) break;
+        result.count += static_cast<std::size_t>(put);
+    }
+    position_ += static_cast<std::int64_t>(result.count);
+    return result;
+}
+
+std::int64_t File::Size(int* error) const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        if (error) *error = fd_ < 0 ? kInvalidHandle : DosErrorFromErrno(errno);
+        return -1;
+    }
+    if (error) *error = kOk;
+    return st.st_size;
+}
+
+int File::Truncate(std::int64_t size) {
+    if (fd_ < 0) return kInvalidHandle;
+    if (::ftruncate(fd_, size) != 0) return DosErrorFromErrno(errno);
+    if (::lseek(fd_, size, SEEK_SET) < 0) return DosErrorFromErrno(errno);
+    position_ = size;
+    return kOk;
+}
+
+int File::Sync() {
+    if (fd_ < 0) return kInvalidHandle;
+    if (::fsync(fd_) != 0) return DosErrorFromErrno(errno);
+    return kOk;
+}
+
+int File::Close() {
+    if (fd_ < 0) return kInvalidHandle;
+    int rc = ::close(std::exchange(fd_, -1));
+    // After EINTR the descriptor is already released on Linux; retrying could close another.
+    if (rc != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    return kOk;
+}
+
+BufferedReader::BufferedReader(File& file, std::size_t buffer_size)
+    : file_(file), buffer_(buffer_size) {}
+
+bool BufferedReader::Fill() {
+    if (pos_ < end_) return true;
+    if (eof_) return false;
+    IoResult got = file_.Read(buffer_.data(), buffer_.size());
+    pos_ = 0;
+    end_ = got.count;
+    if (got.error != 0) error_ = got.error;
+    if (got.count < buffer_.size()) eof_ = true;
+    return end_ > 0;
+}
+
+int BufferedReader::Get() {
+    if (!Fill()) return -1;
+    return buffer_[pos_++];
+}
+
+int BufferedReader::Peek() {
+    if (!Fill()) return -1;
+    return buffer_[pos_];
+}
+
+std::size_t BufferedReader::Read(void* out, std::size_t n) {
+    auto* dest = static_cast<unsigned char*>(out);
+    std::size_t done = 0;
+    while (done < n && Fill()) {
+        std::size_t take = std::min(n - done, end_ - pos_);
+        std::copy_n(buffer_.data() + pos_, take, dest + done);
+        pos_ += take;
+        done += take;
+    }
+    return done;
+}
+
+bool TextReader::AtEnd() {
+    int c = reader_.Peek();
+    return c < 0 || c == 26;
+}
+
+std::string TextReader::ReadLine() {
+    std::string line;
+    for (;;) {
+        int c = reader_.Peek();
+        if (c < 0 || c == 26) break;  // the Ctrl-Z stays: the text has ended
+        reader_.Get();
+        if (c == '\r') {
+            if (reader_.Peek() == '\n') reader_.Get();
+            break;
+        }
+        if (c == '\n') break;
+        if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+int DeleteFile(std::string_view dos_name) {
+    HostPath host = ResolveExisting(dos_name);
+    if (host.error != 0) return host.error;
+    if (::unlink(host.path.c_str()) != 0) return DosErrorFromErrno(errno);
+    return kOk;
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+    HostPath source = ResolveExisting(from);
+    if (source.error != 0) return source.error;
+    HostPath target = ResolveForCreate(to);
+    if (target.error != 0) return target.error;
+    if (::rename(source.path.c_str(), target.path.c_str()) != 0) return DosErrorFromErrno(errno);
+    return kOk;
+}
+
+int SyncDirectoryOf(std::string_view dos_name) {
+    HostPath host = ResolveForCreate(dos_name);
+    if (host.error != 0) return host.error;
+    std::string dir = host.path;
+    std::size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    int rc = ::fsync(fd) == 0 ? kOk : DosErrorFromErrno(errno);
+    ::close(fd);
+    return rc;
+}
+
+std::optional<FileId> IdentifyFile(std::string_view dos_name) {
+    HostPath host = ResolveExisting(dos_name);
+    struct stat st;
+    if (host.error != 0 || ::stat(host.path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool IsDirectory(std::string_view dos_name) {
+    HostPath host = ResolveExisting(dos_name);
+    struct stat st;
+    return host.error == 0 && ::stat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace zd

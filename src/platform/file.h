@@ -1,0 +1,126 @@
+// DOS file services on a POSIX host.
+//
+// Every operation answers with a DOS error number (0 on success) and, for block transfers, the
+// count actually moved. A full disk (ENOSPC, EDQUOT, EFBIG, or the ZANDORE_DISK_SIZE_X limit of
+// the file's drive) is a short write with error 0, exactly as DOS reported it; SIGXFSZ is ignored
+// so that a file-size limit behaves the same way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zd {
+
+struct IoResult {
+    std::size_t count = 0;  // bytes moved
+    int error = 0;          // DOS error number; 0 with a short count means a full disk
+};
+
+// One open file. Not copyable; closes itself (unchecked) when destroyed, so callers that care
+// about the close result call Close() themselves.
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    // Opens an existing file for reading. Error 2, 3, 5, ... on failure; a directory gives 5.
+    int OpenRead(std::string_view dos_name);
+    // Creates a file, or empties an existing one, for writing (and reading back).
+    int Create(std::string_view dos_name);
+    // Opens a file for appending; error 2 when it does not exist (DOS Append fails then too).
+    int OpenAppend(std::string_view dos_name);
+
+    // Reads up to n bytes. count 0 with error 0 is the end of the file. Retries EINTR and short
+    // reads until n bytes or the end, so a count below n always means the end (or an error).
+    IoResult Read(void* buffer, std::size_t n);
+    // Writes n bytes; a count below n with error 0 means the disk is full.
+    IoResult Write(const void* buffer, std::size_t n);
+
+    // Size of the open file in bytes, or -1 with the error in *error.
+    std::int64_t Size(int* error = nullptr) const;
+    // Cuts the file to `size` bytes and moves the write position there.
+    int Truncate(std::int64_t size);
+    // Forces the file's data to the disk (fsync).
+    int Sync();
+    // Closes the file; a failing close reports its error. Closing a closed file is error 6.
+    int Close();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& host_path() const { return host_path_; }
+
+private:
+    int OpenWith(std::string_view dos_name, int flags, bool create);
+
+    int fd_ = -1;
+    std::string host_path_;
+    std::optional<std::int64_t> limit_;  // disk size of the file's drive, if modelled
+    std::int64_t position_ = 0;          // write position, kept for the disk-size model
+};
+
+// Reads a file through a large buffer while the caller asks for one byte (or a few) at a time.
+// The bytes and the end seen are exactly those of unbuffered reads; a read error is kept and
+// ends the data, as it did for the byte-at-a-time reader it replaces.
+class BufferedReader {
+public:
+    explicit BufferedReader(File& file, std::size_t buffer_size = 64 * 1024);
+    // Next byte, or -1 at the end of the file or after a read error.
+    int Get();
+    // Next byte without consuming it, or -1.
+    int Peek();
+    // Copies up to n bytes; returns the count (below n only at the end or on an error).
+    std::size_t Read(void* out, std::size_t n);
+    int error() const { return error_; }
+
+private:
+    bool Fill();
+    File& file_;
+    std::vector<unsigned char> buffer_;
+    std::size_t pos_ = 0, end_ = 0;
+    int error_ = 0;
+    bool eof_ = false;
+};
+
+// DOS text file reading: CR ends a line and a following LF is skipped; a lone LF also ends a
+// line (files edited on this host have them); Ctrl-Z ends the text; a line is at most 255
+// characters and the rest of a longer line is skipped.
+class TextReader {
+public:
+    static constexpr std::size_t kMaxLine = 255;
+    explicit TextReader(File& file) : reader_(file) {}
+    // True when no further line exists: at the physical end, or at a Ctrl-Z.
+    bool AtEnd();
+    // Reads the next line without its line end (empty at the end of the text).
+    std::string ReadLine();
+    int error() const { return reader_.error(); }
+
+private:
+    BufferedReader reader_;
+};
+
+// Deletes a file. Error 2 when it does not exist.
+int DeleteFile(std::string_view dos_name);
+// Renames `from` to `to`, replacing `to` in one step if it exists (the old name is never missing
+// in between), as rename(2) does.
+int RenameFile(std::string_view from, std::string_view to);
+// fsyncs the directory that holds `dos_name`, so a rename into it survives a power loss.
+int SyncDirectoryOf(std::string_view dos_name);
+
+// Identity of an existing file (device and inode), for refusing to overwrite an input.
+struct FileId {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> IdentifyFile(std::string_view dos_name);
+
+// True when `dos_name` names an existing directory.
+bool IsDirectory(std::string_view dos_name);
+
+}  // namespace zd

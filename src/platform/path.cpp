@@ -1,0 +1,139 @@
+#include "platform/path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace zd {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Exists(const std::string& host) {
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
+bool IsDir(const std::string& host) {
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    if (dir.back() == '/') return dir + std::string(name);
+    return dir + "/" + std::string(name);
+}
+
+// The host name in `dir` for `name`: the exact name if it exists, else the byte-wise smallest
+// case-insensitive match, else nothing.
+std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
+    std::string exact = Join(dir, name);
+    if (Exists(exact)) return exact;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::optional<std::string> best;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string_view entry(e->d_name);
+        if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    }
+    ::closedir(d);
+    if (!best) return std::nullopt;
+    return Join(dir, *best);
+}
+
+HostPath Resolve(std::string_view dos_name, bool for_create) {
+    HostPath result;
+    std::string base;
+    std::string_view rest = dos_name;
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        result.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+        std::string var = std::string("ZANDORE_DRIVE_") + result.drive;
+        const char* mapped = std::getenv(var.c_str());
+        if (mapped == nullptr || *mapped == '\0') {
+            result.error = kPathNotFound;
+            return result;
+        }
+        base = mapped;
+        rest.remove_prefix(2);
+        // X:NAME and X:\NAME both mean NAME in the drive's directory.
+        while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+    } else if (!rest.empty() && IsSeparator(rest.front())) {
+        base = "/";
+    }
+
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || IsSeparator(rest[i])) {
+            if (i > start) parts.push_back(rest.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    bool names_directory = rest.empty() || IsSeparator(rest.back());
+
+    std::string current = base;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size() && !names_directory;
+        if (!last) {
+            std::optional<std::string> found = FindEntry(current, parts[i]);
+            if (!found || !IsDir(*found)) {
+                result.error = kPathNotFound;
+                return result;
+            }
+            current = *found;
+            continue;
+        }
+        if (!current.empty() && !IsDir(current)) {
+            result.error = kPathNotFound;
+            return result;
+        }
+        std::optional<std::string> found = FindEntry(current, parts[i]);
+        if (found) {
+            current = *found;
+        } else if (for_create) {
+            current = Join(current, parts[i]);
+        } else {
+            result.error = kFileNotFound;
+            return result;
+        }
+    }
+    if (current.empty()) current = ".";
+    result.path = current;
+    return result;
+}
+
+}  // namespace
+
+HostPath ResolveExisting(std::string_view dos_name) { return Resolve(dos_name, false); }
+
+HostPath ResolveForCreate(std::string_view dos_name) { return Resolve(dos_name, true); }
+
+std::optional<std::int64_t> DiskSizeLimit(char drive) {
+    if (drive == 0) return std::nullopt;
+    std::string var = std::string("ZANDORE_DISK_SIZE_") + drive;
+    const char* text = std::getenv(var.c_str());
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace zd

@@ -1,0 +1,36 @@
+// How a program starts and ends, waits for a key, and reports a run-time error.
+//
+// Exit status: 0 when the job is done, 1 for every stop with one of the system's messages, and the
+// DOS error number for the run-time error report. Every exit path shows the final screen: on a
+// terminal the live picture stays; otherwise rows 1 to the last non-blank one are printed to
+// standard output. ZANDORE_SCREEN=FILE also writes all 25 rows of 80 characters to FILE.
+#pragma once
+
+#include <string_view>
+
+namespace zd {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitStopped = 1;
+
+// Call first in main: clears the screen model, sets up the display and the signal handling.
+void StartProgram();
+
+// Shows the screen at this point: on a terminal draws it now unless drawn within the last
+// ~50 ms (or `force`); elsewhere does nothing (the final screen is printed at exit).
+void ShowScreen(bool force = false);
+
+// The job is done: show the final screen and exit 0.
+[[noreturn]] void Finish();
+// A stop with one of the system's messages (already written to the screen): exit 1.
+[[noreturn]] void Stop();
+// The run-time error report: the screen, then "Runtime error NNN at LOCATION." on standard error,
+// exit with the error number (a number of 0 is reported as 1 so the failure is never success).
+[[noreturn]] void RuntimeError(int dos_error, std::string_view location);
+
+// Waits for one key and discards it. On a terminal, a raw read without echo (the mode restored
+// after); otherwise one byte of standard input, the end of input counting as a key. The current
+// screen is shown (printed, when not a terminal) first, so the prompt is seen.
+void WaitKey();
+
+}  // namespace zd

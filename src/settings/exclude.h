@@ -1,0 +1,21 @@
+// The exclusion list: words zdbuild never indexes.
+#pragma once
+
+#include <string_view>
+
+namespace zd {
+
+inline constexpr int kMaxExclude = 100;
+
+// Reads Settings.ExcludeName, one entry per line (first 16 characters, A-Z lowered, nothing
+// trimmed). A missing file leaves the list empty. Stops the program with "Only 100 words can be
+// excluded." past 100 lines.
+void LoadExcludeList();
+
+// True when `word` equals one of the entries exactly (same length, same characters).
+bool IsExcluded(std::string_view word);
+
+// How many entries are loaded.
+int ExcludeCount();
+
+}  // namespace zd

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "testkit.h"
+
+namespace zd {
+namespace {
+
+using testkit::ReadFile;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+// Runs each test inside its own temporary directory, with drive C: mapped to a subfolder.
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
+        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+        testkit::MakeDir(dir_ / "drive_c/Bible");
+        ::setenv("ZANDORE_DRIVE_C", (dir_ / "drive_c").c_str(), 1);
+        ::unsetenv("ZANDORE_DRIVE_Q");
+        ::unsetenv("ZANDORE_DISK_SIZE_C");
+    }
+    void TearDown() override {
+        ::unsetenv("ZANDORE_DRIVE_C");
+        ::unsetenv("ZANDORE_DISK_SIZE_C");
+        ASSERT_EQ(::chdir(old_cwd_), 0);
+    }
+    TempDir dir_;
+    char old_cwd_[4096];
+};
+
+TEST_F(PlatformTest, DriveLettersAndSeparatorsFindTheSameFile) {
+    WriteFile(dir_ / "drive_c/Bible/gen.txt", "x");
+    std::string want = dir_ / "drive_c/Bible/gen.txt";
+    for (const char* name : {"C:\\BIBLE\\GEN.TXT", "c:/bible/Gen.Txt", "C:BIBLE\\GEN.TXT"}) {
+        HostPath host = ResolveExisting(name);
+        EXPECT_EQ(host.error, 0) << name;
+        EXPECT_EQ(host.path, want) << name;
+        EXPECT_EQ(host.drive, 'C') << name;
+    }
+}
+
+TEST_F(PlatformTest, UpperCasedAbsoluteHostPathIsFound) {
+    WriteFile(dir_ / "drive_c/Bible/gen.txt", "x");
+    std::string upper = dir_ / "DRIVE_C/BIBLE/GEN.TXT";
+    HostPath host = ResolveExisting(upper);
+    ASSERT_EQ(host.error, 0);
+    EXPECT_EQ(host.path.substr(host.path.size() - 21), "drive_c/Bible/gen.txt");
+}
+
+TEST_F(PlatformTest, ErrorsAreDosNumbers) {
+    EXPECT_EQ(ResolveExisting("C:\\BIBLE\\NONE.TXT").error, kFileNotFound);
+    EXPECT_EQ(ResolveExisting("C:\\NODIR\\GEN.TXT").error, kPathNotFound);
+    EXPECT_EQ(ResolveExisting("Q:\\GEN.TXT").error, kPathNotFound);  // unmapped drive
+    EXPECT_EQ(ResolveForCreate("C:\\NODIR\\NEW.TXT").error, kPathNotFound);
+    File file;
+    EXPECT_EQ(file.OpenRead("C:\\BIBLE"), kAccessDenied);  // a directory is not a file
+    EXPECT_EQ(file.Create("Q:NEW.TXT"), kPathNotFound);
+    EXPECT_EQ(DeleteFile("missing"), kFileNotFound);
+}
+
+TEST_F(PlatformTest, CreateReusesAFileThatDiffersOnlyInCase) {
+    WriteFile(dir_ / "drive_c/Bible/zandore.kjv", "old");
+    File file;
+    ASSERT_EQ(file.Create("C:\\BIBLE\\ZANDORE.KJV"), 0);
+    ASSERT_EQ(file.Write("new", 3).count, 3u);
+    ASSERT_EQ(file.Close(), 0);
+    EXPECT_EQ(ReadFile(dir_ / "drive_c/Bible/zandore.kjv"), "new");
+    EXPECT_FALSE(testkit::Exists(dir_ / "drive_c/Bible/ZANDORE.KJV"));
+    // A name that matches nothing is created as spelled.
+    ASSERT_EQ(file.Create("TempCord.txt"), 0);
+    EXPECT_TRUE(testkit::Exists(dir_ / "TempCord.txt"));
+}
+
+TEST_F(PlatformTest, CaseOnlyMatchesAreChosenTheSameWayEveryTime) {
+    WriteFile(dir_ / "b.txt", "lower");
+    WriteFile(dir_ / "B.TXT", "upper");
+    EXPECT_EQ(ResolveExisting("b.txt").path, "b.txt");  // the exact match wins
+    EXPECT_EQ(ResolveExisting("B.Txt").path, "B.TXT");  // else the byte-wise smallest
+}
+
+TEST_F(PlatformTest, DiskSizeMakesAShortWriteWithErrorZero) {
+    ::setenv("ZANDORE_DISK_SIZE_C", "10", 1);
+    File file;
+    ASSERT_EQ(file.Create("C:DISK.1"), 0);
+    IoResult first = file.Write("123456", 6);
+    EXPECT_EQ(first.count, 6u);
+    IoResult second = file.Write("abcdef", 6);
+    EXPECT_EQ(second.count, 4u);
+    EXPECT_EQ(second.error, 0);
+    EXPECT_EQ(file.Write("z", 1).count, 0u);
+    ASSERT_EQ(file.Truncate(6), 0);  // cut back; the room is there again
+    EXPECT_EQ(file.Write("wxyz", 4).count, 4u);
+    ASSERT_EQ(file.Close(), 0);
+    EXPECT_EQ(ReadFile(dir_ / "drive_c/DISK.1"), "123456wxyz");
+}
+
+TEST_F(PlatformTest, ReadMovesWhatIsThereAndZeroAtTheEnd) {
+    WriteFile(dir_ / "data", "abcde");
+    File file;
+    ASSERT_EQ(file.OpenRead("DATA"), 0);
+    char buffer[8];
+    IoResult got = file.Read(buffer, 3);
+    EXPECT_EQ(got.count, 3u);
+    got = file.Read(buffer, 8);
+    EXPECT_EQ(got.count, 2u);
+    EXPECT_EQ(got.error, 0);
+    EXPECT_EQ(file.Read(buffer, 8).count, 0u);
+    EXPECT_EQ(file.Size(), 5);
+    EXPECT_EQ(file.Write("x", 1).error, kInvalidHandle);  // opened for reading only
+}
+
+TEST_F(PlatformTest, AppendNeedsAnExistingFile) {
+    File file;
+    EXPECT_EQ(file.OpenAppend("Garbage"), kFileNotFound);
+    WriteFile(dir_ / "Garbage", "one\r\n");
+    ASSERT_EQ(file.OpenAppend("GARBAGE"), 0);
+    file.Write("two\r\n", 5);
+    file.Close();
+    EXPECT_EQ(ReadFile(dir_ / "Garbage"), "one\r\ntwo\r\n");
+}
+
+TEST_F(PlatformTest, TextLinesFollowDosRules) {
+    std::string long_line(300, 'x');
+    WriteFile(dir_ / "t.txt", "a\r\nb\rc\nd\r\n\r\n" + long_line + "\r\ne\x1a" "after");
+    File file;
+    ASSERT_EQ(file.OpenRead("t.txt"), 0);
+    TextReader text(file);
+    std::vector<std::string> lines;
+    while (!text.AtEnd()) lines.push_back(text.ReadLine());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "a");
+    EXPECT_EQ(lines[1], "b");
+    EXPECT_EQ(lines[2], "c");
+    EXPECT_EQ(lines[3], "d");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], std::string(255, 'x'));
+    EXPECT_EQ(lines[6], "e");
+}
+
+TEST_F(PlatformTest, ALineEndAfterTheLastLineMakesNoFurtherLine) {
+    WriteFile(dir_ / "t.txt", "one\r\n");
+    File file;
+    ASSERT_EQ(file.OpenRead("t.txt"), 0);
+    TextReader text(file);
+    EXPECT_EQ(text.ReadLine(), "one");
+    EXPECT_TRUE(text.AtEnd());
+}
+
+TEST_F(PlatformTest, RenameReplacesTheTargetInOneStep) {
+    WriteFile(dir_ / "ZanDore.new", "new");
+    WriteFile(dir_ / "drive_c/Bible/zandore.kjv", "old");
+    ASSERT_EQ(RenameFile("ZanDore.new", "C:\\BIBLE\\ZANDORE.KJV"), 0);
+    EXPECT_EQ(ReadFile(dir_ / "drive_c/Bible/zandore.kjv"), "new");
+    EXPECT_FALSE(testkit::Exists(dir_ / "ZanDore.new"));
+    EXPECT_EQ(SyncDirectoryOf("C:\\BIBLE\\ZANDORE.KJV"), 0);
+}
+
+TEST_F(PlatformTest, IdentifySeesTheSameFileThroughAnotherSpelling) {
+    WriteFile(dir_ / "drive_c/Bible/a.kjv", "x");
+    ::symlink((dir_ / "drive_c/Bible/a.kjv").c_str(), (dir_ / "link").c_str());
+    auto a = IdentifyFile("C:\\BIBLE\\A.KJV");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a, IdentifyFile("link"));
+    EXPECT_EQ(a, IdentifyFile((dir_ / "DRIVE_C/bible/A.kjv")));
+    EXPECT_FALSE(IdentifyFile("nothing").has_value());
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override { console::ClearScreen(); }
+    static std::string Trim(std::string row) {
+        std::size_t end = row.find_last_not_of(' ');
+        return end == std::string::npos ? "" : row.substr(0, end + 1);
+    }
+};
+
+TEST_F(ConsoleTest, WindowCoordinatesAndIgnoredPositions) {
+    console::Window(1, 6, 80, 25);
+    console::GotoXY(5, 3);
+    console::Write("hello");
+    EXPECT_EQ(Trim(console::Row(8)), "    hello");
+    console::GotoXY(1, 21);  // outside the window: ignored
+    console::Write("!");
+    EXPECT_EQ(Trim(console::Row(8)), "    hello!");
+    EXPECT_EQ(console::WhereX(), 11);
+    EXPECT_EQ(console::WhereY(), 3);
+}
+
+TEST_F(ConsoleTest, TextPastTheLastRowScrollsTheWindowOnly) {
+    console::GotoXY(1, 1);
+    console::Write("top row stays");
+    console::Window(1, 2, 80, 5);
+    for (int i = 1; i <= 5; ++i) console::WriteLine("line " + std::to_string(i));
+    EXPECT_EQ(Trim(console::Row(1)), "top row stays");
+    EXPECT_EQ(Trim(console::Row(2)), "line 3");
+    EXPECT_EQ(Trim(console::Row(4)), "line 5");
+    EXPECT_EQ(Trim(console::Row(5)), "");
+    EXPECT_EQ(Trim(console::Row(6)), "");
+}
+
+TEST_F(ConsoleTest, LongTextWrapsAtTheWindowEdge) {
+    console::Window(1, 1, 10, 3);
+    console::Write("abcdefghijKLM");
+    EXPECT_EQ(Trim(console::Row(1)), "abcdefghij");
+    EXPECT_EQ(Trim(console::Row(2)), "KLM");
+    console::ClearWindow();
+    EXPECT_EQ(Trim(console::Row(1)), "");
+}
+
+}  // namespace
+}  // namespace zd

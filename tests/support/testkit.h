@@ -1,0 +1,52 @@
+// Helpers for the tests: temporary folders, files as bytes, and running a real program with its
+// screen captured through ZANDORE_SCREEN.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zd::testkit {
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& host_path);  // the bytes; empty when missing
+void WriteFile(const std::string& host_path, const std::string& bytes);
+bool Exists(const std::string& host_path);
+void MakeDir(const std::string& host_path);
+
+// The host path of one of our programs, built into the same bin folder as the tests.
+std::string ProgramPath(const std::string& name);
+
+struct RunResult {
+    int exit_code = -1;               // the exit status, or 128 + signal when killed
+    std::string out, err;             // standard output and error
+    std::vector<std::string> screen;  // the 25 rows of 80 characters from ZANDORE_SCREEN
+    // Row r (1-based) with trailing blanks cut.
+    std::string Row(int r) const;
+};
+
+struct RunOptions {
+    std::map<std::string, std::string> env;  // added to (or replacing) the test's environment
+    std::string input;                       // standard input; empty means /dev/null
+    int timeout_seconds = 120;               // a program that hangs is killed and fails the test
+};
+
+// Runs `program` with `args` in the directory `cwd`, waits for it, and collects what it left.
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const RunOptions& options = {});
+
+}  // namespace zd::testkit
