@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -23,6 +25,70 @@ const bool kIgnoreFileSizeSignal = [] {
 }();
 
 bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// Fault injection for the tests (compiled in unless ZD_FAULT_INJECTION is off): with
+// ZANDORE_FAULT_AT=N the Nth file operation fails with ZANDORE_FAULT_ERROR (a DOS number, or
+// "short" for a short write or an empty read). ZANDORE_FAULT_OPS limits the count to a
+// comma-separated list of operations; ZANDORE_FAULT_HIT names a file that records the fault.
+enum class Op { kOpen, kCreate, kRead, kWrite, kClose, kDelete, kRename, kSync, kTruncate };
+
+struct Fault {
+    bool fires = false;
+    bool short_transfer = false;
+    int error = 0;
+};
+
+#if ZD_FAULT_INJECTION
+const char* OpName(Op op) {
+    switch (op) {
+        case Op::kOpen: return "open";
+        case Op::kCreate: return "create";
+        case Op::kRead: return "read";
+        case Op::kWrite: return "write";
+        case Op::kClose: return "close";
+        case Op::kDelete: return "delete";
+        case Op::kRename: return "rename";
+        case Op::kSync: return "sync";
+        case Op::kTruncate: return "truncate";
+    }
+    return "?";
+}
+
+Fault InjectFault(Op op) {
+    static const long at = [] {
+        const char* text = std::getenv("ZANDORE_FAULT_AT");
+        return text ? std::strtol(text, nullptr, 10) : 0L;
+    }();
+    static long count = 0;
+    if (at <= 0) return {};
+    const char* ops = std::getenv("ZANDORE_FAULT_OPS");
+    if (ops != nullptr && *ops != '\0') {
+        std::string list = std::string(",") + ops + ",";
+        if (list.find(std::string(",") + OpName(op) + ",") == std::string::npos) return {};
+    }
+    if (++count != at) return {};
+    Fault fault;
+    fault.fires = true;
+    const char* error = std::getenv("ZANDORE_FAULT_ERROR");
+    if (error != nullptr && std::strcmp(error, "short") == 0) {
+        fault.short_transfer = true;
+    } else {
+        fault.error = error ? static_cast<int>(std::strtol(error, nullptr, 10)) : kAccessDenied;
+        if (fault.error == 0) fault.short_transfer = true;
+    }
+    if (const char* hit = std::getenv("ZANDORE_FAULT_HIT")) {
+        int fd = ::open(hit, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            std::string line = std::string(OpName(op)) + " " + std::to_string(at) + "\n";
+            (void)!::write(fd, line.data(), line.size());
+            ::close(fd);
+        }
+    }
+    return fault;
+}
+#else
+Fault InjectFault(Op) { return {}; }
+#endif
 
 }  // namespace
 
@@ -50,6 +116,9 @@ File::~File() {
 int File::OpenWith(std::string_view dos_name, int flags, bool create) {
     if (fd_ >= 0) Close();
     (void)kIgnoreFileSizeSignal;
+    if (Fault f = InjectFault(create ? Op::kCreate : Op::kOpen); f.fires) {
+        return f.error ? f.error : kAccessDenied;
+    }
     HostPath host = create ? ResolveForCreate(dos_name) : ResolveExisting(dos_name);
     if (host.error != 0) return host.error;
     int fd;
@@ -85,6 +154,10 @@ IoResult File::Read(void* buffer, std::size_t n) {
         result.error = kInvalidHandle;
         return result;
     }
+    if (Fault f = InjectFault(Op::kRead); f.fires) {
+        result.error = f.error;
+        return result;
+    }
     auto* out = static_cast<unsigned char*>(buffer);
     while (result.count < n) {
         ssize_t got = ::read(fd_, out + result.count, n - result.count);
@@ -106,6 +179,14 @@ IoResult File::Write(const void* buffer, std::size_t n) {
         return result;
     }
     std::size_t wanted = n;
+    if (Fault f = InjectFault(Op::kWrite); f.fires) {
+        if (!f.short_transfer) {
+            result.error = f.error;
+            return result;
+        }
+        wanted = n / 2;  // a disk that fills in the middle of this write
+        limit_ = position_ + static_cast<std::int64_t>(wanted);
+    }
     if (limit_) {
         std::int64_t room = std::max<std::int64_t>(0, *limit_ - position_);
         wanted = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(n)));
@@ -137,6 +218,7 @@ std::int64_t File::Size(int* error) const {
 
 int File::Truncate(std::int64_t size) {
     if (fd_ < 0) return kInvalidHandle;
+    if (Fault f = InjectFault(Op::kTruncate); f.fires) return f.error ? f.error : kAccessDenied;
     if (::ftruncate(fd_, size) != 0) return DosErrorFromErrno(errno);
     if (::lseek(fd_, size, SEEK_SET) < 0) return DosErrorFromErrno(errno);
     position_ = size;
@@ -145,12 +227,17 @@ int File::Truncate(std::int64_t size) {
 
 int File::Sync() {
     if (fd_ < 0) return kInvalidHandle;
+    if (Fault f = InjectFault(Op::kSync); f.fires) return f.error ? f.error : kAccessDenied;
     if (::fsync(fd_) != 0) return DosErrorFromErrno(errno);
     return kOk;
 }
 
 int File::Close() {
     if (fd_ < 0) return kInvalidHandle;
+    if (Fault f = InjectFault(Op::kClose); f.fires) {
+        ::close(std::exchange(fd_, -1));
+        return f.error ? f.error : kAccessDenied;
+    }
     int rc = ::close(std::exchange(fd_, -1));
     // After EINTR the descriptor is already released on Linux; retrying could close another.
     if (rc != 0 && errno != EINTR) return DosErrorFromErrno(errno);
@@ -215,6 +302,7 @@ std::string TextReader::ReadLine() {
 }
 
 int DeleteFile(std::string_view dos_name) {
+    if (Fault f = InjectFault(Op::kDelete); f.fires) return f.error ? f.error : kAccessDenied;
     HostPath host = ResolveExisting(dos_name);
     if (host.error != 0) return host.error;
     if (::unlink(host.path.c_str()) != 0) return DosErrorFromErrno(errno);
@@ -222,6 +310,7 @@ int DeleteFile(std::string_view dos_name) {
 }
 
 int RenameFile(std::string_view from, std::string_view to) {
+    if (Fault f = InjectFault(Op::kRename); f.fires) return f.error ? f.error : kAccessDenied;
     HostPath source = ResolveExisting(from);
     if (source.error != 0) return source.error;
     HostPath target = ResolveForCreate(to);

@@ -114,7 +114,7 @@ HostPath Resolve(std::string_view dos_name, bool for_create) {
             return result;
         }
     }
-    if (current.empty()) current = ".";
+    if (current.empty()) current.assign(1, '.');  // the current directory itself
     result.path = current;
     return result;
 }

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "testkit.h"
+
+namespace zd {
+namespace {
+
+
+using testkit::TempDir;
+
+std::string Probe() { return testkit::ProgramPath("platform_probe"); }
+
+TEST(ProcessTest, FinalScreenIsPrintedAndWrittenOnEveryExitPath) {
+    TempDir dir;
+    struct Case {
+        const char* mode;
+        int exit_code;
+        const char* err;
+    } cases[] = {
+        {"finish", 0, ""},
+        {"stop", 1, ""},
+        {"error", 5, "Runtime error 005 at probe.\n"},
+    };
+    for (const Case& c : cases) {
+        auto result = testkit::Run(Probe(), {c.mode}, dir.path());
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.mode;
+        EXPECT_EQ(result.err, c.err) << c.mode;
+        ASSERT_EQ(result.screen.size(), 25u) << c.mode;
+        for (const auto& row : result.screen) EXPECT_EQ(row.size(), 80u);
+        std::string printed(14, '\n');
+        printed += c.mode == std::string("stop") ? "probe banner   a message\n" : "probe banner\n";
+        EXPECT_EQ(result.out, printed) << c.mode;
+    }
+}
+
+TEST(ProcessTest, KeyWaitsShowThePromptAndTheEndOfInputCountsAsAKey) {
+    TempDir dir;
+    auto result = testkit::Run(Probe(), {"key"}, dir.path());  // no input at all: must not hang
+    EXPECT_EQ(result.exit_code, 0);
+    std::string before = "\n\npress a key\n" + std::string(11, '\n') + "probe banner\n";
+    std::string second = "\n\npress a key\nafter key\n" + std::string(10, '\n') + "probe banner\n";
+    std::string last = "\n\npress a key\nafter key and again\n" + std::string(10, '\n') +
+                       "probe banner\n";
+    EXPECT_EQ(result.out, before + second + last);
+    auto typed = testkit::Run(Probe(), {"key"}, dir.path(), {.input = "xy"});
+    EXPECT_EQ(typed.Row(4), "after key and again");
+}
+
+TEST(ProcessTest, FileSizeLimitIsAShortWriteNotACrash) {
+    TempDir dir;
+    auto result = testkit::Run("/usr/bin/prlimit", {"--fsize=1000", Probe(), "write", "5000", "out.bin"},
+                      dir.path());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.Row(1), "create 0 count 1000 error 0");
+}
+
+TEST(ProcessTest, InjectedFaultFailsTheChosenOperation) {
+    TempDir dir;
+    auto failed = testkit::Run(Probe(), {"write", "10", "out.bin"}, dir.path(),
+                      {.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_ERROR", "4"},
+                               {"ZANDORE_FAULT_HIT", dir / "hit"}}});
+    EXPECT_EQ(failed.Row(1), "create 4 count 0 error 6");
+    EXPECT_EQ(testkit::ReadFile(dir / "hit"), "create 1\n");
+    auto short_write = testkit::Run(Probe(), {"write", "10", "out.bin"}, dir.path(),
+                           {.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_OPS", "write"},
+                                    {"ZANDORE_FAULT_ERROR", "short"}}});
+    EXPECT_EQ(short_write.Row(1), "create 0 count 5 error 0");
+}
+
+}  // namespace
+}  // namespace zd
