@@ -23,6 +23,8 @@ bool g_live = false;              // stdout is a terminal: draw as we go
 Clock::time_point g_last_draw{};  // throttles live drawing to about 20 pictures a second
 constexpr auto kDrawInterval = std::chrono::milliseconds(50);
 
+ExitHook g_exit_hook = nullptr;
+
 bool g_raw = false;  // the terminal is in raw mode for a key wait
 struct termios g_saved_mode;
 
@@ -109,6 +111,10 @@ void FinalScreen() {
 }
 
 [[noreturn]] void Exit(int code) {
+    if (g_exit_hook) {
+        g_exit_hook(code);
+        std::abort();  // a hook that returns breaks its contract
+    }
     FinalScreen();
     std::fflush(stdout);
     std::exit(code);
@@ -157,6 +163,10 @@ void Finish() { Exit(kExitDone); }
 void Stop() { Exit(kExitStopped); }
 
 void RuntimeError(int dos_error, std::string_view location) {
+    if (g_exit_hook) {
+        g_exit_hook(dos_error == 0 ? 1 : dos_error);
+        std::abort();
+    }
     FinalScreen();
     char number[16];
     std::snprintf(number, sizeof number, "%03d", dos_error);
@@ -167,7 +177,10 @@ void RuntimeError(int dos_error, std::string_view location) {
     std::exit(code == 0 ? 1 : code);
 }
 
+void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+
 void WaitKey() {
+    if (g_exit_hook) return;
     if (g_live) {
         Draw();
     } else {

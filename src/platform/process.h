@@ -33,4 +33,10 @@ void ShowScreen(bool force = false);
 // screen is shown (printed, when not a terminal) first, so the prompt is seen.
 void WaitKey();
 
+// For in-process harnesses (fuzz targets, replayed corpora): when set, every exit path above calls
+// `hook` with the exit status instead of ending the process, and a key wait returns at once. The
+// hook must not return; it throws, so that the harness catches the stop and goes on.
+using ExitHook = void (*)(int exit_status);
+void SetExitHook(ExitHook hook);
+
 }  // namespace zd
