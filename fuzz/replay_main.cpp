@@ -1,5 +1,6 @@
 // Replays fuzz inputs as an ordinary test: every file in the folders given on the command line
 // (the seed corpus and every input that once crashed) goes through the target once.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
