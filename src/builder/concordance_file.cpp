@@ -1,0 +1,81 @@
+#include "builder/concordance_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zd {
+
+int CompareWords(std::string_view a, std::string_view b) {
+    std::size_t common = std::min(a.size(), b.size());
+    // memcmp compares as unsigned char, which is the order the files are kept in.
+    int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+    if (c != 0) return c;
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+int CompareReferences(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::memcmp(a, b, kReferenceSize);
+}
+
+void AppendEntry(std::string& out, const ConcordanceEntry& entry) {
+    out.push_back(static_cast<char>(kEntryMarker));
+    out.append(entry.word);
+    out.push_back(static_cast<char>(kWordEnd));
+    out.append(entry.references);
+}
+
+namespace {
+WriteResult Outcome(const IoResult& written, std::size_t asked) {
+    WriteResult result;
+    result.error = written.error;
+    result.full = written.error == 0 && written.count < asked;
+    return result;
+}
+}  // namespace
+
+WriteResult WriteEntry(File& file, const ConcordanceEntry& entry) {
+    std::string bytes;
+    bytes.reserve(entry.word.size() + entry.references.size() + 2);
+    AppendEntry(bytes, entry);
+    return Outcome(file.Write(bytes.data(), bytes.size()), bytes.size());
+}
+
+ConcordanceWriter::ConcordanceWriter(File& file, std::size_t buffer_size)
+    : file_(file), capacity_(std::max<std::size_t>(buffer_size, 1)) {
+    buffer_.reserve(capacity_);
+}
+
+WriteResult ConcordanceWriter::Drain() {
+    if (buffer_.empty()) return {};
+    WriteResult result = Outcome(file_.Write(buffer_.data(), buffer_.size()), buffer_.size());
+    buffer_.clear();
+    return result;
+}
+
+WriteResult ConcordanceWriter::WriteEntry(const ConcordanceEntry& entry) {
+    std::size_t size = entry.word.size() + entry.references.size() + 2;
+    if (buffer_.size() + size > capacity_) {
+        WriteResult drained = Drain();
+        if (!drained.ok()) return drained;
+    }
+    AppendEntry(buffer_, entry);
+    total_ += size;
+    if (buffer_.size() >= capacity_) return Drain();
+    return {};
+}
+
+WriteResult ConcordanceWriter::WriteBytes(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > capacity_) {
+        WriteResult drained = Drain();
+        if (!drained.ok()) return drained;
+    }
+    buffer_.append(bytes);
+    total_ += bytes.size();
+    if (buffer_.size() >= capacity_) return Drain();
+    return {};
+}
+
+WriteResult ConcordanceWriter::Flush() { return Drain(); }
+
+}  // namespace zd

@@ -1,0 +1,196 @@
+// ReadEntry, WriteEntry and the order of words and references.
+#include "builder/concordance_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "testkit.h"
+
+namespace zd {
+namespace {
+
+using testkit::TempDir;
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+}
+
+// Every entry of `bytes`, read through a MemorySource.
+std::vector<ConcordanceEntry> ReadAll(const std::string& bytes) {
+    MemorySource source(bytes);
+    std::vector<ConcordanceEntry> entries;
+    ConcordanceEntry entry;
+    while (ReadEntry(source, entry) == EntryStatus::kEntry) entries.push_back(entry);
+    // Once ended, the data stays ended.
+    EXPECT_EQ(ReadEntry(source, entry), EntryStatus::kEnd);
+    return entries;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<ConcordanceEntry> expected;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadEntryTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadEntryTest, GivesTheEntries) {
+    const ReadCase& c = GetParam();
+    std::vector<ConcordanceEntry> got = ReadAll(c.bytes);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].word, c.expected[i].word) << "entry " << i;
+        EXPECT_EQ(got[i].references, c.expected[i].references) << "entry " << i;
+    }
+}
+
+const std::string kAb = Bytes({255, 97, 98, 254, 2, 3, 16});
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ReadEntryTest,
+    ::testing::Values(
+        ReadCase{"MergeWritten", kAb, {{"ab", Bytes({2, 3, 16})}}},
+        ReadCase{"ConverterWrittenWithTrailingZero", kAb + Bytes({0}), {{"ab", Bytes({2, 3, 16})}}},
+        ReadCase{"ZeroEndsTheDataWhateverFollows", kAb + Bytes({0, 255, 99, 254, 1, 1, 1}),
+                 {{"ab", Bytes({2, 3, 16})}}},
+        ReadCase{"EmptyFile", "", {}},
+        ReadCase{"SingleZero", Bytes({0}), {}},
+        ReadCase{"OnlyMarkers", Bytes({255, 255}), {}},
+        ReadCase{"SeveralMarkersSkipped", Bytes({255, 255, 255, 97, 254, 1, 2, 3, 255, 255, 98, 254, 4, 5, 6}),
+                 {{"a", Bytes({1, 2, 3})}, {"b", Bytes({4, 5, 6})}}},
+        ReadCase{"NoMarkerBeforeTheFirstEntry", Bytes({97, 254, 1, 2, 3, 255, 98, 254, 4, 5, 6}),
+                 {{"a", Bytes({1, 2, 3})}, {"b", Bytes({4, 5, 6})}}},
+        ReadCase{"EndsInsideTheWord", Bytes({255, 97, 254, 1, 1, 1, 255, 98, 99}),
+                 {{"a", Bytes({1, 1, 1})}, {"bc", ""}}},
+        ReadCase{"LastReferenceCutShort", Bytes({255, 97, 254, 1, 1, 1, 2, 2}),
+                 {{"a", Bytes({1, 1, 1, 2, 2})}}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadEntry, LastEntryRunsToTheLastByteWhateverItsSize) {
+    // 20,000 references: far more than any block, all of them belong to the last entry.
+    std::string refs;
+    for (int i = 0; i < 20000; ++i) refs += Bytes({1 + i / 2000, 1 + (i / 100) % 20, 1 + i % 100});
+    std::string file = Bytes({255, 97, 254, 1, 1, 1, 255, 122, 254}) + refs;
+    std::vector<ConcordanceEntry> got = ReadAll(file);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].word, "z");
+    EXPECT_EQ(got[1].references, refs);
+}
+
+TEST(ReadEntry, ReadsAFileThroughABufferedReaderAcrossBlocks) {
+    // Entries straddle the reader's 7-byte blocks; the result equals reading from memory.
+    std::string bytes;
+    for (int w = 0; w < 50; ++w) {
+        ConcordanceEntry e{std::string(1 + w % 7, static_cast<char>('a' + w % 26)),
+                           Bytes({1 + w, 2, 3, 1 + w, 4, 5})};
+        AppendEntry(bytes, e);
+    }
+    TempDir dir;
+    testkit::WriteFile(dir / "C.KJV", bytes);
+    File file;
+    ASSERT_EQ(file.OpenRead(dir / "C.KJV"), 0);
+    BufferedReader reader(file, 7);
+    std::vector<ConcordanceEntry> expected = ReadAll(bytes);
+    ConcordanceEntry entry;
+    for (const ConcordanceEntry& want : expected) {
+        ASSERT_EQ(ReadEntry(reader, entry), EntryStatus::kEntry);
+        EXPECT_EQ(entry.word, want.word);
+        EXPECT_EQ(entry.references, want.references);
+    }
+    EXPECT_EQ(ReadEntry(reader, entry), EntryStatus::kEnd);
+    EXPECT_EQ(expected.size(), 50u);
+}
+
+TEST(ReadEntry, LimitCountsWordEndAndReferences) {
+    // "ab", 254 and 3 references: 2 + 1 + 9 = 12 bytes as the merge holds it.
+    std::string bytes = Bytes({255, 97, 98, 254, 1, 1, 1, 1, 1, 2, 1, 1, 3});
+    ConcordanceEntry entry;
+    MemorySource exact(bytes);
+    EXPECT_EQ(ReadEntry(exact, entry, 12), EntryStatus::kEntry);
+    EXPECT_EQ(entry.references.size(), 9u);
+    MemorySource over(bytes);
+    EXPECT_EQ(ReadEntry(over, entry, 11), EntryStatus::kTooLong);
+    MemorySource word_over(bytes);
+    EXPECT_EQ(ReadEntry(word_over, entry, 2), EntryStatus::kTooLong);
+}
+
+TEST(Order, WordsCompareAsUnsignedBytesWithPrefixFirst) {
+    const char* ascending[] = {"ab", "abc", "abcd", "abd", "b"};
+    for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        EXPECT_LT(CompareWords(ascending[i], ascending[i + 1]), 0) << ascending[i];
+        EXPECT_GT(CompareWords(ascending[i + 1], ascending[i]), 0) << ascending[i];
+    }
+    EXPECT_EQ(CompareWords("abc", "abc"), 0);
+    EXPECT_LT(CompareWords("", "a"), 0);
+    // A byte above 127 is greater than every ASCII letter, not negative.
+    EXPECT_LT(CompareWords("z", "\xe9"), 0);
+    EXPECT_TRUE(WordLess("apple", "applesauce"));
+    EXPECT_FALSE(WordLess("applesauce", "apple"));
+}
+
+TEST(Order, ReferencesCompareBookThenChapterThenVerse) {
+    const std::uint8_t a[] = {1, 5, 3}, b[] = {1, 5, 4}, c[] = {1, 6, 1}, d[] = {2, 1, 1},
+                       high[] = {1, 200, 1};
+    EXPECT_LT(CompareReferences(a, b), 0);
+    EXPECT_LT(CompareReferences(b, c), 0);
+    EXPECT_LT(CompareReferences(c, d), 0);
+    EXPECT_LT(CompareReferences(c, high), 0);
+    EXPECT_EQ(CompareReferences(a, a), 0);
+}
+
+TEST(WriteEntry, WritesTheSevenBytesOfTheAbExample) {
+    TempDir dir;
+    File file;
+    ASSERT_EQ(file.Create(dir / "OUT"), 0);
+    WriteResult r = WriteEntry(file, {"ab", Bytes({2, 3, 16})});
+    EXPECT_TRUE(r.ok());
+    ASSERT_EQ(file.Close(), 0);
+    EXPECT_EQ(testkit::ReadFile(dir / "OUT"), kAb);
+}
+
+TEST(ConcordanceWriter, GivesTheSameBytesAsSingleWritesForAnyBufferSize) {
+    std::vector<ConcordanceEntry> entries;
+    std::string expected;
+    for (int w = 0; w < 300; ++w) {
+        entries.push_back({std::string(1 + w % 16, static_cast<char>('a' + w % 26)),
+                           std::string(3 * (1 + w % 5), static_cast<char>(1 + w % 253))});
+        AppendEntry(expected, entries.back());
+    }
+    for (std::size_t size : {1u, 5u, 64u, 4096u, 1u << 20}) {
+        TempDir dir;
+        File file;
+        ASSERT_EQ(file.Create(dir / "OUT"), 0);
+        ConcordanceWriter writer(file, size);
+        for (const ConcordanceEntry& e : entries) ASSERT_TRUE(writer.WriteEntry(e).ok());
+        ASSERT_TRUE(writer.Flush().ok());
+        EXPECT_EQ(writer.total(), expected.size());
+        ASSERT_EQ(file.Close(), 0);
+        EXPECT_EQ(testkit::ReadFile(dir / "OUT"), expected) << "buffer " << size;
+    }
+}
+
+TEST(ConcordanceWriter, AFullDiskIsReportedAsFullNotAsAnError) {
+    TempDir dir;
+    testkit::MakeDir(dir / "disk");
+    setenv("ZANDORE_DRIVE_Q", (dir / "disk").c_str(), 1);
+    setenv("ZANDORE_DISK_SIZE_Q", "100", 1);
+    File file;
+    ASSERT_EQ(file.Create("Q:OUT"), 0);
+    ConcordanceWriter writer(file, 64);
+    WriteResult last;
+    for (int i = 0; i < 20 && last.ok(); ++i) last = writer.WriteEntry({"word", Bytes({1, 2, 3})});
+    if (last.ok()) last = writer.Flush();
+    EXPECT_TRUE(last.full);
+    EXPECT_EQ(last.error, 0);
+    unsetenv("ZANDORE_DISK_SIZE_Q");
+    unsetenv("ZANDORE_DRIVE_Q");
+}
+
+}  // namespace
+}  // namespace zd
