@@ -1,0 +1,235 @@
+#include "settings/settings.h"
+
+#include <cstddef>
+#include <limits>
+
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/process.h"
+
+namespace zd {
+
+SettingsRecord Settings;
+BookListRecord BookList;
+
+namespace {
+
+constexpr std::size_t kMaxText = 255;
+constexpr std::size_t kMaxBookFile = 12;
+constexpr std::size_t kMaxBookAbbrev = 4;
+// Colour lines are kept to 22 characters (key included) and the "REVERSEV=" line to 13, so the
+// value after the key is cut to 13 or 16 characters and to 4 respectively.
+constexpr std::size_t kColourLine = 22;
+constexpr std::size_t kReverseLine = 13;
+constexpr std::int16_t kDefaultReverseV = 48;
+
+struct DefaultBook {
+    std::string_view file, abbrev;
+};
+
+constexpr DefaultBook kDefaultBooks[kDefaultBookCount] = {
+    {"GEN.TXT", "GE"},   {"EXO.TXT", "EX"},   {"LEV.TXT", "LEV"},  {"NUM.TXT", "NU"},
+    {"DEU.TXT", "DT"},   {"JOS.TXT", "JOS"},  {"JDG.TXT", "JDG"},  {"RTH.TXT", "RU"},
+    {"SA1.TXT", "1SA"},  {"SA2.TXT", "2SA"},  {"KI1.TXT", "1KI"},  {"KI2.TXT", "2KI"},
+    {"CH1.TXT", "1CH"},  {"CH2.TXT", "2CH"},  {"EZR.TXT", "EZR"},  {"NEH.TXT", "NE"},
+    {"EST.TXT", "EST"},  {"JOB.TXT", "JOB"},  {"PSA.TXT", "PS"},   {"PRO.TXT", "PR"},
+    {"ECC.TXT", "ECC"},  {"SON.TXT", "SS"},   {"ISA.TXT", "ISA"},  {"JER.TXT", "JER"},
+    {"LAM.TXT", "LA"},   {"EZE.TXT", "EZE"},  {"DAN.TXT", "DA"},   {"HOS.TXT", "HOS"},
+    {"JOE.TXT", "JOEL"}, {"AMO.TXT", "AM"},   {"OBA.TXT", "OB"},   {"JON.TXT", "JNH"},
+    {"MIC.TXT", "MIC"},  {"NAH.TXT", "NA"},   {"HAB.TXT", "HAB"},  {"ZEP.TXT", "ZEP"},
+    {"HAG.TXT", "HAG"},  {"ZEC.TXT", "ZEC"},  {"MAL.TXT", "MAL"},  {"MAT.TXT", "MT"},
+    {"MAR.TXT", "MK"},   {"LUK.TXT", "LK"},   {"JOH.TXT", "JN"},   {"ACT.TXT", "AC"},
+    {"ROM.TXT", "RO"},   {"CO1.TXT", "1CO"},  {"CO2.TXT", "2CO"},  {"GAL.TXT", "GAL"},
+    {"EPH.TXT", "EPH"},  {"PHI.TXT", "PHP"},  {"COL.TXT", "COL"},  {"TH1.TXT", "1TH"},
+    {"TH2.TXT", "2TH"},  {"TI1.TXT", "1TI"},  {"TI2.TXT", "2TI"},  {"TIT.TXT", "TIT"},
+    {"PHM.TXT", "PHM"},  {"HEB.TXT", "HEB"},  {"JAM.TXT", "JAS"},  {"PE1.TXT", "1PE"},
+    {"PE2.TXT", "2PE"},  {"JO1.TXT", "1JN"},  {"JO2.TXT", "2JN"},  {"JO3.TXT", "3JN"},
+    {"JUD.TXT", "JUDE"}, {"REV.TXT", "REV"},
+};
+
+// The PC text-mode colours, in the order they are compared; the index is the colour number.
+constexpr std::string_view kColourNames[16] = {
+    "BLACK", "BLUE",     "GREEN",     "CYAN",       "RED",      "MAGENTA",      "BROWN",  "LIGHTGRAY",
+    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN", "LIGHTRED", "LIGHTMAGENTA", "YELLOW", "WHITE",
+};
+
+// Where a key's value goes; the order is the order in which keys are compared.
+enum class Target { kDir, kConcordance, kExclude, kCopy, kRefFile, kBoarderB, kBoarderF, kTextB,
+                    kTextF, kReverseV };
+
+struct Key {
+    std::string_view text;
+    Target target;
+};
+
+constexpr Key kKeys[] = {
+    {"DIR=", Target::kDir},           {"CONCORDANCE=", Target::kConcordance},
+    {"EXCLUDE=", Target::kExclude},   {"COPY=", Target::kCopy},
+    {"REFFILE=", Target::kRefFile},   {"BOARDERB=", Target::kBoarderB},
+    {"BOARDERF=", Target::kBoarderF}, {"TEXTB=", Target::kTextB},
+    {"TEXTF=", Target::kTextF},       {"REVERSEV=", Target::kReverseV},
+};
+
+std::string Cut(std::string_view text, std::size_t length) {
+    return std::string(text.substr(0, length));
+}
+
+// The value after `key` in `line`, once the line is cut to `keep` characters.
+std::string ValueOf(const std::string& line, std::size_t key_length, std::size_t keep) {
+    std::string kept = Cut(line, keep);
+    return kept.size() > key_length ? kept.substr(key_length) : std::string();
+}
+
+std::int16_t ColourNumber(const std::string& name, std::int16_t fallback) {
+    for (std::size_t i = 0; i < std::size(kColourNames); ++i) {
+        if (name == kColourNames[i]) return static_cast<std::int16_t>(i);
+    }
+    return fallback;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string_view DefaultBookFile(int k) {
+    if (k < 1 || k > kDefaultBookCount) return {};
+    return kDefaultBooks[k - 1].file;
+}
+
+std::string_view DefaultBookAbbrev(int k) {
+    if (k < 1 || k > kDefaultBookCount) return {};
+    return kDefaultBooks[k - 1].abbrev;
+}
+
+void UpperCaseText(std::string& text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+std::int64_t ReadWholeNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    if (i == text.size()) return 0;  // no digits at all
+    // Accumulate as a negative number so that the most negative value fits too.
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        int digit = base == 16 ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0) return 0;  // something other than a digit: not a number
+        if (value < (kMin + digit) / base) return 0;  // too large for any count: not a number
+        value = value * base - digit;
+    }
+    if (!negative) {
+        if (value == kMin) return 0;
+        return -value;
+    }
+    return value;
+}
+
+void ReadDefaults() {
+    Settings.Dir.clear();
+    Settings.ConcordanceName.clear();
+    Settings.ExcludeName.clear();
+    Settings.CopyName.clear();
+    Settings.RefFileName.clear();
+    std::string boarder_b, boarder_f, text_b, text_f, reverse_v;
+
+    File file;
+    if (file.OpenRead("ZANDORE.DEF") == 0) {
+        TextReader reader(file);
+        for (;;) {
+            // The end of the file reads as an empty line, and the first empty line ends the file.
+            std::string line = reader.ReadLine();
+            if (line.empty()) break;
+            UpperCaseText(line);
+            for (const Key& key : kKeys) {
+                if (line.compare(0, key.text.size(), key.text) != 0) continue;
+                std::size_t n = key.text.size();
+                switch (key.target) {
+                    case Target::kDir: Settings.Dir = ValueOf(line, n, kMaxText); break;
+                    case Target::kConcordance: Settings.ConcordanceName = ValueOf(line, n, kMaxText); break;
+                    case Target::kExclude: Settings.ExcludeName = ValueOf(line, n, kMaxText); break;
+                    case Target::kCopy: Settings.CopyName = ValueOf(line, n, kMaxText); break;
+                    case Target::kRefFile: Settings.RefFileName = ValueOf(line, n, kMaxText); break;
+                    case Target::kBoarderB: boarder_b = ValueOf(line, n, kColourLine); break;
+                    case Target::kBoarderF: boarder_f = ValueOf(line, n, kColourLine); break;
+                    case Target::kTextB: text_b = ValueOf(line, n, kColourLine); break;
+                    case Target::kTextF: text_f = ValueOf(line, n, kColourLine); break;
+                    case Target::kReverseV: reverse_v = ValueOf(line, n, kReverseLine); break;
+                }
+                break;
+            }
+        }
+        file.Close();  // opened for reading only: nothing a failing close could lose
+    }
+
+    if (Settings.Dir.empty()) Settings.Dir = "C:\\BIBLE\\";
+    if (Settings.ConcordanceName.empty()) Settings.ConcordanceName = "ZANDORE.KJV";
+    if (Settings.CopyName.empty()) Settings.CopyName = "C:\\BIBLE\\COPY.TXT";
+    if (Settings.ExcludeName.empty()) Settings.ExcludeName = "CONWORD.XCL";
+    Settings.ConcordanceName = Cut(Settings.Dir + Settings.ConcordanceName, kMaxText);
+    Settings.ExcludeName = Cut(Settings.Dir + Settings.ExcludeName, kMaxText);
+
+    Settings.TextB = ColourNumber(text_b, 0);
+    Settings.TextF = ColourNumber(text_f, 14);
+    Settings.BoarderB = ColourNumber(boarder_b, 0);
+    Settings.BoarderF = ColourNumber(boarder_f, 14);
+
+    // Four characters of value hold at most 9999 or $FFFF, so the number fits 16 bits as it did.
+    std::int64_t reverse = ReadWholeNumber(reverse_v);
+    Settings.ReverseV = reverse == 0 ? kDefaultReverseV : static_cast<std::int16_t>(reverse);
+}
+
+void ReadBookList() {
+    BookList.BookCount = 0;
+    File file;
+    if (file.OpenRead(Cut(Settings.Dir + "ConBooks.txt", kMaxText)) != 0) {
+        for (int k = 1; k <= kDefaultBookCount; ++k) {
+            BookList.BookFile[k] = std::string(DefaultBookFile(k));
+            BookList.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));
+        }
+        BookList.BookCount = kDefaultBookCount;
+        return;
+    }
+    TextReader reader(file);
+    while (!reader.AtEnd()) {
+        ++BookList.BookCount;
+        if (BookList.BookCount > kMaxBooks) {
+            console::WriteLine("Only " + std::to_string(kMaxBooks) + " books can be used.");
+            Stop();
+        }
+        std::string line = reader.ReadLine();
+        std::size_t comma = line.find(',');
+        int k = BookList.BookCount;
+        if (comma == std::string::npos) {
+            BookList.BookFile[k] = Cut(line, kMaxBookFile);
+            BookList.BookAbbrev[k].clear();
+        } else {
+            BookList.BookFile[k] = Cut(std::string_view(line).substr(0, comma), kMaxBookFile);
+            BookList.BookAbbrev[k] = Cut(std::string_view(line).substr(comma + 1), kMaxBookAbbrev);
+        }
+    }
+    for (int k = 1; k <= BookList.BookCount; ++k) {
+        UpperCaseText(BookList.BookFile[k]);
+        UpperCaseText(BookList.BookAbbrev[k]);
+    }
+    file.Close();
+}
+
+}  // namespace zd

@@ -1,0 +1,54 @@
+// Each test runs in its own temporary directory (where "ZANDORE.DEF" is read), with drive C:
+// mapped to a subfolder that holds the default data directory C:\BIBLE\.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "testkit.h"
+
+namespace zd {
+
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
+        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+        testkit::MakeDir(dir_ / "c");
+        testkit::MakeDir(dir_ / "c/bible");
+        ::setenv("ZANDORE_DRIVE_C", (dir_ / "c").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ZANDORE_DRIVE_C");
+        ASSERT_EQ(::chdir(old_cwd_), 0);
+    }
+    // The defaults file in the current directory, and a file in C:\BIBLE\.
+    void WriteDefaults(const std::string& bytes) { testkit::WriteFile(dir_ / "ZANDORE.DEF", bytes); }
+    void WriteData(const std::string& name, const std::string& bytes) {
+        testkit::WriteFile(dir_ / ("c/bible/" + name), bytes);
+    }
+    // Runs `body` in a child that must stop with exit code 1; returns screen row 1 of the child.
+    template <typename Body>
+    std::string StopMessage(Body body) {
+        std::string screen = dir_ / "screen.txt";
+        EXPECT_EXIT(
+            {
+                ::setenv("ZANDORE_SCREEN", screen.c_str(), 1);
+                console::ClearScreen();
+                body();
+            },
+            ::testing::ExitedWithCode(1), "");
+        std::string rows = testkit::ReadFile(screen);
+        std::string row1 = rows.substr(0, rows.find('\n'));
+        return row1.substr(0, row1.find_last_not_of(' ') + 1);
+    }
+
+    testkit::TempDir dir_;
+    char old_cwd_[4096];
+};
+
+}  // namespace zd
