@@ -112,7 +112,9 @@ void UpperCaseText(std::string& text) {
     }
 }
 
-std::int64_t ReadWholeNumber(std::string_view text) {
+std::int64_t ReadWholeNumber(std::string_view text) { return TryReadWholeNumber(text).value_or(0); }
+
+std::optional<std::int64_t> TryReadWholeNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
@@ -125,18 +127,18 @@ std::int64_t ReadWholeNumber(std::string_view text) {
         base = 16;
         ++i;
     }
-    if (i == text.size()) return 0;  // no digits at all
+    if (i == text.size()) return std::nullopt;  // no digits at all
     // Accumulate as a negative number so that the most negative value fits too.
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
         int digit = base == 16 ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (digit < 0) return 0;  // something other than a digit: not a number
-        if (value < (kMin + digit) / base) return 0;  // too large for any count: not a number
+        if (digit < 0) return std::nullopt;  // something other than a digit: not a number
+        if (value < (kMin + digit) / base) return std::nullopt;  // too large for any count
         value = value * base - digit;
     }
     if (!negative) {
-        if (value == kMin) return 0;
+        if (value == kMin) return std::nullopt;
         return -value;
     }
     return value;

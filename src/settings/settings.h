@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,8 @@ void UpperCaseText(std::string& text);
 // '-', then decimal digits, or '$' and hexadecimal digits, and nothing after them. Any other
 // text, the empty text included, gives 0.
 std::int64_t ReadWholeNumber(std::string_view text);
+// The same reading, telling a text that is no number (nullopt) from the number 0: the command
+// line of zdtally treats "0" and "x" differently.
+std::optional<std::int64_t> TryReadWholeNumber(std::string_view text);
 
 }  // namespace zd

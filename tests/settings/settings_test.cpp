@@ -152,6 +152,16 @@ TEST(ReadWholeNumber, AcceptsOnlyAWholeNumberText) {
     for (const NumberCase& c : cases) EXPECT_EQ(ReadWholeNumber(c.text), c.want) << '"' << c.text << '"';
 }
 
+TEST(ReadWholeNumber, TellsZeroFromNoNumber) {
+    EXPECT_EQ(TryReadWholeNumber("0"), 0);
+    EXPECT_EQ(TryReadWholeNumber("-0"), 0);
+    EXPECT_EQ(TryReadWholeNumber("$0"), 0);
+    EXPECT_EQ(TryReadWholeNumber("-7"), -7);
+    for (const char* text : {"", "  ", "x", "1x", "$", "-", "9223372036854775808"}) {
+        EXPECT_FALSE(TryReadWholeNumber(text).has_value()) << '"' << text << '"';
+    }
+}
+
 TEST_F(SettingsTest, MissingBookListGivesTheBuiltInBooks) {
     ReadDefaults();
     ReadBookList();
