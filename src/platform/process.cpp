@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -178,6 +179,12 @@ void RuntimeError(int dos_error, std::string_view location) {
 }
 
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+
+int TerminalColumns() {
+    struct winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
 
 void WaitKey() {
     if (g_exit_hook) return;

@@ -33,6 +33,10 @@ void ShowScreen(bool force = false);
 // screen is shown (printed, when not a terminal) first, so the prompt is seen.
 void WaitKey();
 
+// Columns of the terminal on standard output, or 0 when standard output is not a terminal (a
+// pipe, a file) or the terminal does not tell its size. For tools that print plain lines to fit.
+int TerminalColumns();
+
 // For in-process harnesses (fuzz targets, replayed corpora): when set, every exit path above calls
 // `hook` with the exit status instead of ending the process, and a key wait returns at once. The
 // hook must not return; it throws, so that the harness catches the stop and goes on.

@@ -1,5 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/process.h"
 #include "testkit.h"
 
 namespace zd {
@@ -65,6 +72,34 @@ TEST(ProcessTest, InjectedFaultFailsTheChosenOperation) {
                            {.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_OPS", "write"},
                                     {"ZANDORE_FAULT_ERROR", "short"}}});
     EXPECT_EQ(short_write.Row(1), "create 0 count 5 error 0");
+}
+
+// Standard output is pointed at a pseudo-terminal of a known size, then at a pipe, and put back.
+TEST(ProcessTest, TerminalColumnsAreThoseOfStandardOutputOrZero) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    struct winsize size {};
+    size.ws_row = 40;
+    size.ws_col = 123;
+    ASSERT_EQ(::ioctl(slave, TIOCSWINSZ, &size), 0);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+
+    std::fflush(stdout);
+    int saved = ::dup(STDOUT_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    int on_terminal = TerminalColumns();
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    int on_pipe = TerminalColumns();
+    ::dup2(saved, STDOUT_FILENO);
+    for (int fd : {saved, slave, master, pipe_ends[0], pipe_ends[1]}) ::close(fd);
+
+    EXPECT_EQ(on_terminal, 123);
+    EXPECT_EQ(on_pipe, 0);
 }
 
 }  // namespace
