@@ -1,0 +1,62 @@
+// zdconv: converts a concordance file of the version 2 layout into the version 3 layout that
+// zdbuild writes (builder/concordance_file.h), in one streaming pass.
+//
+// Version 2 layout: no markers. An entry is its word's letters (bytes 1 to 188) followed
+// directly by its references, three bytes each: the book number plus 188 (189 to 255), then the
+// chapter and the verse byte, taken whatever their value. A 0 where a letter or a book byte may
+// stand, or the physical end of the file, ends the data. A first byte of 255 marks a file that
+// is already in the version 3 layout.
+//
+// The output is every entry as 255, the word, 254 and the references with 188 taken off each
+// book byte, followed by one 0 byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace zd::converter {
+
+// Both files are moved in blocks of this size, one request per block, through one input and
+// one output buffer: the working memory stays two blocks whatever the size of the file.
+inline constexpr std::size_t kBlockSize = 32000;
+// A version 2 book byte is the book number plus this; it also splits letters from book bytes.
+inline constexpr int kBookOffset = 188;
+// The current word is shown with at most this many characters.
+inline constexpr std::size_t kShownWordLength = 17;
+
+enum class Outcome {
+    kDone,              // converted; the output ends with its single 0 byte
+    kAlreadyConverted,  // the first input byte is 255; nothing was written
+    kWriteFailed,       // a block was written short; `error`, `written` and `wanted` tell how
+    kReadFailed,        // a read of the input failed with `error`; the output is incomplete
+};
+
+struct Result {
+    Outcome outcome = Outcome::kDone;
+    std::uint64_t input_count = 0;   // bytes read so far
+    std::uint64_t output_count = 0;  // bytes written so far
+    int error = 0;                   // DOS error number of the failed read or write (0: disk full)
+    std::size_t written = 0;         // bytes the failed write put to the file
+    std::size_t wanted = 0;          // bytes that write was asked to put (BufOutSize)
+};
+
+// Converts `input` (open for reading, at its start) into `output` (open for writing, empty).
+// Updates the screen as it goes: "In  " and the input count at row 4, column 5 after every read,
+// "Out " and the output count at row 5, column 5 after every write, and the current word at
+// row 7, column 5 when an entry's first reference is met. On a failure it returns at once,
+// with the cursor where the last of these left it; the caller reports the failure there.
+// Throws std::bad_alloc when the two buffers cannot be reserved.
+Result Convert(File& input, File& output);
+
+// A count right-aligned in 8 columns (wider when it needs more).
+std::string Count8(std::uint64_t count);
+
+// The whole program: the command line (input name, output name), the screen, both files, the
+// conversion, the summary. Never returns: it ends through Finish, Stop or RuntimeError.
+[[noreturn]] void RunProgram(int argc, char** argv);
+
+}  // namespace zd::converter
