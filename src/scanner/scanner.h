@@ -1,4 +1,11 @@
 // The book text scanner: one book text file to word records with their verse references.
+//
+// The text is read in blocks of 32,000 bytes. A verse marker is byte 31, four bytes that are not
+// looked at, the chapter number, ':', the verse number and one blank. Letters (stored in lower
+// case) and the apostrophe make words of at most 16 characters; blanks, control bytes and the
+// terminators ! , . : ; ? ) - end them; other printable bytes belong to a word but are not stored.
+// A control byte or a byte of 128 or more where a word may start is a bad byte: the book path
+// and the current chapter:verse go to "Garbage" and the program stops.
 #pragma once
 
 #include <array>
@@ -10,10 +17,12 @@ namespace zd {
 // Book, chapter, verse: one unsigned byte each, in this order, as stored in every file.
 struct VerseRef {
     std::uint8_t book = 0, chapter = 0, verse = 0;
+    bool operator==(const VerseRef&) const = default;
 };
 
 inline constexpr int kWordFieldSize = 16;
 inline constexpr int kWordRecordSize = 19;
+inline constexpr int kBlockSize = 32000;  // bytes per read of the book text
 
 // One word occurrence as "TempCord.txt" and the run files hold it: 16 bytes of word (lower case,
 // zero-filled; a 16-character word has no zero) and the 3 reference bytes.
@@ -29,18 +38,47 @@ public:
     virtual ~WordStep() = default;
     // Called before the book text is opened (zdbuild creates "BadWord" and "TempCord.txt").
     virtual void BeginBook() {}
-    // One finished word; `record` lives only for the call.
+    // One finished word; `record` lives only for the call. It may call SkipToVerseMarker().
     virtual void Word(const WordRecord& record) = 0;
+    // Called before the scan shows or writes anything of its own (the verse on the screen, the
+    // "Garbage" line and its stop). A step that holds back output writes it now, so that a
+    // failing write is noticed with the same screen and files as if every word had been written
+    // at once.
+    virtual void Flush() {}
     // After the main loop, before the book text is closed (zdbuild closes its files).
     virtual void EndBook() {}
 };
 
-// The current verse reference; it lives for the whole run, across books.
+// The current verse reference; it lives for the whole run, across books. All zero until the
+// first verse marker of the run.
 VerseRef CurrentVerseRef();
+// The chapter text, ':' and the verse text of the last verse marker read, exactly as shown in
+// the status window ("3:16"); empty until the first marker of the run.
+std::string_view CurrentVerseText();
+// True once a verse marker of the book being scanned (or last scanned) has been read; words
+// before it carry the reference of the book scanned before.
+bool VerseMarkerSeenInBook();
+// Forgets the current verse reference, as at program start (for harnesses that scan in one
+// process what separate runs would).
+void ResetVerseRef();
 
 // Scans the book text at `path` (a DOS name) with book number `book`, handing every word to
-// `step`. Stops the program when the text is missing (path + " - file not found") or holds a bad
-// byte where a word may start (a line in "Garbage").
+// `step`. Returns at the physical end of the text (a read error ends it early, silently). Stops
+// the program when the text cannot be opened (path + " - file not found" on the screen) or holds
+// a bad byte where a word may start (a line in "Garbage"); the step's own failures are its own.
 void ScanBook(int book, std::string_view path, WordStep& step);
+
+// What happens to the verse marker that SkipToVerseMarker stops on.
+enum class AfterSkip {
+    kPassMarker,   // the word's end steps over the marker byte; its reference is not read
+    kParseMarker,  // the scan resumes on the marker, which is read as usual
+};
+
+// For a word step, inside WordStep::Word only: moves the scan on until the byte at the scan
+// position is a verse marker (31) or the text has ended, looking at none of the bytes passed
+// (no word, no bad-byte test). With kPassMarker the word then ends by stepping over the marker
+// byte, exactly as after any word; with kParseMarker the marker is read next. Does nothing when
+// no scan is running.
+void SkipToVerseMarker(AfterSkip after = AfterSkip::kPassMarker);
 
 }  // namespace zd

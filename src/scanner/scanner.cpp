@@ -1,0 +1,249 @@
+#include "scanner/scanner.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "settings/settings.h"
+
+namespace zd {
+namespace {
+
+constexpr std::uint8_t kVerseMarker = 31;
+constexpr std::uint8_t kBlank = 32;
+constexpr std::uint8_t kApostrophe = 39;
+constexpr int kMarkerSkip = 5;       // the marker byte and the four bytes behind it
+constexpr int kMaxNumberBytes = 4;   // a chapter or verse text with its ':' or blank
+
+// Bytes that may not stand where a word could start: control bytes other than the blanks
+// 10, 13, 26 and the marker 31, and everything from 128 up.
+bool IsBadByte(std::uint8_t b) {
+    if (b >= 128) return true;
+    if (b >= 32) return false;
+    return b != 10 && b != 13 && b != 26 && b != kVerseMarker;
+}
+
+bool IsTerminator(std::uint8_t b) {
+    switch (b) {
+        case '!': case ',': case '.': case ':': case ';': case '?': case ')': case '-':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsLetter(std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+std::uint8_t Lower(std::uint8_t b) { return b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b; }
+
+// Lives for the whole run: a verse marker of one book still names the words of the next until
+// that book's own first marker.
+VerseRef g_ref;
+std::string g_verse_text;
+bool g_marker_in_book = false;
+
+// The state of one ScanBook call. Positions count from 1 to kBlockSize, as the block rule is
+// stated that way: the next block is read only when the position passes kBlockSize.
+class Scan {
+public:
+    Scan(int book, std::string_view path, WordStep& step)
+        : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), block_(kBlockSize) {}
+
+    File& file() { return file_; }
+
+    void Run() {
+        for (;;) {
+            ReadBlock();
+            if (failed_ || bytes_read_ == 0) return;
+            pos_ = 1;
+            while (pos_ <= bytes_read_) {
+                std::uint8_t b = At();
+                // The last byte of a block read is let through untested; it then counts as what
+                // its value says below (a control byte as a blank, 128 and up as other text).
+                if (IsBadByte(b) && pos_ != bytes_read_) BadByteStop();
+                if (b == kVerseMarker) {
+                    ParseVerseMarker();
+                } else if (b <= kBlank) {
+                    Advance();
+                } else {
+                    ReadWord();
+                }
+            }
+            if (failed_ || bytes_read_ == 0) return;
+        }
+    }
+
+    void SkipToVerseMarker(AfterSkip after) {
+        // Ends: a 0-byte read leaves nothing but zero bytes up to the next block read, which
+        // reads 0 again, so the loop always reaches a marker or a 0-byte read.
+        while (At() != kVerseMarker && !(bytes_read_ == 0 || failed_)) Advance();
+        if (after == AfterSkip::kParseMarker) resume_on_marker_ = true;
+    }
+
+private:
+    std::uint8_t At() const { return block_[static_cast<std::size_t>(pos_ - 1)]; }
+
+    // A failed read keeps what it got; the main loop ends the scan after that block.
+    void ReadBlock() {
+        std::fill(block_.begin(), block_.end(), 0);
+        IoResult got = file_.Read(block_.data(), block_.size());
+        bytes_read_ = static_cast<int>(got.count);
+        failed_ = got.error != 0;
+    }
+
+    void Advance() {
+        if (++pos_ > kBlockSize) {
+            ReadBlock();
+            pos_ = 1;
+        }
+    }
+
+    // Up to four bytes, the first `end` among them consumed and left out of the text.
+    std::string ReadNumberText(std::uint8_t end) {
+        std::string text;
+        for (int i = 0; i < kMaxNumberBytes; ++i) {
+            std::uint8_t b = At();
+            Advance();
+            if (b == end) break;
+            text.push_back(static_cast<char>(b));
+        }
+        return text;
+    }
+
+    void ParseVerseMarker() {
+        for (int i = 0; i < kMarkerSkip; ++i) Advance();
+        std::string chapter = ReadNumberText(':');
+        std::string verse = ReadNumberText(kBlank);
+        g_ref.book = book_;
+        g_ref.chapter = static_cast<std::uint8_t>(ReadWholeNumber(chapter) & 0xff);
+        g_ref.verse = static_cast<std::uint8_t>(ReadWholeNumber(verse) & 0xff);
+        g_verse_text = chapter + ":" + verse;
+        g_marker_in_book = true;
+
+        step_.Flush();
+        console::GotoXY(1, 2);
+        console::Write("       ");
+        console::GotoXY(1, 2);
+        console::Write(g_verse_text);
+    }
+
+    void ReadWord() {
+        WordRecord record;
+        int stored = 0;
+        auto store = [&](std::uint8_t c) {
+            if (stored < kWordFieldSize) record.bytes[static_cast<std::size_t>(stored++)] = c;
+        };
+        for (;;) {
+            std::uint8_t c = At();
+            if (c <= kBlank || IsTerminator(c)) break;
+            if (c == kApostrophe) {
+                Advance();
+                std::uint8_t n = At();
+                if (n <= kBlank) continue;  // n ends the word as if it followed it directly
+                if (n != 'S' && n != 's') {
+                    store(kApostrophe);
+                    if (IsLetter(n)) store(Lower(n));
+                }
+            } else if (IsLetter(c)) {
+                store(Lower(c));
+            }
+            Advance();
+        }
+        // The unused rest of the field is still zero: the record starts empty.
+        record.bytes[16] = g_ref.book;
+        record.bytes[17] = g_ref.chapter;
+        record.bytes[18] = g_ref.verse;
+        step_.Word(record);
+        if (resume_on_marker_) {
+            resume_on_marker_ = false;
+            return;
+        }
+        Advance();
+    }
+
+    void BadByteStop() {
+        step_.Flush();
+        File garbage;
+        int error = garbage.OpenAppend("Garbage");
+        if (error != 0) error = garbage.Create("Garbage");
+        if (error != 0) RuntimeError(error, "Garbage");
+        std::string line = path_ + " " + std::to_string(g_ref.chapter) + ":" +
+                           std::to_string(g_ref.verse) + "\r\n";
+        IoResult put = garbage.Write(line.data(), line.size());
+        if (put.error != 0) RuntimeError(put.error, "Garbage");
+        if (put.count < line.size()) RuntimeError(kDiskFullError, "Garbage");
+        error = garbage.Close();
+        if (error != 0) RuntimeError(error, "Garbage");
+        Stop();
+    }
+
+    // A short write on a log file is a full disk; DOS numbers that 39.
+    static constexpr int kDiskFullError = 39;
+
+    const std::uint8_t book_;
+    const std::string path_;
+    WordStep& step_;
+    File file_;
+    std::vector<std::uint8_t> block_;
+    int pos_ = 1;
+    int bytes_read_ = 0;
+    bool failed_ = false;
+    bool resume_on_marker_ = false;
+};
+
+Scan* g_active = nullptr;
+
+// Clears g_active however the scan ends, also when a harness's exit hook throws out of a stop.
+struct ActiveScan {
+    explicit ActiveScan(Scan& scan) { g_active = &scan; }
+    ~ActiveScan() { g_active = nullptr; }
+    ActiveScan(const ActiveScan&) = delete;
+    ActiveScan& operator=(const ActiveScan&) = delete;
+};
+
+}  // namespace
+
+std::string_view WordRecord::Word() const {
+    const auto* begin = reinterpret_cast<const char*>(bytes.data());
+    const auto* end = std::find(begin, begin + kWordFieldSize, '\0');
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
+VerseRef CurrentVerseRef() { return g_ref; }
+
+std::string_view CurrentVerseText() { return g_verse_text; }
+
+bool VerseMarkerSeenInBook() { return g_marker_in_book; }
+
+void ResetVerseRef() {
+    g_ref = {};
+    g_verse_text.clear();
+    g_marker_in_book = false;
+}
+
+void ScanBook(int book, std::string_view path, WordStep& step) {
+    step.BeginBook();
+    Scan scan(book, path, step);
+    if (scan.file().OpenRead(path) != 0) {
+        console::Write(path);
+        console::WriteLine(" - file not found");
+        Stop();
+    }
+    g_marker_in_book = false;
+    {
+        ActiveScan active(scan);
+        scan.Run();
+    }
+    step.EndBook();
+    int error = scan.file().Close();
+    if (error != 0) RuntimeError(error, path);
+}
+
+void SkipToVerseMarker(AfterSkip after) {
+    if (g_active != nullptr) g_active->SkipToVerseMarker(after);
+}
+
+}  // namespace zd
