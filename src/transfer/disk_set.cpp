@@ -1,0 +1,31 @@
+#include "transfer/disk_set.h"
+
+namespace zd::transfer {
+
+std::string DiskFileName(std::string_view floppy_name, int disk_number) {
+    std::string name(floppy_name);
+    char digit = std::to_string(disk_number).front();
+    if (name.empty()) return std::string(1, digit);
+    name.back() = digit;
+    return name;
+}
+
+std::string DriveText(std::string_view floppy_name) {
+    std::size_t colon = floppy_name.find(':');
+    if (colon == std::string_view::npos) return {};
+    return std::string(floppy_name.substr(0, colon + 1));
+}
+
+std::string SetName(std::string_view floppy_name) {
+    std::string name(floppy_name);
+    if (!name.empty()) name.pop_back();
+    return name + "n";
+}
+
+std::string NameArgument(int argc, char** argv, int index, std::string_view fallback) {
+    std::string_view given = index < argc ? std::string_view(argv[index]) : std::string_view();
+    if (given.empty()) given = fallback;
+    return std::string(given.substr(0, kMaxName));
+}
+
+}  // namespace zd::transfer
