@@ -1,0 +1,241 @@
+#include "finder/finder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "settings/settings.h"
+
+namespace zd::finder {
+
+namespace {
+
+bool IsTerminator(unsigned char c) {
+    switch (c) {
+        case '!': case ',': case '.': case ':': case ';': case '?': case ')': case '-': return true;
+        default: return false;
+    }
+}
+
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+
+constexpr std::size_t kWordField = 16;
+
+}  // namespace
+
+std::string RecordedWord(std::string_view text, std::string_view* rest) {
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) -> unsigned char {
+        // The end of the argument reads as a blank, as the zero bytes behind a book text do.
+        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+    };
+    while (i < text.size() && at(i) <= 32) ++i;
+    std::string word;
+    while (i < text.size()) {
+        unsigned char c = at(i);
+        if (c <= 32 || IsTerminator(c)) {
+            ++i;  // the end is consumed with the word
+            break;
+        }
+        if (c == '\'') {
+            unsigned char next = at(++i);
+            if (next == 'S' || next == 's') {
+                ++i;
+                continue;
+            }
+            if (next <= 32) continue;  // the byte after ends the word as if the ' were not there
+            word.push_back('\'');
+            if (IsLetter(next)) word.push_back(Lower(next));
+            ++i;  // whatever it is, the byte after an apostrophe is never looked at again
+            continue;
+        }
+        if (IsLetter(c)) word.push_back(Lower(c));
+        ++i;
+    }
+    if (word.size() > kWordField) word.resize(kWordField);
+    if (rest != nullptr) *rest = text.substr(std::min(i, text.size()));
+    return word;
+}
+
+bool ParseQuery(std::string_view argument, Query& query, std::string& problem) {
+    query.typed = std::string(argument);
+    query.prefix = !argument.empty() && argument.back() == '*';
+    if (query.prefix) argument.remove_suffix(1);
+    std::string_view rest;
+    query.word = RecordedWord(argument, &rest);
+    if (query.word.empty()) {
+        problem = "\"" + query.typed + "\" holds no word to look up";
+        return false;
+    }
+    if (std::any_of(rest.begin(), rest.end(), [](char c) { return IsLetter(c); })) {
+        problem = "\"" + query.typed + "\" is more than one word; give each word as its own argument";
+        return false;
+    }
+    return true;
+}
+
+void AppendVerses(std::string_view bytes, std::vector<Verse>& out) {
+    for (std::size_t i = 0; i + kReferenceSize <= bytes.size(); i += kReferenceSize) {
+        out.push_back({static_cast<std::uint8_t>(bytes[i]), static_cast<std::uint8_t>(bytes[i + 1]),
+                       static_cast<std::uint8_t>(bytes[i + 2])});
+    }
+}
+
+void Normalise(std::vector<Verse>& verses) {
+    // A single entry is already in order; the merge of a prefix's words is not.
+    if (!std::is_sorted(verses.begin(), verses.end())) std::sort(verses.begin(), verses.end());
+    verses.erase(std::unique(verses.begin(), verses.end()), verses.end());
+}
+
+std::vector<Verse> Intersect(const std::vector<Verse>& a, const std::vector<Verse>& b) {
+    std::vector<Verse> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
+}
+
+FileSource::FileSource(File& file, std::size_t buffer_size)
+    : file_(file), buffer_(std::max<std::size_t>(buffer_size, 1)) {}
+
+bool FileSource::Fill() {
+    if (done_) return false;
+    base_ += end_;
+    pos_ = end_ = 0;
+    IoResult got = file_.Read(buffer_.data(), buffer_.size());
+    end_ = got.count;
+    if (got.error != 0) {
+        error_ = got.error;
+        done_ = true;
+    }
+    if (end_ == 0) done_ = true;
+    return end_ > 0;
+}
+
+std::string Quoted(std::string_view word) {
+    std::string shown = "\"";
+    shown += Printable(word);
+    shown += '"';
+    return shown;
+}
+
+std::string Printable(std::string_view word) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (char ch : word) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c < 127 && c != '\\' && c != '"') {
+            shown.push_back(ch);
+        } else {
+            shown += "\\x";
+            shown.push_back(kHex[c >> 4]);
+            shown.push_back(kHex[c & 15]);
+        }
+    }
+    return shown;
+}
+
+bool Matches(const Query& query, std::string_view word) {
+    return query.prefix ? word.starts_with(query.word) : word == query.word;
+}
+
+bool PassedBy(const Query& query, std::string_view word) {
+    // The words that begin with a prefix stand together, right behind the prefix itself.
+    return CompareWords(word, query.word) > 0 && !(query.prefix && word.starts_with(query.word));
+}
+
+std::string BookLabel(int book) {
+    if (book >= 1 && book <= BookList.BookCount) {
+        const std::string& abbrev = BookList.BookAbbrev[book];
+        return abbrev.empty() ? BookList.BookFile[book] : abbrev;
+    }
+    std::string label = "#";
+    label += std::to_string(book);
+    return label;
+}
+
+std::string VerseLabel(const Verse& verse) {
+    return BookLabel(verse.book) + " " + std::to_string(verse.chapter) + ":" +
+           std::to_string(verse.verse);
+}
+
+std::string CountLine(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " verse" : " verses");
+}
+
+std::string DumpLine(const ConcordanceEntry& entry) {
+    std::string line = entry.word;
+    line.push_back('\t');
+    std::vector<Verse> verses;
+    AppendVerses(entry.references, verses);
+    for (std::size_t i = 0; i < verses.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += VerseLabel(verses[i]);
+    }
+    return line;
+}
+
+std::vector<std::string> BarChart(const std::vector<ChartRow>& rows, int width) {
+    std::size_t label_width = 0, count_width = 0;
+    std::uint64_t most = 0;
+    for (const ChartRow& row : rows) {
+        label_width = std::max(label_width, row.label.size());
+        count_width = std::max(count_width, std::to_string(row.count).size());
+        most = std::max(most, row.count);
+    }
+    // label, blank, count, blank, bar; a screen too narrow still gets a bar of one column.
+    long bar_width = static_cast<long>(width) - static_cast<long>(label_width + count_width + 2);
+    bar_width = std::max(bar_width, 1L);
+    std::vector<std::string> lines;
+    for (const ChartRow& row : rows) {
+        std::string line = row.label;
+        line.append(label_width - row.label.size() + 1, ' ');
+        std::string count = std::to_string(row.count);
+        line.append(count_width - count.size(), ' ');
+        line += count;
+        std::uint64_t bar = 0;
+        if (row.count > 0 && most > 0) {
+            // Rounded to the nearest column, and never less than one for a book that has any.
+            bar = (row.count * static_cast<std::uint64_t>(bar_width) * 2 + most) / (most * 2);
+            bar = std::max<std::uint64_t>(bar, 1);
+        }
+        if (bar > 0) {
+            line.push_back(' ');
+            line.append(bar, '#');
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+int OutputWidth(const char* columns_env, int terminal_columns) {
+    if (columns_env != nullptr && *columns_env != '\0') {
+        long value = 0;
+        bool digits = true;
+        for (const char* p = columns_env; *p != '\0'; ++p) {
+            if (*p < '0' || *p > '9' || value > 100000) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (*p - '0');
+        }
+        if (digits && value > 0) return static_cast<int>(value);
+    }
+    return terminal_columns > 0 ? terminal_columns : 80;
+}
+
+std::uint8_t MarkerNumber(std::string_view text) {
+    return static_cast<std::uint8_t>(ReadWholeNumber(text) & 0xff);
+}
+
+int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted) {
+    File file;
+    int error = file.OpenRead(path);
+    if (error != 0) return error;
+    BufferedReader reader(file);
+    CollectVerseTexts(reader, wanted);
+    int read_error = reader.error();
+    file.Close();  // opened for reading only: a failing close loses nothing
+    return read_error;
+}
+
+}  // namespace zd::finder
