@@ -18,6 +18,20 @@ int CompareReferences(const std::uint8_t* a, const std::uint8_t* b) {
     return std::memcmp(a, b, kReferenceSize);
 }
 
+bool FileSource::Fill() {
+    if (ended_) return false;
+    IoResult got = file_.Read(block_.data(), block_.size());
+    pos_ = 0;
+    end_ = got.count;
+    if (got.error != 0) {
+        error_ = got.error;
+        end_ = 0;
+    }
+    // Read() delivers less than asked only at the end of the file or on an error.
+    if (end_ < block_.size()) ended_ = true;
+    return end_ > 0;
+}
+
 void AppendEntry(std::string& out, const ConcordanceEntry& entry) {
     out.push_back(static_cast<char>(kEntryMarker));
     out.append(entry.word);

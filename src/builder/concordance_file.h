@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -60,6 +61,27 @@ public:
 private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
+};
+
+// A file read in blocks as a ByteSource, with Get and Peek inline: the merge and the other
+// readers look at every byte of the master, so the call per byte matters. The bytes and the end
+// seen are those of reading the file one byte per request; a read error ends the data and is
+// kept in error().
+class FileSource {
+public:
+    explicit FileSource(File& file, std::size_t block_size = 64 * 1024)
+        : file_(file), block_(block_size) {}
+    int Get() { return pos_ < end_ || Fill() ? block_[pos_++] : -1; }
+    int Peek() { return pos_ < end_ || Fill() ? block_[pos_] : -1; }
+    int error() const { return error_; }
+
+private:
+    bool Fill();
+    File& file_;
+    std::vector<std::uint8_t> block_;
+    std::size_t pos_ = 0, end_ = 0;
+    int error_ = 0;
+    bool ended_ = false;
 };
 
 enum class EntryStatus {

@@ -1,0 +1,184 @@
+#include "builder/run_sort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "scanner/scanner.h"
+
+namespace zd {
+namespace {
+
+constexpr char kTempCord[] = "TempCord.txt";
+constexpr std::int64_t kMaxBookRecords = std::int64_t{kMaxRuns} * kMaxSliceRecords;
+
+// The key of a slot is its record's word field, bytes 1 to 16 of the slot.
+bool KeyLess(const RecordSlot& a, const RecordSlot& b) {
+    return std::memcmp(a.data() + 1, b.data() + 1, kWordFieldSize) < 0;
+}
+
+[[noreturn]] void StopWith(const std::string& message) {
+    console::WriteLine(message);
+    Stop();
+}
+
+// A refusal of this module's own: alone on the status row rather than behind a status text.
+[[noreturn]] void Refuse(const std::string& message) {
+    ShowStatus(message);
+    console::WriteLine();
+    Stop();
+}
+
+// A record whose word is empty or holds a separator byte, or whose reference holds 0, 254 or
+// 255, would corrupt the master file (those bytes end words, entries and the data there), so it
+// stops the book here, before the master is touched.
+void CheckRecord(const std::uint8_t* record, std::int64_t number) {
+    bool bad = record[0] == 0;
+    for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) bad |= record[i] >= 254;
+    for (int i = kWordFieldSize; i < kWordRecordSize; ++i) bad |= record[i] == 0 || record[i] >= 254;
+    if (!bad) return;
+    std::string word(reinterpret_cast<const char*>(record),
+                     std::find(record, record + kWordFieldSize, 0) - record);
+    Refuse(std::string(kTempCord) + " record " + std::to_string(number) + " (" + word + " " +
+             std::to_string(record[16]) + ":" + std::to_string(record[17]) + ":" +
+             std::to_string(record[18]) + ") cannot go into the concordance.");
+}
+
+class RunWriter {
+public:
+    explicit RunWriter(SortMemory& memory) : memory_(memory) {}
+
+    // Sorts slots 1 to n and writes them as the next run file.
+    void WriteRun(int n) {
+        SortSlice(memory_.table, n);
+        ++run_counter_;
+        // Checked before the records are taken (by the size of "TempCord.txt"); this guard
+        // catches a file that grew meanwhile.
+        if (run_counter_ > 'A' + kMaxRuns - 1) TooManyRuns();
+        std::string name = RunFileName(static_cast<char>(run_counter_));
+        File run;
+        if (int error = run.Create(name); error != 0) RuntimeError(error, "WriteRun create " + name);
+        ShowStatus("Writing " + name + ".");
+        // The records go out in one request instead of one per record: the same bytes, and a
+        // full disk still ends the book with the same message.
+        out_.clear();
+        for (int slot = 0; slot < n; ++slot) {
+            const RecordSlot& s = memory_.table[slot];
+            out_.insert(out_.end(), s.begin() + 1, s.begin() + 1 + kWordRecordSize);
+        }
+        IoResult written = run.Write(out_.data(), out_.size());
+        if (written.error != 0 || written.count < out_.size()) {
+            StopWith("Write error " + std::to_string(written.error) + " on " + name);
+        }
+        if (int error = run.Close(); error != 0) RuntimeError(error, "WriteRun close " + name);
+        for (RecordSlot& s : memory_.table) s[0] = 0;
+        ShowStatus("Reading input from buffer.");
+        ++runs_;
+    }
+
+    int runs() const { return runs_; }
+
+    [[noreturn]] static void TooManyRuns() {
+        Refuse("Book too large: more than " + std::to_string(kMaxBookRecords) +
+                 " words, 26 runs of " + std::to_string(kMaxSliceRecords) + ".");
+    }
+
+private:
+    SortMemory& memory_;
+    int run_counter_ = 64;  // the letter before 'A'
+    int runs_ = 0;
+    std::vector<std::uint8_t> out_;
+};
+
+}  // namespace
+
+std::string RunFileName(char letter) { return std::string(1, letter) + "Sort.txt"; }
+
+void ShowStatus(std::string_view text) {
+    console::GotoXY(1, 1);
+    console::Write(std::string(62, ' '));
+    console::GotoXY(1, 1);
+    console::Write(text);
+}
+
+void SortSlice(std::span<RecordSlot> table, int n) {
+    ShowStatus("Sorting " + std::to_string(n) + " Records.");
+    // Slots count from 1 here as in the gap rules; slot k is table[k - 1].
+    auto slot = [&](int k) -> RecordSlot& { return table[k - 1]; };
+    int gap = 1;
+    while (gap <= n) gap *= 2;
+    for (;;) {
+        gap = (gap - 1) / 2;
+        if (gap == 0) return;
+        for (int i = 1; i <= n - gap; ++i) {
+            int j = i;
+            while (j >= 1 && KeyLess(slot(j + gap), slot(j))) {
+                std::swap(slot(j), slot(j + gap));
+                j -= gap;
+            }
+        }
+    }
+}
+
+int WriteSortedRuns(SortMemory& memory) {
+    File input;
+    if (input.OpenRead(kTempCord) != 0) StopWith(std::string(kTempCord) + " - file not found");
+    // More than 26 slices cannot be named; refuse the book before any run file is written.
+    if (std::int64_t size = input.Size(); size > kMaxBookRecords * kWordRecordSize) {
+        RunWriter::TooManyRuns();
+    }
+
+    std::fill(memory.input.begin(), memory.input.end(), 0);
+    for (RecordSlot& s : memory.table) s[0] = 0;
+    RunWriter writer(memory);
+    int next_free = 1;
+    std::int64_t record_number = 0;
+
+    // The latest read's byte count; 0 once the input has ended (a failed read ends it too).
+    std::size_t got = 0;
+    auto read_block = [&] {
+        ShowStatus("Reading input TempCord.txt.");
+        IoResult r = input.Read(memory.input.data() + 1, kSortReadBlock);
+        got = r.error != 0 ? 0 : r.count;
+    };
+
+    read_block();
+    bool ended = false;  // the input ended inside a record: those bytes are no record
+    while (got > 0 && !ended) {
+        std::size_t pos = 1;
+        while (pos <= got && !ended) {
+            // Taking a record: 19 bytes, one at a time, the next block read as soon as the
+            // position passes the block, so that a record may straddle two blocks.
+            RecordSlot& s = memory.table[next_free - 1];
+            for (int taken = 0; taken < kWordRecordSize; ++taken) {
+                if (pos > got) {
+                    ended = true;
+                    break;
+                }
+                s[1 + taken] = memory.input[pos++];
+                if (pos > kSortReadBlock) {
+                    read_block();
+                    pos = 1;
+                }
+            }
+            if (ended) break;
+            s[0] = kWordRecordSize;
+            CheckRecord(s.data() + 1, ++record_number);
+            if (next_free == kMaxSliceRecords) {
+                writer.WriteRun(kMaxSliceRecords);
+                next_free = 1;
+            } else {
+                ++next_free;
+            }
+        }
+        if (!ended) read_block();
+    }
+    if (next_free >= 2) writer.WriteRun(next_free - 1);
+    if (int error = input.Close(); error != 0) RuntimeError(error, "WriteSortedRuns close");
+    return writer.runs();
+}
+
+}  // namespace zd

@@ -1,0 +1,84 @@
+// A temporary current directory for the builder's steps, run in-process: the lower window set as
+// zdbuild sets it, the master named "ZANDORE.KJV" in that directory, and every stop of the
+// program turned into a Stopped exception that the test catches.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "settings/settings.h"
+#include "testkit.h"
+
+namespace zd::testing_builder {
+
+struct Stopped {
+    int status;
+};
+
+inline void ThrowStop(int status) { throw Stopped{status}; }
+
+inline std::string Bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+}
+
+// One 19-byte word record.
+inline std::string Record(const std::string& word, int book, int chapter, int verse) {
+    std::string r = word.substr(0, 16);
+    r.resize(16, '\0');
+    r += Bytes({book, chapter, verse});
+    return r;
+}
+
+class BuilderDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        Settings.ConcordanceName = "ZANDORE.KJV";
+        SetExitHook(ThrowStop);
+        console::ClearScreen();
+        console::Window(1, 6, 80, 25);
+    }
+    void TearDown() override {
+        SetExitHook(nullptr);
+        std::filesystem::current_path(old_cwd_);
+    }
+
+    std::string Path(const std::string& name) const { return dir_ / name; }
+    std::string Read(const std::string& name) const { return testkit::ReadFile(Path(name)); }
+    void Write(const std::string& name, const std::string& bytes) const {
+        testkit::WriteFile(Path(name), bytes);
+    }
+    bool Exists(const std::string& name) const { return testkit::Exists(Path(name)); }
+    // Row r of the lower window (screen row r + 5), trailing blanks cut.
+    static std::string LowerRow(int r) {
+        std::string text = console::Row(r + 5);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+
+    testkit::TempDir dir_;
+
+private:
+    std::filesystem::path old_cwd_;
+};
+
+// Runs `step`, expecting a stop with exit status `status`.
+#define EXPECT_STOPS(step, expected_status)                                       \
+    do {                                                                 \
+        try {                                                            \
+            step;                                                        \
+            ADD_FAILURE() << "no stop from " #step;                      \
+        } catch (const ::zd::testing_builder::Stopped& stopped) {        \
+            EXPECT_EQ(stopped.status, (expected_status)) << #step;                \
+        }                                                                \
+    } while (0)
+
+}  // namespace zd::testing_builder

@@ -1,0 +1,180 @@
+// The run sort: slices of 3,120 records, the gap sort, the run files and their messages.
+#include "builder/run_sort.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "builder_fixture.h"
+
+namespace zd {
+namespace {
+
+using namespace testing_builder;
+
+// A distinct word for every n below 26^4: "aaaa", "aaab", ...
+std::string WordOf(int n) {
+    std::string w(4, 'a');
+    for (int i = 3; i >= 0; --i, n /= 26) w[i] = static_cast<char>('a' + n % 26);
+    return w;
+}
+
+std::vector<std::string> RecordsOf(const std::string& run_file) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 19 <= run_file.size(); i += 19) out.push_back(run_file.substr(i, 19));
+    return out;
+}
+
+class RunSort : public BuilderDir {
+protected:
+    int Sort() {
+        SortMemory memory;
+        return WriteSortedRuns(memory);
+    }
+};
+
+TEST_F(RunSort, EmptyInputGivesNoRun) {
+    Write("TempCord.txt", "");
+    EXPECT_EQ(Sort(), 0);
+    EXPECT_FALSE(Exists("ASort.txt"));
+}
+
+TEST_F(RunSort, MissingInputStopsWithItsMessage) {
+    EXPECT_STOPS(Sort(), 1);
+    EXPECT_EQ(LowerRow(1), "TempCord.txt - file not found");
+}
+
+TEST_F(RunSort, SliceBoundaryAt3120Records) {
+    for (int count : {3120, 3121}) {
+        std::string input;
+        // Descending words, so that every slice is really sorted; record 1,725 straddles the
+        // first 32,760-byte block (bytes 32,757 to 32,775).
+        for (int i = count - 1; i >= 0; --i) input += Record(WordOf(i), 1, 1 + i % 200, 1 + i % 150);
+        Write("TempCord.txt", input);
+        ASSERT_EQ(Sort(), count == 3120 ? 1 : 2) << count;
+        std::vector<std::string> a = RecordsOf(Read("ASort.txt"));
+        ASSERT_EQ(a.size(), 3120u);
+        // The first slice is the first 3,120 records of the input, in word order.
+        std::vector<std::string> first = RecordsOf(input);
+        first.resize(3120);
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(a, first) << count;
+        if (count == 3121) {
+            EXPECT_EQ(Read("BSort.txt"), Record(WordOf(0), 1, 1, 1));
+        }
+        std::remove(Path("BSort.txt").c_str());
+    }
+    EXPECT_FALSE(Exists("CSort.txt"));
+}
+
+TEST_F(RunSort, RecordAcrossTheBlockBoundaryIsReadWhole) {
+    std::string input;
+    for (int i = 0; i < 1800; ++i) input += Record(i == 1724 ? "straddle" : "zz", 1, 2, 3);
+    ASSERT_EQ(input.substr(32756, 8), "straddle");  // bytes 32,757 to 32,764 of the file
+    Write("TempCord.txt", input);
+    ASSERT_EQ(Sort(), 1);
+    std::vector<std::string> a = RecordsOf(Read("ASort.txt"));
+    ASSERT_EQ(a.size(), 1800u);
+    EXPECT_EQ(a[0], Record("straddle", 1, 2, 3));
+    EXPECT_EQ(a[1], Record("zz", 1, 2, 3));
+}
+
+TEST_F(RunSort, ShortWordsFirstAndOneWordTogether) {
+    Write("TempCord.txt", Record("abd", 1, 1, 1) + Record("abc", 1, 1, 2) + Record("abcd", 1, 1, 3) +
+                              Record("abc", 1, 1, 4));
+    ASSERT_EQ(Sort(), 1);
+    std::vector<std::string> a = RecordsOf(Read("ASort.txt"));
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(a[0].substr(0, 4), std::string("abc\0", 4));
+    EXPECT_EQ(a[1].substr(0, 4), std::string("abc\0", 4));
+    EXPECT_EQ(a[2].substr(0, 4), "abcd");
+    EXPECT_EQ(a[3].substr(0, 4), std::string("abd\0", 4));
+}
+
+TEST(SortSlice, GapsOf2PowerKMinus1LeaveEqualWordsInTheirOwnOrder) {
+    // Four records: gap 3, then 1. The gap-3 exchange of slots 1 and 4 carries b/1 behind b/2,
+    // and the strict comparison keeps it there: a, b/2, b/1, c. A stable sort would give b/1
+    // first; this is the order the run files must hold.
+    std::vector<std::string> in = {Record("b", 1, 1, 1), Record("b", 1, 1, 2), Record("c", 1, 1, 1),
+                                   Record("a", 1, 1, 1)};
+    std::vector<RecordSlot> table(kMaxSliceRecords);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        table[i][0] = 19;
+        std::copy(in[i].begin(), in[i].end(), table[i].begin() + 1);
+    }
+    console::ClearScreen();
+    SortSlice(table, 4);
+    std::vector<std::string> out;
+    for (int i = 0; i < 4; ++i) out.emplace_back(table[i].begin() + 1, table[i].begin() + 20);
+    EXPECT_EQ(out, (std::vector<std::string>{in[3], in[1], in[0], in[2]}));
+    EXPECT_EQ(console::Row(1).substr(0, 18), "Sorting 4 Records.");
+}
+
+TEST(SortSlice, FullSliceShowsItsCountAndSortsBytesUnsigned) {
+    std::vector<RecordSlot> table(kMaxSliceRecords);
+    for (int i = 0; i < kMaxSliceRecords; ++i) {
+        table[i][0] = 19;
+        // Word bytes above 127 must sort after the letters.
+        table[i][1] = static_cast<std::uint8_t>(i % 2 ? 0xe9 : 'a' + i % 26);
+        table[i][2] = static_cast<std::uint8_t>('a' + (i * 7) % 26);
+    }
+    console::ClearScreen();
+    SortSlice(table, kMaxSliceRecords);
+    EXPECT_EQ(console::Row(1).substr(0, 21), "Sorting 3120 Records.");
+    for (int i = 1; i < kMaxSliceRecords; ++i) {
+        ASSERT_LE(std::string(table[i - 1].begin() + 1, table[i - 1].begin() + 17),
+                  std::string(table[i].begin() + 1, table[i].begin() + 17))
+            << "slot " << i;
+    }
+    EXPECT_EQ(table.back()[1], 0xe9);
+}
+
+TEST_F(RunSort, MoreThan26SlicesStopBeforeAnyRunIsWritten) {
+    std::string input;
+    input.reserve(81121 * 19);
+    for (int i = 0; i < 81121; ++i) input += Record("many", 1, 1, 1 + i % 200);
+    Write("TempCord.txt", input);
+    Write("ASort.txt", "old");
+    EXPECT_STOPS(Sort(), 1);
+    EXPECT_EQ(LowerRow(1), "Book too large: more than 81120 words, 26 runs of 3120.");
+    EXPECT_EQ(Read("ASort.txt"), "old");
+}
+
+TEST_F(RunSort, ExactlyTwentySixSlicesAreAccepted) {
+    std::string input;
+    input.reserve(81120 * 19);
+    for (int i = 0; i < 81120; ++i) input += Record("many", 1, 1, 1 + i % 200);
+    Write("TempCord.txt", input);
+    EXPECT_EQ(Sort(), 26);
+    EXPECT_EQ(Read("ZSort.txt").size(), 3120u * 19);
+}
+
+TEST_F(RunSort, RecordsThatWouldBreakTheMasterFileStopTheBook) {
+    struct Case {
+        std::string record;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Record("word", 1, 0, 5), "TempCord.txt record 2 (word 1:0:5) cannot go into the concordance."},
+        {Record("word", 1, 254, 5), "TempCord.txt record 2 (word 1:254:5) cannot go into the concordance."},
+        {Record("word", 255, 1, 5), "TempCord.txt record 2 (word 255:1:5) cannot go into the concordance."},
+        {Record("", 1, 1, 5), "TempCord.txt record 2 ( 1:1:5) cannot go into the concordance."},
+        {Record("wo\xfe", 1, 1, 5), "TempCord.txt record 2 (wo\xfe 1:1:5) cannot go into the concordance."},
+    };
+    for (const Case& c : cases) {
+        console::ClearWindow();
+        Write("TempCord.txt", Record("good", 1, 1, 1) + c.record);
+        EXPECT_STOPS(Sort(), 1);
+        EXPECT_EQ(LowerRow(1).substr(0, 70), std::string(c.shown).substr(0, 70));
+        EXPECT_FALSE(Exists("ASort.txt"));
+    }
+}
+
+TEST_F(RunSort, StatusLineAfterTheLastRun) {
+    Write("TempCord.txt", Record("one", 1, 1, 1));
+    ASSERT_EQ(Sort(), 1);
+    EXPECT_EQ(LowerRow(1), "Reading input from buffer.");
+}
+
+}  // namespace
+}  // namespace zd
