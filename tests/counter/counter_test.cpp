@@ -1,0 +1,175 @@
+#include "counter/counter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "book_text.h"
+#include "platform/console.h"
+#include "scanner/scanner.h"
+#include "testkit.h"
+
+namespace zd {
+namespace {
+
+using testbook::StatusRow;
+using testbook::Verse;
+
+TEST(SearchWord, IsCutTo16AndLowered) {
+    EXPECT_EQ(MakeSearchWord("LORD"), "lord");
+    EXPECT_EQ(MakeSearchWord("Lord"), "lord");
+    EXPECT_EQ(MakeSearchWord("abcdefghijklmnopqrstu"), "abcdefghijklmnop");
+    EXPECT_EQ(MakeSearchWord("O'Clock1"), "o'clock1");  // other bytes stay
+    EXPECT_EQ(MakeSearchWord("\xc4X"), "\xc4x");
+    EXPECT_EQ(MakeSearchWord(""), "");
+}
+
+struct RangeCase {
+    const char* first;  // nullptr: argument missing
+    const char* last;
+    int want_first, want_last;
+};
+
+TEST(BookRange, DefaultsAndCuts) {
+    const RangeCase cases[] = {
+        {nullptr, nullptr, 1, 66}, {"5", nullptr, 5, 66},  {"5", "2", 5, 2},
+        {"1", "1", 1, 1},          {"1", "999", 1, 66},    {"1", "1000", 1, 66},
+        {"x", "y", 1, 66},         {"", "", 1, 66},        {"1", "6x", 1, 66},
+        {"0", "3", 1, 3},          {"-5", "3", 1, 3},      {"2", "0", 2, 0},
+        {"2", "-1", 2, -1},        {"$2", "$3", 2, 3},     {"0002", "3", 1, 3},
+        {" 2", " 3", 2, 3},        {"70", nullptr, 70, 66}, {"+3", "+4", 3, 4},
+        {"123456789012345678901234567890", "1", 123, 1},
+    };
+    for (const RangeCase& c : cases) {
+        auto arg = [](const char* text) {
+            return text ? std::optional<std::string_view>(text) : std::nullopt;
+        };
+        BookRange range = ReadBookRange(arg(c.first), arg(c.last), 66);
+        EXPECT_EQ(range.first, c.want_first) << (c.first ? c.first : "-") << " " << (c.last ? c.last : "-");
+        EXPECT_EQ(range.last, c.want_last) << (c.first ? c.first : "-") << " " << (c.last ? c.last : "-");
+    }
+    // With 150 books, 999 is lowered to the count and 1000 reads as 100.
+    EXPECT_EQ(ReadBookRange("1", "999", 150).last, 150);
+    EXPECT_EQ(ReadBookRange("1", "1000", 150).last, 100);
+}
+
+// Scans one book text with CountWord in this process.
+class CountTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetVerseRef();
+        console::ClearScreen();
+        console::Window(1, 2, console::kColumns, 5);
+    }
+    std::int64_t Count(const std::string& text, const std::string& word,
+                       AfterSkip after = AfterSkip::kParseMarker) {
+        testkit::WriteFile(dir_ / "BOOK.TXT", text);
+        CountWord step(MakeSearchWord(word), after);
+        ScanBook(1, dir_ / "BOOK.TXT", step);
+        return step.MatchCount();
+    }
+    testkit::TempDir dir_;
+};
+
+struct MatchCase {
+    const char* name;
+    std::string text;
+    const char* word;
+    int want;
+};
+
+const MatchCase kMatchCases[] = {
+    {"UpperCaseText", Verse(1, 1, "the LORD said"), "lord", 1},
+    {"UpperCaseSearch", Verse(1, 1, "the lord said"), "LORD", 1},
+    {"MixedCase", Verse(1, 1, "O Lord, my God"), "lOrD", 1},
+    {"TwiceInAVerseCountsOnce", Verse(1, 1, "lord, lord, open to us"), "lord", 1},
+    {"OncePerVerse", Verse(1, 1, "lord") + Verse(1, 2, "no") + Verse(1, 3, "my lord lord"), "lord", 2},
+    {"PossessiveMatches", Verse(1, 1, "David's harp"), "david", 1},
+    {"UpperPossessiveMatches", Verse(1, 1, "DAVID'S harp"), "david", 1},
+    {"PluralPossessiveMatches", Verse(1, 1, "the fathers' sins"), "fathers", 1},
+    {"ApostropheThenComma", Verse(1, 1, "the fathers', sins"), "fathers", 1},
+    {"OClockMatchesO", Verse(1, 1, "about the ninth o'clock"), "o", 1},
+    {"SearchWithApostropheNeverMatches", Verse(1, 1, "about the ninth o'clock"), "o'clock", 0},
+    {"SearchWithDigitsNeverMatches", Verse(1, 1, "lord1 lord 1"), "lord1", 0},
+    {"DigitInsideTextWordIsPassedOver", Verse(1, 1, "lo1rd"), "lord", 1},
+    {"SeventeenLetterWordMatchesItsFirst16", Verse(1, 1, "abcdefghijklmnopq"), "abcdefghijklmnop", 1},
+    {"SeventeenLetterSearchIsCutTo16", Verse(1, 1, "abcdefghijklmnopxyz"), "abcdefghijklmnopq", 1},
+    {"FifteenLettersDoNotMatch16", Verse(1, 1, "abcdefghijklmnop"), "abcdefghijklmno", 0},
+    {"LongerWordDoesNotMatch", Verse(1, 1, "lords and lordship"), "lord", 0},
+    {"PrefixDoesNotMatch", Verse(1, 1, "lo"), "lord", 0},
+    {"BracketsArePassedOver", Verse(1, 1, "(Selah) [selah]"), "selah", 1},
+    {"TerminatorSplits", Verse(1, 1, "lo-rd"), "lord", 0},
+    {"CtrlZIsABlank", Verse(1, 1, "x\x1alord"), "lord", 1},
+    {"WordBeforeFirstMarkerCounts", "lord " + Verse(1, 1, "lord"), "lord", 2},
+    {"NoMarkerAtAll", "lord and lord", "lord", 1},
+    {"WordAtTheVeryEnd", Verse(1, 1, "x") + "lord", "lord", 1},
+    {"EmptyText", "", "lord", 0},
+    {"MarkerRightBehindTheMatch", "\x1f@@@@1:1 lord" + Verse(1, 2, "lord"), "lord", 2},
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
+class MatchTable : public CountTest, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(MatchTable, CountsVerses) {
+    EXPECT_EQ(Count(GetParam().text, GetParam().word), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, MatchTable, ::testing::ValuesIn(kMatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The four bytes behind a marker are not part of the verse. Stepping over the marker byte after
+// a skip would read them (and the chapter and verse) as a word, count "LORD" there and leave the
+// status window on the verse before.
+TEST_F(CountTest, SkipResumesOnTheMarkerSoItIsParsed) {
+    std::string text = Verse(1, 1, "the lord") + Verse(1, 2, "nothing here", "LORD") +
+                       Verse(1, 3, "the end", "LORD");
+    EXPECT_EQ(Count(text, "lord", AfterSkip::kParseMarker), 1);
+    EXPECT_EQ(CurrentVerseText(), "1:3");
+    EXPECT_EQ(console::Row(3).substr(0, 23), StatusRow("1:3", 1) + " ");
+
+    ResetVerseRef();
+    console::ClearScreen();
+    console::Window(1, 2, console::kColumns, 5);
+    // The older way: "LORD1:2" is read as the word lord, a false match, and so is "LORD1:3"; no
+    // marker after the first is ever read, so the status window stays on 1:1.
+    EXPECT_EQ(Count(text, "lord", AfterSkip::kPassMarker), 3);
+    EXPECT_EQ(CurrentVerseText(), "1:1");
+    EXPECT_EQ(console::Row(3).substr(0, 23), StatusRow("1:1", 3) + " ");
+}
+
+// The skip and the marker it stops on must work across the 32,000-byte block boundary.
+TEST_F(CountTest, SkipAcrossTheBlockBoundary) {
+    for (int marker_at = kBlockSize - 3; marker_at <= kBlockSize + 3; ++marker_at) {
+        // A match in verse 1:1, filler up to the marker of 1:2 at byte `marker_at` (1-based).
+        std::string text = Verse(1, 1, "lord");
+        text += std::string(static_cast<std::size_t>(marker_at - 1) - text.size(), 'x');
+        text += Verse(2, 7, "lord");
+        ASSERT_EQ(text[static_cast<std::size_t>(marker_at - 1)], '\x1f');
+        ResetVerseRef();
+        EXPECT_EQ(Count(text, "lord"), 2) << marker_at;
+        EXPECT_EQ(CurrentVerseText(), "2:7") << marker_at;
+        EXPECT_EQ(CurrentVerseRef(), (VerseRef{1, 2, 7})) << marker_at;
+    }
+}
+
+TEST_F(CountTest, SkipToTheEndOfTheText) {
+    // A match in the last verse skips to the end; text of exactly one block and of one more byte.
+    for (std::size_t size : {std::size_t{kBlockSize}, std::size_t{kBlockSize + 1}, std::size_t{100}}) {
+        std::string text = Verse(1, 1, "lord ");
+        text += std::string(size - text.size(), 'y');
+        EXPECT_EQ(Count(text, "lord"), 1) << size;
+    }
+}
+
+TEST_F(CountTest, CountRunsOnAcrossBooks) {
+    testkit::WriteFile(dir_ / "A.TXT", Verse(1, 1, "lord") + Verse(1, 2, "lord"));
+    testkit::WriteFile(dir_ / "B.TXT", Verse(1, 1, "lord"));
+    CountWord step("lord");
+    ScanBook(1, dir_ / "A.TXT", step);
+    ScanBook(2, dir_ / "B.TXT", step);
+    EXPECT_EQ(step.MatchCount(), 3);
+}
+
+}  // namespace
+}  // namespace zd

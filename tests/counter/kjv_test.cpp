@@ -1,0 +1,101 @@
+// zdtally on the imported King James text, against a count made here another way: the text is
+// cut into verses at the marker bytes, and a verse holds the word when one of its tokens starts
+// with it. Skipped when the text has not been imported (bench/prepare_kjv.sh makes it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "testkit.h"
+
+namespace zd {
+namespace {
+
+std::string KjvDir() {
+    const char* dir = std::getenv("ZD_KJV_DIR");
+    return dir != nullptr && *dir != '\0' ? dir : ZD_KJV_DIR;
+}
+
+std::vector<std::string> BookNames(const std::string& dir) {
+    std::vector<std::string> names;
+    std::string list = testkit::ReadFile(dir + "/ConBooks.txt");
+    if (list.empty()) {
+        for (int k = 1; k <= kDefaultBookCount; ++k) names.emplace_back(DefaultBookFile(k));
+        return names;
+    }
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = list.size();
+        std::string line = list.substr(start, end - start);
+        names.push_back(line.substr(0, line.find(',')));
+        start = list.find_first_not_of("\r\n", end);
+        if (start == std::string::npos) break;
+    }
+    return names;
+}
+
+bool EndsToken(unsigned char c) {
+    return c <= 32 || std::string_view("!,.:;?)-").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The letters of a token before its first apostrophe, lower case; other bytes are left out.
+bool VerseHolds(std::string_view verse, const std::string& word) {
+    std::string run;
+    bool in_run = true;
+    auto token_end = [&] {
+        bool hit = run.substr(0, 16) == word;
+        run.clear();
+        in_run = true;
+        return hit;
+    };
+    for (unsigned char c : verse) {
+        if (EndsToken(c)) {
+            if (token_end()) return true;
+        } else if (c == '\'') {
+            in_run = false;
+        } else if (in_run && std::isalpha(c)) {
+            run.push_back(static_cast<char>(std::tolower(c)));
+        }
+    }
+    return token_end();
+}
+
+long long ReferenceCount(const std::string& dir, const std::string& word) {
+    long long count = 0;
+    for (const std::string& name : BookNames(dir)) {
+        std::string text = testkit::ReadFile(dir + "/" + name);
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t marker = text.find('\x1f', start);
+            std::string_view verse(text.data() + start,
+                                   (marker == std::string::npos ? text.size() : marker) - start);
+            if (VerseHolds(verse, word)) ++count;
+            if (marker == std::string::npos) break;
+            // Past the marker, its four bytes and "chapter:verse ".
+            std::size_t blank = text.find(' ', marker + 5);
+            start = blank == std::string::npos ? text.size() : blank + 1;
+        }
+    }
+    return count;
+}
+
+TEST(TallyKjv, CountsMatchAnIndependentCount) {
+    std::string dir = KjvDir();
+    if (!testkit::Exists(dir + "/ZANDORE.DEF") || !testkit::Exists(dir + "/GEN.TXT")) {
+        GTEST_SKIP() << "no imported KJV in " << dir << " (run bench/prepare_kjv.sh)";
+    }
+    for (std::string word : {"lord", "god", "david", "jesus", "selah", "o", "amen", "and"}) {
+        testkit::RunResult run = testkit::Run(testkit::ProgramPath("zdtally"), {word}, dir);
+        ASSERT_EQ(run.exit_code, 0) << word << "\n" << run.out;
+        long long want = ReferenceCount(dir, word);
+        EXPECT_EQ(run.Row(18), "Word " + word + " found " + std::to_string(want) + " times.");
+        std::cout << "  " << word << ": " << want << " verses\n";
+    }
+}
+
+}  // namespace
+}  // namespace zd
