@@ -490,6 +490,40 @@ TEST_F(TransferRun, NeitherProgramDestroysAFileItReads) {
     EXPECT_TRUE(SameBytes(ReadFile(Disk(2)), data));
 }
 
+TEST_F(TransferRun, FilesThatCannotBeCreatedEndWithTheRuntimeErrorReport) {
+    // Drive Q: is not mapped: creating a file there fails with DOS error 3.
+    WriteFile(dir_ / "ZANDORE.KJV", Pattern(1000));
+    WriteFile(Disk(1), Pattern(1000));
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"zdunload", {"ZANDORE.KJV", "Q:ZANDORE.KJV"}, "Runtime error 003 at ZDUNLOAD create Q:ZANDORE.KJ1.\n"},
+        {"zdload", {"A:ZANDORE.KJV", "Q:OUT.KJV"}, "Runtime error 003 at ZDLOAD create Q:OUT.KJV.\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = testkit::Run(testkit::ProgramPath(c.program), c.args, dir_.path(), {Env()});
+        EXPECT_EQ(run.exit_code, 3) << c.program;
+        EXPECT_EQ(run.err, c.report) << c.program;
+    }
+}
+
+TEST_F(TransferRun, LoadStopsWhenADiskTurnsOutToBeTheTarget) {
+    // At the prompt for disk 2, disk 2's name is made to lead to the file being loaded into:
+    // reading it while appending to it would never end.
+    WriteFile(Disk(1), Pattern(32000));
+    auto link_target = [&](int prompt) {
+        if (prompt == 2) std::filesystem::create_hard_link(dir_ / "OUT.KJV", Disk(2));
+    };
+    RunResult load = RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "OUT.KJV"},
+                                    dir_.path(), Env(), "from Disk ", link_target);
+    EXPECT_EQ(load.exit_code, 1) << load.out << load.err;
+    EXPECT_EQ(load.Row(2), "A:ZANDORE.KJ2 is the file being loaded into. Start over.");
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "OUT.KJV"), Pattern(32000)));
+}
+
 TEST_F(TransferRun, SourceThatEndsEarlyIsReportedNotLoopedOn) {
     // The source shrinks to 40,000 bytes after its size (100,000) was taken: the third block
     // cannot be read.
