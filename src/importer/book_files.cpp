@@ -1,0 +1,198 @@
+#include "importer/book_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "settings/settings.h"
+
+namespace zd::importer {
+namespace {
+
+constexpr int kNumbers = kMaxNumber + 1;  // chapter and verse index 0 to 253
+
+std::string ErrorText(const IoResult& r) {
+    return r.error == 0 ? "the disk is full" : "DOS error " + std::to_string(r.error);
+}
+
+std::string JoinDir(std::string_view dir, std::string_view name) {
+    std::string path(dir);
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+    return path + std::string(name);
+}
+
+// The files of one output, written under temporary names and then moved to their own.
+class Output {
+public:
+    explicit Output(std::string_view dir) : dir_(dir) {}
+    ~Output() {
+        // Reached with files still pending only on a failure: take the temporary ones away.
+        for (const std::string& name : pending_) DeleteFile(JoinDir(dir_, name + ".part"));
+    }
+
+    void Add(std::string_view name, std::string_view bytes) {
+        std::string part = JoinDir(dir_, std::string(name) + ".part");
+        pending_.emplace_back(name);
+        File f;
+        if (int e = f.Create(part); e != 0) Fail(part, "cannot be created", IoResult{0, e});
+        IoResult w = f.Write(bytes.data(), bytes.size());
+        if (w.error != 0 || w.count != bytes.size()) Fail(part, "cannot be written", w);
+        // The rename below must never put a name on a file whose data is not yet on the disk.
+        if (int e = f.Sync(); e != 0) Fail(part, "cannot be synced", IoResult{0, e});
+        if (int e = f.Close(); e != 0) Fail(part, "cannot be closed", IoResult{0, e});
+    }
+
+    // Moves every pending file to its name; `last`, if pending, goes last of all.
+    void Commit(std::string_view last) {
+        for (const std::string& name : pending_) {
+            if (name != last) Rename(name);
+        }
+        for (const std::string& name : pending_) {
+            if (name == last) Rename(name);
+        }
+        pending_.clear();
+        if (int e = SyncDirectoryOf(JoinDir(dir_, last)); e != 0) {
+            throw ImportError("the directory " + dir_ + " cannot be synced: DOS error " +
+                              std::to_string(e));
+        }
+    }
+
+    // Removes `name` if it stands in the directory.
+    void Remove(std::string_view name) {
+        std::string path = JoinDir(dir_, name);
+        int e = DeleteFile(path);
+        if (e != 0 && e != kFileNotFound) {
+            throw ImportError(path + " cannot be removed: DOS error " + std::to_string(e));
+        }
+    }
+
+private:
+    void Rename(const std::string& name) {
+        std::string to = JoinDir(dir_, name);
+        if (int e = RenameFile(to + ".part", to); e != 0) {
+            throw ImportError(to + ".part cannot be renamed to " + name + ": DOS error " +
+                              std::to_string(e));
+        }
+    }
+
+    [[noreturn]] void Fail(const std::string& path, const char* what, const IoResult& r) {
+        throw ImportError(path + " " + what + ": " + ErrorText(r));
+    }
+
+    std::string dir_;
+    std::vector<std::string> pending_;
+};
+
+}  // namespace
+
+BookCollection::BookCollection() {
+    for (Book& b : books_) b.seen.assign(kNumbers * kNumbers, false);
+}
+
+void BookCollection::Verse(const SourceVerse& v) {
+    Book& book = books_[v.book];
+    std::size_t index = static_cast<std::size_t>(v.chapter) * kNumbers + v.verse;
+    if (book.seen[index]) {
+        throw ImportError(std::string(v.file) + " line " + std::to_string(v.line) + ": " +
+                          std::string(v.name) + " " + std::to_string(v.chapter) + ":" +
+                          std::to_string(v.verse) + " is given a second time");
+    }
+    book.seen[index] = true;
+    std::string abbrev(DefaultBookAbbrev(v.book));
+    abbrev.resize(4, ' ');
+    book.bytes.push_back('\x1f');
+    book.bytes += abbrev;
+    book.bytes += std::to_string(v.chapter);
+    book.bytes.push_back(':');
+    book.bytes += std::to_string(v.verse);
+    book.bytes.push_back(' ');
+    AppendScannerText(v.text, book.bytes, changes_);
+    book.bytes += "\r\n";
+    ++book.verses;
+    ++total_verses_;
+}
+
+int BookCollection::BooksPresent() const {
+    int n = 0;
+    for (int k = 1; k <= kBookCount; ++k) n += Has(k) ? 1 : 0;
+    return n;
+}
+
+std::string DirValueFor(std::string_view host_dir) {
+    std::string value(host_dir);
+    if (value.empty() || value.back() != '/') value.push_back('/');
+    for (char c : value) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            throw ImportError("the output directory's path holds a control character, which "
+                              "ZANDORE.DEF cannot carry");
+        }
+    }
+    if (value.size() >= 2 && value[1] == ':') {
+        throw ImportError("the output directory's path " + value +
+                          " would read as a drive letter in ZANDORE.DEF");
+    }
+    if (value.size() > kMaxDirValue) {
+        throw ImportError("the output directory's path is " + std::to_string(value.size()) +
+                          " characters long; ZANDORE.DEF can name at most " +
+                          std::to_string(kMaxDirValue) + " (choose a shorter one)");
+    }
+    return value;
+}
+
+OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_dir,
+                            const std::vector<std::string>* exclude_words) {
+    std::string dir(out_dir);
+    if (!IsDirectory(dir)) throw ImportError("the output directory " + dir + " does not exist");
+
+    // "DIR=" holds the absolute path, so that zdbuild finds the books from any directory; the
+    // settings upper-case it, and the path layer finds every component whatever its case. Where
+    // two names differ only in case that search could end elsewhere, so it is checked here.
+    HostPath host = ResolveExisting(dir);
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::canonical(host.path, ec);
+    if (host.error != 0 || ec) throw ImportError("the output directory " + dir + " cannot be read");
+    OutputResult result;
+    result.dir_value = DirValueFor(absolute.string());
+    std::string upper = result.dir_value;
+    UpperCaseText(upper);
+    if (IdentifyFile(upper) != IdentifyFile(dir)) {
+        throw ImportError("the output directory's path, upper-cased as ZANDORE.DEF is read (" +
+                          upper + "), finds another directory: choose one whose path has no "
+                          "names that differ only in case");
+    }
+
+    Output output(dir);
+    for (int k = 1; k <= kBookCount; ++k) {
+        if (!books.Has(k)) continue;
+        output.Add(DefaultBookFile(k), books.Bytes(k));
+        ++result.books;
+    }
+    if (!books.AllBooks()) {
+        std::string list;
+        for (int k = 1; k <= kBookCount; ++k) {
+            if (!books.Has(k)) continue;
+            list += std::string(DefaultBookFile(k)) + "," + std::string(DefaultBookAbbrev(k)) + "\r\n";
+        }
+        output.Add("ConBooks.txt", list);
+        result.book_list = true;
+    }
+    if (exclude_words != nullptr) {
+        std::string list;
+        for (const std::string& w : *exclude_words) list += w + "\r\n";
+        output.Add("CONWORD.XCL", list);
+        result.exclude = true;
+    }
+    output.Add("ZANDORE.DEF", "DIR=" + result.dir_value + "\r\n");
+
+    // From here until the new defaults file stands, the directory holds no "ZANDORE.DEF": an
+    // import cut short in between is not taken for a complete one.
+    output.Remove("ZANDORE.DEF");
+    if (!result.book_list) output.Remove("ConBooks.txt");
+    output.Commit("ZANDORE.DEF");
+    return result;
+}
+
+}  // namespace zd::importer

@@ -1,0 +1,107 @@
+#include "importer/importer.h"
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+
+namespace zd::importer {
+namespace {
+
+std::string DosErrorText(int e) {
+    switch (e) {
+        case kFileNotFound: return "file not found";
+        case kPathNotFound: return "path not found";
+        case kAccessDenied: return "access denied";
+        default: return "DOS error " + std::to_string(e);
+    }
+}
+
+bool OnlyBlanks(std::string_view s) {
+    for (char c : s) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(std::string_view file) {
+    File f;
+    if (int e = f.OpenRead(file); e != 0) {
+        throw ImportError("cannot open " + std::string(file) + ": " + DosErrorText(e));
+    }
+    std::string content;
+    char block[64 * 1024];
+    for (;;) {
+        IoResult r = f.Read(block, sizeof block);
+        if (r.error != 0) {
+            throw ImportError("cannot read " + std::string(file) + ": " + DosErrorText(r.error));
+        }
+        content.append(block, r.count);
+        if (r.count < sizeof block) break;
+    }
+    f.Close();
+    return content;
+}
+
+std::vector<std::string> ParseExcludeWords(std::string_view file, std::string_view content) {
+    std::vector<std::string> words;
+    int line_number = 0;
+    while (!content.empty()) {
+        std::size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++line_number;
+        if (OnlyBlanks(line) || line.front() == '#') continue;
+        std::string label = std::string(file) + " line " + std::to_string(line_number) + ": ";
+        std::string word;
+        for (char c : line) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            // The scanner's words hold a to z and the apostrophe only; any other entry would
+            // exclude nothing, which is a mistake worth a message here.
+            if (!((c >= 'a' && c <= 'z') || c == '\'')) {
+                throw ImportError(label + "\"" + std::string(line) +
+                                  "\" is not a word (letters and apostrophes only)");
+            }
+            word.push_back(c);
+        }
+        if (word.size() > kMaxExcludeLength) {
+            throw ImportError(label + "\"" + word + "\" is longer than 16 letters, " +
+                              "the longest word the concordance holds");
+        }
+        if (words.size() == kMaxExcludeWords) {
+            throw ImportError(label + "more than 100 words; zdbuild excludes at most 100");
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+ImportReport Import(const ImportOptions& options) {
+    ImportReport report;
+    std::optional<std::vector<std::string>> exclude;
+    if (options.exclude_file) {
+        exclude = ParseExcludeWords(*options.exclude_file, ReadWholeFile(*options.exclude_file));
+    }
+
+    BookCollection books;
+    for (const std::string& input : options.inputs) {
+        std::string content = ReadWholeFile(input);
+        if (OnlyBlanks(content)) throw ImportError(input + ": the text is empty");
+        std::int64_t before = books.TotalVerses();
+        InputReport in;
+        in.file = input;
+        in.format = ReadBibleText(input, content, options.format, books);
+        in.verses = books.TotalVerses() - before;
+        report.inputs.push_back(in);
+    }
+    if (books.TotalVerses() == 0) throw ImportError("the input holds no verses");
+
+    report.verses = books.TotalVerses();
+    report.books = books.BooksPresent();
+    report.changes = books.changes();
+    report.output = WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr);
+    return report;
+}
+
+}  // namespace zd::importer

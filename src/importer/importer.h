@@ -1,0 +1,54 @@
+// zdimport's job: read Bible texts, turn them into the book text files of the scanner, write them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "importer/ascii_text.h"
+#include "importer/bible_text.h"
+#include "importer/book_files.h"
+
+namespace zd::importer {
+
+inline constexpr int kMaxExcludeWords = 100;
+inline constexpr std::size_t kMaxExcludeLength = 16;
+
+struct ImportOptions {
+    std::vector<std::string> inputs;         // names for the path layer
+    std::string out_dir;                     // an existing directory
+    Format format = Format::kAuto;           // kAuto: detected per input
+    std::optional<std::string> exclude_file; // words to write to "CONWORD.XCL"
+};
+
+struct InputReport {
+    std::string file;
+    Format format = Format::kAuto;
+    std::int64_t verses = 0;  // 0 for a USFM file of front or back matter, which is passed over
+};
+
+struct ImportReport {
+    std::vector<InputReport> inputs;
+    std::int64_t verses = 0;
+    int books = 0;
+    TextChanges changes;
+    OutputResult output;
+};
+
+// Reads every input, then writes the output. All input is read and checked before the output
+// directory is touched, so bad input changes nothing there. Throws ImportError with a message
+// naming the file (and the line) on bad input, a missing file, an input without verses, or a
+// failure to write.
+ImportReport Import(const ImportOptions& options);
+
+// The whole content of a file. Throws ImportError when it cannot be opened or read.
+std::string ReadWholeFile(std::string_view file);
+
+// The words of an exclusion list to give zdbuild: one a line, letters and apostrophes only, 1 to
+// 16 characters, at most 100 words; blank lines and lines starting with '#' are passed over.
+// Returned in lower case. Throws ImportError naming the line of a word zdbuild could not use.
+std::vector<std::string> ParseExcludeWords(std::string_view file, std::string_view content);
+
+}  // namespace zd::importer

@@ -1,0 +1,140 @@
+// zdimport: turns a Bible text (verse per line as `bible -f` prints it, VPL, or USFM) into the
+// book text files that zdbuild and zdtally scan, with "ConBooks.txt" where the books are not the
+// built-in 66, and a "ZANDORE.DEF" that names the output directory.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "importer/importer.h"
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace {
+
+using namespace zd::importer;
+namespace console = zd::console;
+
+constexpr std::string_view kBanner = "ZDIMPORT 1.0 - Bible texts to book text files";
+
+void ShowUsage() {
+    console::WriteLine("Usage: zdimport [--format=bible|vpl|usfm] [--exclude=WORDFILE]");
+    console::WriteLine("                INPUT... OUTPUT-DIRECTORY");
+    console::WriteLine("Reads the Bible text of the INPUT files (format detected unless given) and");
+    console::WriteLine("writes one book text file per book, ConBooks.txt where the books are not the");
+    console::WriteLine("66 of the built-in list, CONWORD.XCL from WORDFILE, and ZANDORE.DEF into the");
+    console::WriteLine("existing OUTPUT-DIRECTORY; then run zdbuild there.");
+}
+
+[[noreturn]] void UsageStop(const std::string& problem) {
+    console::WriteLine(problem);
+    ShowUsage();
+    zd::Stop();
+}
+
+// Options come before the files; "--" ends them.
+ImportOptions ReadCommandLine(int argc, char** argv) {
+    ImportOptions options;
+    std::vector<std::string> files;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            ShowUsage();
+            zd::Finish();
+        }
+        std::string name = arg, value;
+        bool has_value = false;
+        if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        }
+        if (name != "--format" && name != "--exclude") UsageStop("Unknown option " + arg);
+        if (!has_value) {
+            if (i + 1 >= argc) UsageStop("The option " + name + " needs a value");
+            value = argv[++i];
+        }
+        if (name == "--format") {
+            options.format = FormatFromName(value);
+            if (options.format == Format::kAuto) {
+                UsageStop("Unknown format \"" + value + "\" (bible, vpl or usfm)");
+            }
+        } else {
+            options.exclude_file = value;
+        }
+    }
+    if (files.size() < 2) UsageStop("Give at least one input file and the output directory.");
+    options.out_dir = files.back();
+    files.pop_back();
+    options.inputs = files;
+    return options;
+}
+
+std::string Plural(std::int64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+void ShowReport(const ImportReport& r) {
+    // One line per input while they fit; a set of many USFM files gets one line.
+    if (r.inputs.size() <= 10) {
+        for (const InputReport& in : r.inputs) {
+            if (in.verses == 0) {
+                console::WriteLine(in.file + ": no verses (front or back matter), passed over");
+            } else {
+                console::WriteLine(in.file + ": " + Plural(in.verses, "verse", "verses") + ", " +
+                                   std::string(FormatName(in.format)));
+            }
+        }
+    } else {
+        console::WriteLine(Plural(static_cast<std::int64_t>(r.inputs.size()), "file", "files") +
+                           " read");
+    }
+    console::WriteLine(Plural(r.books, "book", "books") + ", " +
+                       Plural(r.verses, "verse", "verses") + " written to " + r.output.dir_value);
+    if (r.changes.bytes == 0) {
+        console::WriteLine("No text needed changing for the scanner.");
+    } else {
+        console::WriteLine("Changed " + Plural(r.changes.bytes, "byte", "bytes") +
+                           " for the scanner: " +
+                           Plural(r.changes.to_ascii, "character", "characters") +
+                           " to ASCII, " + std::to_string(r.changes.to_blank) + " to blanks.");
+    }
+    if (r.output.book_list) {
+        console::WriteLine("ConBooks.txt lists the " + Plural(r.books, "book", "books") +
+                           " present.");
+    } else {
+        console::WriteLine("All 66 books present: no ConBooks.txt needed.");
+    }
+    if (r.output.exclude) console::WriteLine("CONWORD.XCL holds the words to exclude.");
+    console::WriteLine("ZANDORE.DEF: DIR=" + r.output.dir_value);
+    console::WriteLine("Next: zdbuild 1 " + std::to_string(r.books) + " in that directory.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zd::StartProgram();
+    console::ClearScreen();
+    console::WriteLine(kBanner);
+    console::WriteLine();
+
+    ImportOptions options = ReadCommandLine(argc, argv);
+    ImportReport report;
+    try {
+        report = Import(options);
+    } catch (const ImportError& e) {
+        console::WriteLine(e.what());
+        console::WriteLine("Nothing was imported.");
+        zd::Stop();
+    }
+    ShowReport(report);
+    zd::Finish();
+}

@@ -1,0 +1,359 @@
+// The importer's parts in process: book names, the ASCII table, the three readers, the verse
+// checks and the exclusion list.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "importer/ascii_text.h"
+#include "importer/bible_text.h"
+#include "importer/book_files.h"
+#include "importer/book_names.h"
+#include "importer/importer.h"
+#include "settings/settings.h"
+
+namespace zd::importer {
+namespace {
+
+// ---- Book names -------------------------------------------------------------------------
+
+TEST(BookNames, NoNameIsClaimedByTwoBooks) {
+    std::map<std::string, int> owner;
+    for (const KnownName& n : AllKnownNames()) {
+        auto [it, fresh] = owner.emplace(n.key, n.book);
+        EXPECT_EQ(it->second, n.book) << "\"" << n.key << "\" names two books";
+    }
+}
+
+// The abbreviations `bible -f` prints for the 66 books, in their order.
+const char* const kBibleKjvAbbrevs[kBookCount] = {
+    "Ge",   "Exo",  "Lev",  "Num",  "Deu",   "Josh", "Jdgs",  "Ruth", "1Sm",  "2Sm",  "1Ki",
+    "2Ki",  "1Chr", "2Chr", "Ezra", "Neh",   "Est",  "Job",   "Psa",  "Prv",  "Eccl", "SSol",
+    "Isa",  "Jer",  "Lam",  "Eze",  "Dan",   "Hos",  "Joel",  "Amos", "Obad", "Jonah", "Mic",
+    "Nahum", "Hab", "Zep",  "Hag",  "Zec",   "Mal",  "Mat",   "Mark", "Luke", "John", "Acts",
+    "Rom",  "1Cor", "2Cor", "Gal",  "Eph",   "Phi",  "Col",   "1Th",  "2Th",  "1Tim", "2Tim",
+    "Titus", "Phmn", "Heb", "Jas",  "1Pet",  "2Pet", "1Jn",   "2Jn",  "3Jn",  "Jude", "Rev"};
+
+TEST(BookNames, EveryBookByEachOfItsStandardForms) {
+    for (int k = 1; k <= kBookCount; ++k) {
+        EXPECT_EQ(FindBook(kBibleKjvAbbrevs[k - 1]), k) << kBibleKjvAbbrevs[k - 1];
+        EXPECT_EQ(FindBook(UsfmCode(k)), k) << UsfmCode(k);
+        EXPECT_EQ(FindBook(DefaultBookAbbrev(k)), k) << DefaultBookAbbrev(k);
+    }
+}
+
+TEST(BookNames, EnglishNamesInTheirCommonSpellings) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"Genesis", 1},           {"GEN", 1},           {"gen.", 1},
+        {"1 Samuel", 9},          {"I Samuel", 9},      {"1 Sam.", 9},
+        {"First Samuel", 9},      {"II Kings", 12},     {"2nd Kings", 12},
+        {"Song of Solomon", 22},  {"Song of Songs", 22}, {"Canticles", 22},
+        {"Psalm", 19},            {"Psalms", 19},       {"Ecclesiastes", 21},
+        {"Ezekiel", 26},          {"Joel", 29},         {"Philippians", 50},
+        {"Philemon", 57},         {"III John", 64},     {"3 John", 64},
+        {"1 John", 62},           {"John", 43},         {"Jude", 65},
+        {"Judges", 7},            {"Revelation", 66},   {"Revelation of John", 0},
+        {"Tobit", 0},             {"", 0},              {"Jo", 0},
+        {"Ez", 0},                {"4 John", 0},        {"I", 0},
+    };
+    for (const auto& [name, book] : cases) EXPECT_EQ(FindBook(name), book) << name;
+}
+
+// ---- ASCII for the scanner --------------------------------------------------------------
+
+struct AsciiCase {
+    std::string in, out;
+    std::int64_t bytes, to_ascii, to_blank;
+};
+
+TEST(AsciiText, ClosestFormOrBlank) {
+    const std::vector<AsciiCase> cases = {
+        {"In the beginning.", "In the beginning.", 0, 0, 0},
+        {"\xE2\x80\x9CLet\xE2\x80\x9D", "\"Let\"", 6, 2, 0},         // curly double quotes
+        {"Lord\xE2\x80\x99s", "Lord's", 3, 1, 0},                    // curly apostrophe
+        {"light\xE2\x80\x94" "and", "light-and", 3, 1, 0},              // em dash: one hyphen
+        {"caf\xC3\xA9 na\xC3\xAFve", "cafe naive", 4, 2, 0},         // accented letters
+        {"cafe\xCC\x81", "cafe", 2, 1, 0},                           // a combining accent
+        {"\xC3\x86gypt \xC3\x9F \xC5\x93", "AEgypt ss oe", 6, 3, 0}, // ligatures
+        {"wo\xC2\xADrd", "word", 2, 1, 0},                           // soft hyphen: dropped
+        {"a\xC2\xA0" "b", "a b", 2, 1, 0},                           // no-break space
+        {"wait\xE2\x80\xA6", "wait...", 3, 1, 0},
+        {"a\tb", "a b", 1, 0, 1},                                    // control bytes: blanks
+        {"a\x1f" "b\x7f", "a b ", 2, 0, 2},                          // 31 would start a verse
+        {"\xCE\xB1\xCF\x89", "  ", 4, 0, 2},                         // Greek: no ASCII form
+        {"3\xC3\xB7" "4", "3 4", 2, 0, 1},                           // division sign
+        {"\xFF" "x\xC0\xAF", " x  ", 3, 0, 3},                       // not UTF-8; overlong
+        {"\xE2\x80", "  ", 2, 0, 2},                                 // cut-off sequence
+        {"\xED\xA0\x80", "   ", 3, 0, 3},                            // a UTF-16 surrogate
+        {"\xF0\x9F\x99\x82", " ", 4, 0, 1},                          // an emoji
+    };
+    for (const AsciiCase& c : cases) {
+        std::string out;
+        TextChanges changes;
+        AppendScannerText(c.in, out, changes);
+        EXPECT_EQ(out, c.out) << c.in;
+        EXPECT_EQ(changes.bytes, c.bytes) << c.in;
+        EXPECT_EQ(changes.to_ascii, c.to_ascii) << c.in;
+        EXPECT_EQ(changes.to_blank, c.to_blank) << c.in;
+    }
+}
+
+std::string Utf8(char32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    return s;
+}
+
+// Whatever comes in, only bytes 32 to 126 come out: the scanner can never stop on them.
+TEST(AsciiText, OutputIsAlwaysPrintableAscii) {
+    std::string in;
+    for (int b = 0; b < 256; ++b) in.push_back(static_cast<char>(b));
+    for (char32_t cp = 0x80; cp < 0x3000; ++cp) {
+        if (cp < 0xD800 || cp > 0xDFFF) in += Utf8(cp);
+    }
+    in += Utf8(0xFB01) + Utf8(0xFEFF) + Utf8(0x1F642);
+    std::string out;
+    TextChanges changes;
+    AppendScannerText(in, out, changes);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        ASSERT_TRUE(c >= 32 && c <= 126) << "byte " << int(c) << " at " << i;
+    }
+}
+
+// ---- Readers ------------------------------------------------------------------------------
+
+struct Got {
+    int line, book, chapter, verse;
+    std::string name, text;
+    bool operator==(const Got&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Got& g) {
+    return os << "{line " << g.line << ", " << g.name << "=" << g.book << " " << g.chapter << ":"
+              << g.verse << " \"" << g.text << "\"}";
+}
+
+class Recorder : public VerseSink {
+public:
+    void Verse(const SourceVerse& v) override {
+        got.push_back({v.line, v.book, v.chapter, v.verse, std::string(v.name),
+                       std::string(v.text)});
+    }
+    std::vector<Got> got;
+};
+
+std::vector<Got> Read(const std::string& text, Format format = Format::kAuto,
+                      Format* detected = nullptr) {
+    Recorder r;
+    Format f = ReadBibleText("in.txt", text, format, r);
+    if (detected) *detected = f;
+    return r.got;
+}
+
+// The message of the ImportError that reading `text` throws, or "" when none is thrown.
+std::string ErrorOf(const std::string& text, Format format = Format::kAuto) {
+    try {
+        Read(text, format);
+    } catch (const ImportError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(BibleFormat, VersePerLineAsBiblePrintsIt) {
+    Format f;
+    auto got = Read("\xEF\xBB\xBFGe1:1 In the beginning God\r\n"
+                    "\n"
+                    "1Sm3:4 That the LORD called Samuel:  \n"
+                    "Ge1:2\n"
+                    "SSol2:1 I am the rose",
+                    Format::kAuto, &f);
+    EXPECT_EQ(f, Format::kBible);
+    std::vector<Got> want = {{1, 1, 1, 1, "Ge", "In the beginning God"},
+                             {3, 9, 3, 4, "1Sm", "That the LORD called Samuel:"},
+                             {4, 1, 1, 2, "Ge", ""},
+                             {5, 22, 2, 1, "SSol", "I am the rose"}};
+    EXPECT_EQ(got, want);
+}
+
+TEST(VplFormat, BookNamesWithBlanks) {
+    Format f;
+    auto got = Read("Gen 1:1 In the beginning\n"
+                    "1 Samuel 3:4 That the LORD called\n"
+                    "Song of Solomon 2:1 I am the rose of Sharon\n"
+                    "III John 1:14 But I trust 2:3 times\n",
+                    Format::kAuto, &f);
+    EXPECT_EQ(f, Format::kVpl);
+    std::vector<Got> want = {{1, 1, 1, 1, "Gen", "In the beginning"},
+                             {2, 9, 3, 4, "1 Samuel", "That the LORD called"},
+                             {3, 22, 2, 1, "Song of Solomon", "I am the rose of Sharon"},
+                             {4, 64, 1, 14, "III John", "But I trust 2:3 times"}};
+    EXPECT_EQ(got, want);
+}
+
+TEST(UsfmFormat, KeepsVerseTextAndDropsNotesHeadingsAndMarkers) {
+    Format f;
+    auto got = Read(
+        "\\id PSA Psalms, King James Version\n"
+        "\\usfm 3.0\n"
+        "\\h Psalms\n"
+        "\\toc1 The Book of Psalms\n"
+        "\\mt1 The Psalms\n"
+        "\\c 3\n"
+        "\\d A Psalm of David, when he fled from Absalom his son.\n"
+        "\\q1 \\v 1 \\nd LORD\\nd*, how are they increased\\f + \\fr 3:1 \\ft Or, multiplied\\f* that\n"
+        "\\q2 trouble me!\n"
+        "\\v 2 Many \\w there|strong=\"H7227\"\\w* be which say of my soul,\\x - \\xo 3:2 \\xt "
+        "Ps 71:11\\x* There is\n"
+        "\\q2 no help for him in God. \\qs Selah.\\qs*\n"
+        "\\s1 A heading\n"
+        "\\p\n"
+        "\\v 3 But thou, O~\\add LORD\\add*'s shield // for me\n"
+        "\\c 4\n"
+        "\\v 1 Hear me\n",
+        Format::kAuto, &f);
+    EXPECT_EQ(f, Format::kUsfm);
+    std::vector<Got> want = {
+        {8, 19, 3, 1, "PSA", "LORD, how are they increased that trouble me!"},
+        {10, 19, 3, 2, "PSA",
+         "Many there be which say of my soul, There is no help for him in God. Selah."},
+        {14, 19, 3, 3, "PSA", "But thou, O LORD's shield for me"},
+        {16, 19, 4, 1, "PSA", "Hear me"}};
+    EXPECT_EQ(got, want);
+}
+
+TEST(UsfmFormat, FrontMatterIsPassedOver) {
+    EXPECT_TRUE(Read("\\id FRT\n\\mt Preface\n\\p Some words.\n").empty());
+}
+
+TEST(Formats, DetectionNeedsAVerseOrAMarker) {
+    EXPECT_EQ(ErrorOf("\n  \nhello world\nGe1:1 x\n"),
+              "in.txt line 3: not a verse (\"Ge1:1 text\" or \"Gen 1:1 text\") nor USFM "
+              "(\"\\id GEN\")");
+    EXPECT_EQ(ErrorOf("\n\n"), "in.txt: the text is empty");
+}
+
+TEST(Formats, BadInputNamesTheLineAndTheVerse) {
+    struct Case {
+        Format format;
+        std::string text, message;
+    };
+    const std::vector<Case> cases = {
+        {Format::kBible, "Ge1:1 ok\nGe1 no reference\n",
+         "in.txt line 2: not a verse of the form \"Ge1:1 In the beginning ...\""},
+        {Format::kBible, "Ge1:1 ok\nGe 1:2 a blank too many\n",
+         "in.txt line 2: not a verse of the form \"Ge1:1 In the beginning ...\""},
+        {Format::kBible, "Xyz1:1 text\n", "in.txt line 1: unknown book name \"Xyz\""},
+        {Format::kVpl, "Gen 1:1 ok\nTobit 1:1 text\n", "in.txt line 2: unknown book name \"Tobit\""},
+        {Format::kVpl, "Gen 1:1 ok\nno verse here\n",
+         "in.txt line 2: not a verse of the form \"Gen 1:1 In the beginning ...\""},
+        {Format::kBible, "Psa3:0 A Psalm of David\n",
+         "in.txt line 1: Psa 3:0: verse 0 cannot be stored (verses are 1 to 253; a psalm title "
+         "must be joined to verse 1 or left out)"},
+        {Format::kVpl, "Gen 0:1 text\n",
+         "in.txt line 1: Gen 0:1: chapter 0 cannot be stored (chapters are 1 to 253)"},
+        {Format::kBible, "Ge1:1 ok\nGe254:1 text\n",
+         "in.txt line 2: Ge 254:1: chapter 254 is above 253, the highest a reference can hold"},
+        {Format::kBible, "Ge1:256 text\n",
+         "in.txt line 1: Ge 1:256: verse 256 is above 253, the highest a reference can hold"},
+        {Format::kBible, "Ge1:1234567890123 text\n",
+         "in.txt line 1: Ge 1:999999999: verse 999999999 is above 253, the highest a reference "
+         "can hold"},
+        {Format::kUsfm, "\\id TOB\n\\c 1\n\\v 1 x\n",
+         "in.txt line 1: unknown book code \"TOB\" (not one of the 66 books)"},
+        {Format::kUsfm, "\\c 1\n", "in.txt line 1: \\c before the \\id line that names the book"},
+        {Format::kUsfm, "\\id GEN\n\\v 1 x\n", "in.txt line 2: \\v before the first \\c"},
+        {Format::kUsfm, "\\id GEN\n\\c x\n", "in.txt line 2: \"x\" is not a chapter number"},
+        {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1-2 x\n",
+         "in.txt line 3: GEN 1:1-2: \"1-2\" is not a verse number (verse ranges cannot be "
+         "stored)"},
+        {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1 a\\f + note\n\\v 2 b\n",
+         "in.txt line 3: the note \\f is not closed with \\f*"},
+        {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1 a\\f + note\n",
+         "in.txt line 3: the note \\f is not closed with \\f*"},
+        {Format::kUsfm, "\\id PSA\n\\c 3\n\\v 0 A Psalm\n\\v 1 LORD\n",
+         "in.txt line 3: PSA 3:0: verse 0 cannot be stored (verses are 1 to 253; a psalm title "
+         "must be joined to verse 1 or left out)"},
+        {Format::kUsfm, "\\mt Title\n", "in.txt line 1: no \\id line names the book"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.text, c.format), c.message) << c.text;
+}
+
+// ---- Book text bytes ----------------------------------------------------------------------
+
+TEST(BookCollection, VerseBytesAndRepeatedReferences) {
+    BookCollection books;
+    Recorder unused;
+    ReadBibleText("in.txt",
+                  "Ge1:1 In the beginning\n3Jn1:14 peace \xE2\x80\x9C" "be\xE2\x80\x9D\nJoel2:3 x\n",
+                  Format::kAuto, books);
+    EXPECT_EQ(books.Bytes(1), "\x1fGE  1:1 In the beginning\r\n");
+    EXPECT_EQ(books.Bytes(64), "\x1f" "3JN 1:14 peace \"be\"\r\n");
+    EXPECT_EQ(books.Bytes(29), "\x1fJOEL2:3 x\r\n");
+    EXPECT_EQ(books.BooksPresent(), 3);
+    EXPECT_EQ(books.TotalVerses(), 3);
+    EXPECT_EQ(books.changes().bytes, 6);
+    try {
+        ReadBibleText("more.txt", "Ge1:2 a\nGe1:1 again\n", Format::kAuto, books);
+        FAIL() << "a verse given twice was taken";
+    } catch (const ImportError& e) {
+        EXPECT_STREQ(e.what(), "more.txt line 2: Ge 1:1 is given a second time");
+    }
+}
+
+TEST(DirValue, WhatTheDefaultsFileCanCarry) {
+    EXPECT_EQ(DirValueFor("/srv/bible"), "/srv/bible/");
+    EXPECT_EQ(DirValueFor("/srv/bible/"), "/srv/bible/");
+    EXPECT_EQ(DirValueFor("/" + std::string(241, 'a')), "/" + std::string(241, 'a') + "/");
+    EXPECT_THROW(DirValueFor("/" + std::string(242, 'a')), ImportError);
+    EXPECT_THROW(DirValueFor("/srv/line\rend"), ImportError);
+    EXPECT_THROW(DirValueFor("c:/bible"), ImportError);
+}
+
+// ---- Exclusion list -----------------------------------------------------------------------
+
+TEST(ExcludeWords, OneWordALine) {
+    EXPECT_EQ(ParseExcludeWords("x.txt", "# function words\r\nThe\r\n\r\nand\no'er\n"),
+              (std::vector<std::string>{"the", "and", "o'er"}));
+    std::string hundred, more;
+    for (int i = 0; i < 100; ++i) hundred += "w\n";
+    EXPECT_EQ(ParseExcludeWords("x.txt", hundred).size(), 100u);
+    struct Case {
+        std::string text, message;
+    };
+    const std::vector<Case> cases = {
+        {"the\nthe end\n", "x.txt line 2: \"the end\" is not a word (letters and apostrophes only)"},
+        {"the \n", "x.txt line 1: \"the \" is not a word (letters and apostrophes only)"},
+        {"abcdefghijklmnopq\n",
+         "x.txt line 1: \"abcdefghijklmnopq\" is longer than 16 letters, the longest word the "
+         "concordance holds"},
+        {hundred + "w\n", "x.txt line 101: more than 100 words; zdbuild excludes at most 100"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseExcludeWords("x.txt", c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ImportError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zd::importer

@@ -1,0 +1,229 @@
+// zdimport end to end: small texts of each format written here, the program run in a temporary
+// directory, and the book files, the screen and the exit code checked exactly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace {
+
+using zd::testkit::Exists;
+using zd::testkit::MakeDir;
+using zd::testkit::ReadFile;
+using zd::testkit::RunResult;
+using zd::testkit::TempDir;
+using zd::testkit::WriteFile;
+
+const char* const kBanner = "ZDIMPORT 1.0 - Bible texts to book text files";
+
+RunResult Import(const TempDir& dir, const std::vector<std::string>& args) {
+    return zd::testkit::Run(zd::testkit::ProgramPath("zdimport"), args, dir.path());
+}
+
+std::set<std::string> Listing(const std::string& host_dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(host_dir)) {
+        names.insert(e.path().filename().string());
+    }
+    return names;
+}
+
+std::string DirValue(const TempDir& dir, const std::string& sub) {
+    return std::filesystem::canonical(dir / sub).string() + "/";
+}
+
+// The same three verses in each format; each holds curly quotes and a dash.
+struct FormatCase {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> inputs;  // file name, content
+    std::vector<std::string> report;                          // screen rows of the inputs
+};
+
+const std::vector<FormatCase> kFormats = {
+    {"bible",
+     {{"bible.txt",
+       "Ge1:1 In the beginning God created the heaven and the earth.\n"
+       "Ge1:2 And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94" "and there was.\n"
+       "3Jn1:14 But I trust I shall shortly see thee.\n"}},
+     {"bible.txt: 3 verses, verse per line (bible -f)"}},
+    {"vpl",
+     {{"vpl.txt",
+       "Gen 1:1 In the beginning God created the heaven and the earth.\r\n"
+       "Genesis 1:2 And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94" "and there "
+       "was.\r\n"
+       "3 John 1:14 But I trust I shall shortly see thee.\r\n"}},
+     {"vpl.txt: 3 verses, VPL"}},
+    {"usfm",
+     {{"gen.usfm",
+       "\\id GEN\n\\h Genesis\n\\mt1 The First Book of Moses\n\\c 1\n\\s1 The Creation\n\\p\n"
+       "\\v 1 In the beginning God created the heaven\\f + \\fr 1:1 \\ft Or, sky\\f* and the\n"
+       "earth.\n"
+       "\\v 2 And God said, \xE2\x80\x9CLet there be \\w light|strong=\"H216\"\\w*\xE2\x80\x9D"
+       "\xE2\x80\x94" "and there was.\n"},
+      {"3jn.usfm",
+       "\\id 3JN\n\\c 1\n\\p \\v 14 But I trust I shall\n\\q1 shortly see thee.\\x - \\xt 2Jn "
+       "1:12\\x*\n"}},
+     {"gen.usfm: 2 verses, USFM", "3jn.usfm: 1 verse, USFM"}},
+};
+
+TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
+    for (const FormatCase& f : kFormats) {
+        SCOPED_TRACE(f.label);
+        TempDir dir;
+        MakeDir(dir / "out");
+        std::vector<std::string> args;
+        for (const auto& [name, content] : f.inputs) {
+            WriteFile(dir / name, content);
+            args.push_back(name);
+        }
+        args.push_back("out");
+        RunResult r = Import(dir, args);
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+        EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"),
+                  "\x1fGE  1:1 In the beginning God created the heaven and the earth.\r\n"
+                  "\x1fGE  1:2 And God said, \"Let there be light\"-and there was.\r\n");
+        EXPECT_EQ(ReadFile(dir / "out/JO3.TXT"),
+                  "\x1f" "3JN 1:14 But I trust I shall shortly see thee.\r\n");
+        EXPECT_EQ(ReadFile(dir / "out/ConBooks.txt"), "GEN.TXT,GE\r\nJO3.TXT,3JN\r\n");
+        std::string dir_value = DirValue(dir, "out");
+        EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=" + dir_value + "\r\n");
+        EXPECT_EQ(Listing(dir / "out"),
+                  (std::set<std::string>{"ConBooks.txt", "GEN.TXT", "JO3.TXT", "ZANDORE.DEF"}));
+
+        std::vector<std::string> rows = {kBanner, ""};
+        rows.insert(rows.end(), f.report.begin(), f.report.end());
+        for (std::string row : {"2 books, 3 verses written to " + dir_value,
+                                std::string("Changed 9 bytes for the scanner: 3 characters to ASCII, "
+                                            "0 to blanks."),
+                                std::string("ConBooks.txt lists the 2 books present."),
+                                "ZANDORE.DEF: DIR=" + dir_value,
+                                std::string("Next: zdbuild 1 2 in that directory.")}) {
+            rows.push_back(row);
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.Row(int(i) + 1), rows[i]);
+        EXPECT_EQ(r.Row(int(rows.size()) + 1), "");
+    }
+}
+
+// A bad line anywhere leaves the output directory exactly as it was.
+TEST(Zdimport, BadLineNamesTheLineAndChangesNothing) {
+    struct Case {
+        std::string file, content, message;
+    };
+    const std::vector<Case> cases = {
+        {"bible.txt", "Ge1:1 In the beginning\nGe1:2 And \xE2\x80\x9Cthe\xE2\x80\x9D earth\n"
+                      "This line is no verse\n",
+         "bible.txt line 3: not a verse of the form \"Ge1:1 In the beginning ...\""},
+        {"vpl.txt", "Gen 1:1 In the beginning\nGen 1:2 And \xE2\x80\x9Cthe\xE2\x80\x9D earth\n"
+                    "Gen 1 3 no colon\n",
+         "vpl.txt line 3: not a verse of the form \"Gen 1:1 In the beginning ...\""},
+        {"psalm.usfm", "\\id PSA\n\\c 3\n\\v 0 A Psalm of David\n\\v 1 LORD\n",
+         "psalm.usfm line 3: PSA 3:0: verse 0 cannot be stored (verses are 1 to 253; a psalm title "
+         "must be joined to verse 1 or left out)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        MakeDir(dir / "out");
+        WriteFile(dir / "out/GEN.TXT", "old");
+        WriteFile(dir / "out/ZANDORE.DEF", "DIR=C:\\OLD\\\r\n");
+        WriteFile(dir / c.file, c.content);
+        RunResult r = Import(dir, {c.file, "out"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.Row(1), kBanner);
+        // A message longer than a row runs on in the next one.
+        std::vector<std::string> rows;
+        for (std::size_t at = 0; at < c.message.size(); at += 80) rows.push_back(c.message.substr(at, 80));
+        rows.push_back("Nothing was imported.");
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.Row(int(i) + 3), rows[i]);
+        EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"GEN.TXT", "ZANDORE.DEF"}));
+        EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"), "old");
+        EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=C:\\OLD\\\r\n");
+    }
+}
+
+// The abbreviations `bible -f` prints, one verse each: all 66 books, so no book list; a book
+// list left by an earlier import of fewer books is taken away.
+TEST(Zdimport, AllSixtySixBooksNeedNoBookList) {
+    const char* const abbrevs[66] = {
+        "Ge",   "Exo",  "Lev",  "Num",  "Deu",  "Josh", "Jdgs", "Ruth",  "1Sm",  "2Sm",  "1Ki",
+        "2Ki",  "1Chr", "2Chr", "Ezra", "Neh",  "Est",  "Job",  "Psa",   "Prv",  "Eccl", "SSol",
+        "Isa",  "Jer",  "Lam",  "Eze",  "Dan",  "Hos",  "Joel", "Amos",  "Obad", "Jonah", "Mic",
+        "Nahum", "Hab", "Zep",  "Hag",  "Zec",  "Mal",  "Mat",  "Mark",  "Luke", "John", "Acts",
+        "Rom",  "1Cor", "2Cor", "Gal",  "Eph",  "Phi",  "Col",  "1Th",   "2Th",  "1Tim", "2Tim",
+        "Titus", "Phmn", "Heb", "Jas",  "1Pet", "2Pet", "1Jn",  "2Jn",   "3Jn",  "Jude", "Rev"};
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "out/conbooks.txt", "MAT.TXT,MT\r\n");
+    std::string text;
+    for (const char* a : abbrevs) text += std::string(a) + "1:1 Amen.\n";
+    WriteFile(dir / "kjv.txt", text);
+    WriteFile(dir / "words.txt", "# never indexed\nThe\nand\n");
+    RunResult r = Import(dir, {"--exclude", "words.txt", "kjv.txt", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"), "\x1fGE  1:1 Amen.\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/SON.TXT"), "\x1fSS  1:1 Amen.\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/REV.TXT"), "\x1fREV 1:1 Amen.\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/CONWORD.XCL"), "the\r\nand\r\n");
+    std::set<std::string> names = Listing(dir / "out");
+    EXPECT_EQ(names.size(), 66u + 2u);
+    EXPECT_EQ(names.count("conbooks.txt"), 0u);
+    EXPECT_EQ(r.Row(3), "kjv.txt: 66 verses, verse per line (bible -f)");
+    EXPECT_EQ(r.Row(5), "No text needed changing for the scanner.");
+    EXPECT_EQ(r.Row(6), "All 66 books present: no ConBooks.txt needed.");
+    EXPECT_EQ(r.Row(7), "CONWORD.XCL holds the words to exclude.");
+    EXPECT_EQ(r.Row(9), "Next: zdbuild 1 66 in that directory.");
+}
+
+TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string row3;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Give at least one input file and the output directory."},
+        {{"out"}, "Give at least one input file and the output directory."},
+        {{"--format=osis", "kjv.txt", "out"}, "Unknown format \"osis\" (bible, vpl or usfm)"},
+        {{"--colour", "kjv.txt", "out"}, "Unknown option --colour"},
+        {{"kjv.txt", "--exclude"}, "The option --exclude needs a value"},
+        {{"missing.txt", "out"}, "cannot open missing.txt: file not found"},
+        {{"empty.txt", "out"}, "empty.txt: the text is empty"},
+        {{"kjv.txt", "nowhere"}, "the output directory nowhere does not exist"},
+        {{"--exclude=missing.xcl", "kjv.txt", "out"}, "cannot open missing.xcl: file not found"},
+        {{"--format=usfm", "kjv.txt", "out"}, "kjv.txt line 1: no \\id line names the book"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row3);
+        TempDir dir;
+        MakeDir(dir / "out");
+        WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning\n");
+        WriteFile(dir / "empty.txt", "\r\n");
+        RunResult r = Import(dir, c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.Row(3), c.row3);
+        EXPECT_TRUE(Listing(dir / "out").empty());
+    }
+}
+
+// "DIR=" is read upper-cased and found case-insensitively: where that would find another
+// directory, the import refuses rather than write a defaults file that points elsewhere.
+TEST(Zdimport, RefusesADirectoryTheDefaultsFileCouldNotName) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    MakeDir(dir / "OUT");
+    WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning\n");
+    RunResult r = Import(dir, {"kjv.txt", "out"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.Row(3).rfind("the output directory's path, upper-cased as ZANDORE.DEF is read", 0),
+              0u)
+        << r.Row(3);
+    EXPECT_TRUE(Listing(dir / "out").empty());
+    EXPECT_TRUE(Listing(dir / "OUT").empty());
+}
+
+}  // namespace
