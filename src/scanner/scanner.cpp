@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "settings/settings.h"
@@ -174,14 +175,11 @@ private:
                            std::to_string(g_ref.verse) + "\r\n";
         IoResult put = garbage.Write(line.data(), line.size());
         if (put.error != 0) RuntimeError(put.error, "Garbage");
-        if (put.count < line.size()) RuntimeError(kDiskFullError, "Garbage");
+        if (put.count < line.size()) RuntimeError(kDiskFull, "Garbage");  // a short write: the disk is full
         error = garbage.Close();
         if (error != 0) RuntimeError(error, "Garbage");
         Stop();
     }
-
-    // A short write on a log file is a full disk; DOS numbers that 39.
-    static constexpr int kDiskFullError = 39;
 
     const std::uint8_t book_;
     const std::string path_;

@@ -1,0 +1,94 @@
+#include "builder/driver.h"
+
+#include <string>
+#include <utility>
+
+#include "builder/file_word.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "scanner/scanner.h"
+#include "settings/exclude.h"
+#include "settings/settings.h"
+
+namespace zd {
+namespace {
+
+constexpr std::size_t kArgumentLength = 3;  // only this much of a book number is read
+constexpr std::size_t kMaxPath = 255;       // a book path longer than this is cut
+
+void CloseOrFail(File& file, std::string_view name) {
+    if (int error = file.Close(); error != 0) RuntimeError(error, name);
+}
+
+// Emptied at every start, so that it lists only the books of this run.
+void EmptyBookDone() {
+    File book_done;
+    if (int error = book_done.Create(kBookDoneName); error != 0) RuntimeError(error, kBookDoneName);
+    CloseOrFail(book_done, kBookDoneName);
+}
+
+void ShowUsageAndStop() {
+    console::WriteLine();
+    console::WriteLine(kBuilderUsage1);
+    console::WriteLine(kBuilderUsage2);
+    console::WriteLine();
+    Stop();
+}
+
+void BuildBook(int k) {
+    File book_done;
+    if (int error = book_done.OpenAppend(kBookDoneName); error != 0) {
+        RuntimeError(error, kBookDoneName);
+    }
+    const std::string& name = BookList.BookFile[static_cast<std::size_t>(k)];
+
+    console::Window(1, 1, console::kColumns, 1);
+    console::ClearWindow();
+    console::Write(name);
+
+    console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
+    std::string path = (Settings.Dir + name).substr(0, kMaxPath);
+    FileWord file_word(path);
+    ScanBook(k, path, file_word);
+
+    console::Window(1, 6, console::kColumns, console::kRows);
+    // MergeBook() goes here: it merges "TempCord.txt" into the master file.
+
+    std::string line = name + "\r\n";
+    IoResult put = book_done.Write(line.data(), line.size());
+    if (put.error != 0) RuntimeError(put.error, kBookDoneName);
+    if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
+    CloseOrFail(book_done, kBookDoneName);
+
+    // VerifyConcordance() goes here: it checks the master file's order and shows its word count.
+}
+
+}  // namespace
+
+int ReadBookNumber(std::string_view argument) {
+    // Three characters give at most 999 or $FFF, so the number always fits.
+    return static_cast<int>(ReadWholeNumber(argument.substr(0, kArgumentLength)));
+}
+
+void RunBuilder(std::span<const std::string_view> arguments) {
+    console::ClearScreen();
+    EmptyBookDone();
+    ReadDefaults();
+    ReadBookList();
+
+    int first = ReadBookNumber(arguments.size() > 0 ? arguments[0] : std::string_view{});
+    int last = ReadBookNumber(arguments.size() > 1 ? arguments[1] : std::string_view{});
+
+    console::GotoXY(1, 15);
+    console::Write(kBuilderBanner);
+    const int count = BookList.BookCount;
+    if (first < 1 || first > count || last < 1 || last > count) ShowUsageAndStop();
+
+    LoadExcludeList();
+    if (first > last) std::swap(first, last);
+    for (int k = last; k >= first; --k) BuildBook(k);
+}
+
+}  // namespace zd

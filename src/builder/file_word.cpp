@@ -1,0 +1,90 @@
+#include "builder/file_word.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/process.h"
+#include "settings/exclude.h"
+
+namespace zd {
+namespace {
+
+// 0 ends the data where an entry may start, 254 ends a word and 255 opens an entry.
+bool FitsConcordance(std::uint8_t b) { return b != 0 && b != 254 && b != 255; }
+
+void WriteOrFail(File& file, std::string_view text, std::string_view name) {
+    IoResult put = file.Write(text.data(), text.size());
+    if (put.error != 0) RuntimeError(put.error, name);
+    if (put.count < text.size()) RuntimeError(kDiskFull, name);
+}
+
+}  // namespace
+
+FileWord::FileWord(std::string_view book_path) : book_path_(book_path) {
+    held_.reserve(kRecordsPerWrite * kWordRecordSize);
+}
+
+void FileWord::BeginBook() {
+    held_.clear();
+    if (int error = bad_word_.Create(kBadWordName); error != 0) RuntimeError(error, kBadWordName);
+    if (int error = temp_cord_.Create(kTempCordName); error != 0) {
+        RuntimeError(error, kTempCordName);
+    }
+}
+
+void FileWord::Word(const WordRecord& record) {
+    std::string_view word = record.Word();
+    if (IsExcluded(word)) return;
+    if (word.empty() || word[0] < 'a') {
+        Flush();  // the records before this word go out first, as they came first
+        std::string line(word);
+        line += "\r\n";
+        WriteOrFail(bad_word_, line, kBadWordName);
+        return;
+    }
+    if (!VerseMarkerSeenInBook()) RefuseReference({}, "word before the first verse marker");
+    VerseRef ref = record.Ref();
+    if (!FitsConcordance(ref.chapter) || !FitsConcordance(ref.verse)) {
+        RefuseReference(CurrentVerseText(), "chapter or verse not 1 to 253");
+    }
+    if (held_.size() == kRecordsPerWrite * kWordRecordSize) Flush();
+    held_.insert(held_.end(), record.bytes.begin(), record.bytes.end());
+}
+
+void FileWord::Flush() {
+    if (held_.empty()) return;
+    IoResult put = temp_cord_.Write(held_.data(), held_.size());
+    if (put.error != 0 || put.count < held_.size()) {
+        console::Write("Write error ");
+        console::Write(put.error);
+        console::Write(" on ");
+        console::WriteLine(kTempCordName);
+        Stop();
+    }
+    held_.clear();
+}
+
+void FileWord::EndBook() {
+    Flush();
+    if (int error = temp_cord_.Close(); error != 0) RuntimeError(error, kTempCordName);
+    if (int error = bad_word_.Close(); error != 0) RuntimeError(error, kBadWordName);
+}
+
+// A word the concordance cannot place: said on a line of its own in the status window, since a
+// reference byte of 0, 254 or 255 would read as a separator in the master file, and a word
+// before its book's first marker would carry the previous book's reference.
+void FileWord::RefuseReference(std::string_view verse_text, std::string_view why) {
+    Flush();
+    if (console::WhereX() != 1) console::WriteLine();
+    console::Write(book_path_);
+    if (!verse_text.empty()) {
+        console::Write(" ");
+        console::Write(verse_text);
+    }
+    console::Write(" - ");
+    console::WriteLine(why);
+    Stop();
+}
+
+}  // namespace zd
