@@ -142,10 +142,12 @@ bool WriteVerseTexts(const std::vector<Verse>& verses) {
             wanted.push_back({verses[end].chapter, verses[end].verse, {}, false});
         }
         std::string path;
+        bool read = false;
         if (book >= 1 && book <= BookList.BookCount) {
             path = Settings.Dir + BookList.BookFile[book];
             int error = ReadVerseTexts(path, wanted);
-            if (error != 0) {
+            read = error == 0;
+            if (!read) {
                 Complain(path + ": " + DosErrorText(error));
                 complete = false;
             }
@@ -158,7 +160,7 @@ bool WriteVerseTexts(const std::vector<Verse>& verses) {
             std::string line = VerseLabel(verses[k]);
             if (found.found) {
                 if (!found.text.empty()) line += " " + found.text;
-            } else if (!path.empty()) {
+            } else if (read) {
                 Complain(path + " has no verse " + std::to_string(found.chapter) + ":" +
                          std::to_string(found.verse));
                 complete = false;
