@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        struct rlimit size_limit = {static_cast<rlim_t>(options.max_file_bytes),
+                                    static_cast<rlim_t>(options.max_file_bytes)};
+        ::setrlimit(RLIMIT_FSIZE, &size_limit);
         ::setenv("ZANDORE_SCREEN", screen_path.c_str(), 1);
         for (const auto& [key, value] : options.env) ::setenv(key.c_str(), value.c_str(), 1);
         std::vector<char*> argv;

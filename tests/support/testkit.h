@@ -43,6 +43,9 @@ struct RunOptions {
     std::map<std::string, std::string> env;  // added to (or replacing) the test's environment
     std::string input;                       // standard input; empty means /dev/null
     int timeout_seconds = 120;               // a program that hangs is killed and fails the test
+    // No file the program writes may grow past this: a runaway writer then meets a full disk
+    // instead of filling the machine's.
+    long long max_file_bytes = 512LL * 1024 * 1024;
 };
 
 // Runs `program` with `args` in the directory `cwd`, waits for it, and collects what it left.
