@@ -5,7 +5,7 @@
 #   bash bench/bench_zdtally.sh [BIN_DIR]     (default: build/release/bin)
 #
 # The texts are the imported KJV in build/kjv (bench/prepare_kjv.sh makes it) when it exists,
-# otherwise a synthetic text of the same size made here.
+# otherwise a synthetic text of the same size made here. KJV_DIR=DIR names another imported text.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +17,7 @@ bin=$(cd "$bin" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-data=$root/build/kjv
+data=${KJV_DIR:-$root/build/kjv}
 what="KJV"
 if [[ ! -f $data/ZANDORE.DEF && -f $root/bench/prepare_kjv.sh ]]; then
     bash "$root/bench/prepare_kjv.sh" "$bin" >&2 || true

@@ -64,10 +64,9 @@ bool VerseHolds(std::string_view verse, const std::string& word) {
     return token_end();
 }
 
-long long ReferenceCount(const std::string& dir, const std::string& word) {
+long long ReferenceCount(const std::vector<std::string>& texts, const std::string& word) {
     long long count = 0;
-    for (const std::string& name : BookNames(dir)) {
-        std::string text = testkit::ReadFile(dir + "/" + name);
+    for (const std::string& text : texts) {
         std::size_t start = 0;
         for (;;) {
             std::size_t marker = text.find('\x1f', start);
@@ -88,10 +87,12 @@ TEST(TallyKjv, CountsMatchAnIndependentCount) {
     if (!testkit::Exists(dir + "/ZANDORE.DEF") || !testkit::Exists(dir + "/GEN.TXT")) {
         GTEST_SKIP() << "no imported KJV in " << dir << " (run bench/prepare_kjv.sh)";
     }
+    std::vector<std::string> texts;
+    for (const std::string& name : BookNames(dir)) texts.push_back(testkit::ReadFile(dir + "/" + name));
     for (std::string word : {"lord", "god", "david", "jesus", "selah", "o", "amen", "and"}) {
         testkit::RunResult run = testkit::Run(testkit::ProgramPath("zdtally"), {word}, dir);
         ASSERT_EQ(run.exit_code, 0) << word << "\n" << run.out;
-        long long want = ReferenceCount(dir, word);
+        long long want = ReferenceCount(texts, word);
         EXPECT_EQ(run.Row(18), "Word " + word + " found " + std::to_string(want) + " times.");
         std::cout << "  " << word << ": " << want << " verses\n";
     }
