@@ -1,0 +1,245 @@
+// zdconv's stops: the usage text, files that cannot be opened, an input already converted, an
+// output that is the input, failed writes and reads. Every one exits 1 with its message at the
+// place the screen's cursor had reached.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+#include "v2_fixture.h"
+
+namespace zd::converter_test {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::ReadFile;
+using testkit::RunOptions;
+using testkit::RunResult;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+const std::string kUsage1 = "This program will convert a Trovelin concordace Version 2 to a Version";
+const std::string kUsage2 = "concordance. To run it, please read the documentation in ZANDORE.PRN.";
+const std::string kOneEntry = Bytes({97, 98, 190, 3, 16});
+
+RunResult Zdconv(const TempDir& dir, const std::vector<std::string>& args,
+                 const RunOptions& options = {}) {
+    return testkit::Run(testkit::ProgramPath("zdconv"), args, dir.path(), options);
+}
+
+std::vector<std::string> Listing(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::recursive_directory_iterator(dir.path())) {
+        names.push_back(fs::relative(item.path(), dir.path()).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The usage text from `row` on: an empty line, its two lines, an empty line.
+void ExpectUsageAt(const RunResult& run, int row) {
+    EXPECT_EQ(run.Row(row), "");
+    EXPECT_EQ(run.Row(row + 1), kUsage1);
+    EXPECT_EQ(run.Row(row + 2), kUsage2);
+    for (int r = row + 3; r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class ZdconvUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(ZdconvUsage, ShowsTheUsageTextAndTouchesNoFile) {
+    TempDir dir;
+    WriteFile(dir / "in.v2", kOneEntry);
+    RunResult run = Zdconv(dir, GetParam().args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.Row(1).substr(0, 6), "ZDCONV");
+    ExpectUsageAt(run, 2);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"in.v2"});
+    EXPECT_EQ(ReadFile(dir / "in.v2"), kOneEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZdconvUsage,
+                         ::testing::Values(UsageCase{"NoArguments", {}},
+                                           UsageCase{"InputOnly", {"in.v2"}},
+                                           UsageCase{"EmptyInput", {"", "out.v3"}},
+                                           UsageCase{"EmptyOutput", {"in.v2", ""}}));
+
+struct OpenCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // row 2
+};
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class ZdconvOpenFailure : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(ZdconvOpenFailure, NamesTheFileAndTheDosError) {
+    const OpenCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "in.v2", kOneEntry);
+    testkit::MakeDir(dir / "folder");
+    std::vector<std::string> before = Listing(dir);
+    RunResult run = Zdconv(dir, c.args);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.Row(2), c.message);
+    ExpectUsageAt(run, 3);
+    EXPECT_EQ(Listing(dir), before) << "a file was created";
+    EXPECT_EQ(ReadFile(dir / "in.v2"), kOneEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZdconvOpenFailure,
+    ::testing::Values(
+        OpenCase{"InputMissing", {"nosuch.v2", "out.v3"}, "Input File nosuch.v2 error 2"},
+        OpenCase{"InputPathMissing", {"nodir\\in.v2", "out.v3"}, "Input File nodir\\in.v2 error 3"},
+        OpenCase{"InputIsAFolder", {"folder", "out.v3"}, "Input File folder error 5"},
+        OpenCase{"InputOnAnUnmappedDrive", {"Q:IN.V2", "out.v3"}, "Input File Q:IN.V2 error 3"},
+        OpenCase{"OutputPathMissing", {"in.v2", "nodir\\out.v3"},
+                 "Output File nodir\\out.v3 error 3"},
+        OpenCase{"OutputIsAFolder", {"in.v2", "FOLDER"}, "Output File FOLDER error 5"},
+        OpenCase{"OutputOnAnUnmappedDrive", {"in.v2", "Q:OUT.V3"},
+                 "Output File Q:OUT.V3 error 3"}));
+
+TEST(ZdconvRefusal, InputAlreadyConvertedLeavesAnEmptyOutput) {
+    TempDir dir;
+    const std::string v3 = Converted({{"ab", Bytes({2, 3, 16})}});
+    WriteFile(dir / "in.kjv", v3);
+    WriteFile(dir / "out.kjv", "old contents");
+    RunResult run = Zdconv(dir, {"in.kjv", "out.kjv"});
+    EXPECT_EQ(run.exit_code, 1);
+    // The message follows the input count, after a blank and a line break.
+    EXPECT_EQ(run.Row(4), "    In         8");
+    EXPECT_EQ(run.Row(5), "The concordance you selected has already been converted.");
+    for (int r = 6; r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
+    EXPECT_TRUE(testkit::Exists(dir / "out.kjv"));
+    EXPECT_EQ(ReadFile(dir / "out.kjv"), "");
+    EXPECT_EQ(ReadFile(dir / "in.kjv"), v3);
+}
+
+// The output names the input, spelled in another way: refused before anything is created, so
+// the input keeps every byte.
+struct SameFileCase {
+    const char* name;
+    std::string output;
+};
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
+
+class ZdconvSameFile : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(ZdconvSameFile, IsRefusedAndTheInputStaysWhole) {
+    const SameFileCase& c = GetParam();
+    TempDir dir;
+    const std::string input = V2Bytes(Varied(50));
+    testkit::MakeDir(dir / "sub");
+    WriteFile(dir / "sub/in.v2", input);
+    ASSERT_EQ(::symlink("sub/in.v2", (dir / "link.v2").c_str()), 0);
+    ASSERT_EQ(::link((dir / "sub/in.v2").c_str(), (dir / "hard.v2").c_str()), 0);
+    std::vector<std::string> before = Listing(dir);
+    RunResult run = Zdconv(dir, {"sub\\in.v2", c.output},
+                           {.env = {{"ZANDORE_DRIVE_E", dir.path()}}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.Row(2), "Input File sub\\in.v2 and Output File " + c.output +
+                              " are the same file.");
+    EXPECT_EQ(run.Row(3), "Nothing was written: the output must be another file.");
+    for (int r = 4; r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
+    EXPECT_EQ(ReadFile(dir / "sub/in.v2"), input);
+    EXPECT_EQ(Listing(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZdconvSameFile,
+                         ::testing::Values(SameFileCase{"SameName", "sub\\in.v2"},
+                                           SameFileCase{"OtherSeparator", "sub/in.v2"},
+                                           SameFileCase{"OtherCase", "SUB\\IN.V2"},
+                                           SameFileCase{"DotFolder", ".\\sub\\in.v2"},
+                                           SameFileCase{"SymbolicLink", "link.v2"},
+                                           SameFileCase{"HardLink", "HARD.V2"},
+                                           SameFileCase{"DriveMapping", "E:\\SUB\\IN.V2"},
+                                           SameFileCase{"DriveWithoutRoot", "E:sub\\in.v2"}));
+
+TEST(ZdconvRefusal, AnotherFileBesideTheInputIsNoSameFile) {
+    TempDir dir;
+    WriteFile(dir / "in.v2", kOneEntry);
+    WriteFile(dir / "in2.v2", kOneEntry);  // same bytes, another file
+    RunResult run = Zdconv(dir, {"in.v2", "in2.v2"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(ReadFile(dir / "in2.v2"), Bytes({255, 97, 98, 254, 2, 3, 16, 0}));
+}
+
+// A disk that fills in the second write: the first block stays, the second is short.
+TEST(ZdconvWriteFailure, FullDiskStopsWithTheCountsOfTheShortWrite) {
+    TempDir dir;
+    testkit::MakeDir(dir / "d");
+    std::vector<ConcordanceEntry> entries = {{"ab", References(22000)}};
+    WriteFile(dir / "in.v2", V2Bytes(entries));
+    RunResult run = Zdconv(dir, {"in.v2", "D:OUT.V3"},
+                           {.env = {{"ZANDORE_DRIVE_D", dir / "d"},
+                                    {"ZANDORE_DISK_SIZE_D", "40000"}}});
+    EXPECT_EQ(run.exit_code, 1);
+    // The second block was read before the second write; the message follows its count.
+    EXPECT_EQ(run.Row(4), "    In     64000ioresult = 0 Result = 8000 BufOutSize = 32000");
+    EXPECT_EQ(run.Row(5), "Disaster writing Master output probable disk full");
+    EXPECT_EQ(run.Row(7), "    ab");
+    EXPECT_EQ(run.Row(11), "");
+    EXPECT_EQ(ReadFile(dir / "d/OUT.V3"), Converted(entries).substr(0, 40000));
+}
+
+TEST(ZdconvWriteFailure, WriteErrorShowsItsDosNumber) {
+    TempDir dir;
+    WriteFile(dir / "in.v2", kOneEntry);
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"},
+                           {.env = {{"ZANDORE_FAULT_AT", "1"},
+                                    {"ZANDORE_FAULT_OPS", "write"},
+                                    {"ZANDORE_FAULT_ERROR", "5"}}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.Row(4), "    In         5");
+    EXPECT_EQ(run.Row(5), "");
+    // The word was the last thing shown; the message goes on from there.
+    EXPECT_EQ(run.Row(7), "    abioresult = 5 Result = 0 BufOutSize = 8");
+    EXPECT_EQ(run.Row(8), "Disaster writing Master output probable disk full");
+    EXPECT_EQ(run.Row(11), "");
+    EXPECT_EQ(ReadFile(dir / "out.v3"), "");
+}
+
+// A read that fails is reported as such; the output written so far is never passed off as a
+// finished, shorter concordance.
+TEST(ZdconvReadFailure, FailedReadIsReportedNotTakenForTheEnd) {
+    struct Case {
+        const char* read;  // which read fails
+        int row;           // where the message starts
+    };
+    std::vector<ConcordanceEntry> entries = Varied(3000);
+    const std::string input = V2Bytes(entries);
+    ASSERT_GT(input.size(), 64000u);
+    for (const Case& c : {Case{"1", 2}, Case{"2", 8}, Case{"3", 8}}) {
+        SCOPED_TRACE(std::string("read ") + c.read);
+        TempDir dir;
+        WriteFile(dir / "in.v2", input);
+        RunResult run = Zdconv(dir, {"in.v2", "out.v3"},
+                               {.env = {{"ZANDORE_FAULT_AT", c.read},
+                                        {"ZANDORE_FAULT_OPS", "read"},
+                                        {"ZANDORE_FAULT_ERROR", "30"}}});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.Row(c.row), "Input File in.v2 read error 30");
+        EXPECT_EQ(run.Row(c.row + 1), "Output File out.v3 is incomplete.");
+        for (int r = 1; r <= 25; ++r) EXPECT_NE(run.Row(r).rfind("Number of", 0), 0u) << r;
+        EXPECT_EQ(ReadFile(dir / "in.v2"), input);
+        // Whatever reached the output is a prefix of the conversion, without its final 0.
+        std::string written = ReadFile(dir / "out.v3");
+        EXPECT_LT(written.size(), Converted(entries).size() - 1);
+        EXPECT_EQ(written, Converted(entries).substr(0, written.size()));
+    }
+}
+
+}  // namespace
+}  // namespace zd::converter_test

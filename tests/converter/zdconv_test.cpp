@@ -1,0 +1,243 @@
+// zdconv end to end: the real program in a temporary directory, its output file byte for byte,
+// its screen through ZANDORE_SCREEN and its exit code.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+#include "v2_fixture.h"
+
+namespace zd::converter_test {
+namespace {
+
+using testkit::ReadFile;
+using testkit::RunOptions;
+using testkit::RunResult;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+constexpr int kBlock = 32000;
+
+RunResult Zdconv(const TempDir& dir, const std::vector<std::string>& args,
+                 const RunOptions& options = {}) {
+    return testkit::Run(testkit::ProgramPath("zdconv"), args, dir.path(), options);
+}
+
+std::string InRow(long long count) {
+    std::string digits = std::to_string(count);
+    return "    In  " + std::string(digits.size() < 8 ? 8 - digits.size() : 0, ' ') + digits;
+}
+std::string OutRow(long long count) {
+    std::string digits = std::to_string(count);
+    return "    Out " + std::string(digits.size() < 8 ? 8 - digits.size() : 0, ' ') + digits;
+}
+
+// The summary rows 11 and 12 and the exit code of a finished conversion.
+void ExpectSummary(const RunResult& run, long long in, long long out) {
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.Row(10), "");
+    EXPECT_EQ(run.Row(11), "Number of input bytes  " + InRow(in).substr(8));
+    EXPECT_EQ(run.Row(12), "Number of output bytes " + OutRow(out).substr(8));
+    EXPECT_EQ(run.Row(4), InRow(in));
+    EXPECT_EQ(run.Row(5), OutRow(out));
+}
+
+struct ConversionCase {
+    const char* name;
+    std::string input;
+    std::string output;
+    std::string word_row;  // row 7: the word shown last
+};
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
+class ZdconvConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ZdconvConversion, WritesTheVersion3BytesAndTheSummary) {
+    const ConversionCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "in.v2", c.input);
+    // An existing output is emptied first: none of its bytes may survive.
+    WriteFile(dir / "out.v3", std::string(70000, 'x'));
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+    EXPECT_EQ(ReadFile(dir / "out.v3"), c.output);
+    EXPECT_EQ(ReadFile(dir / "in.v2"), c.input) << "the input was changed";
+    EXPECT_EQ(run.Row(1).substr(0, 6), "ZDCONV");
+    EXPECT_EQ(run.Row(2), "");
+    EXPECT_EQ(run.Row(3), "");
+    EXPECT_EQ(run.Row(6), "");
+    EXPECT_EQ(run.Row(7), c.word_row);
+    ExpectSummary(run, static_cast<long long>(c.input.size()),
+                  static_cast<long long>(c.output.size()));
+    for (int row = 13; row <= 25; ++row) EXPECT_EQ(run.Row(row), "") << "row " << row;
+}
+
+const std::string kLong = "abcdefghijklmnopqrst";  // 20 letters; the screen shows 17
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZdconvConversion,
+    ::testing::Values(
+        ConversionCase{"EmptyInput", "", Bytes({255, 0}), ""},
+        ConversionCase{"OneEntry", Bytes({97, 98, 190, 3, 16}),
+                       Bytes({255, 97, 98, 254, 2, 3, 16, 0}), "    ab"},
+        ConversionCase{"ReferencesInARowThenANewWord",
+                       V2Bytes({{"ab", Bytes({2, 3, 16, 2, 4, 1})}, {"cd", Bytes({5, 1, 1})}}),
+                       Converted({{"ab", Bytes({2, 3, 16, 2, 4, 1})}, {"cd", Bytes({5, 1, 1})}}),
+                       "    cd"},
+        // No word before the first reference: 255 and 254 stand together, the word is empty.
+        ConversionCase{"BeginsWithABookByte", Bytes({190, 1, 1, 97, 189, 2, 2}),
+                       Bytes({255, 254, 2, 1, 1, 255, 97, 254, 1, 2, 2, 0}), "    a"},
+        ConversionCase{"BookByte255IsBook67", Bytes({97, 255, 1, 2}),
+                       Bytes({255, 97, 254, 67, 1, 2, 0}), "    a"},
+        ConversionCase{"BookByte189IsBook1", Bytes({97, 189, 9, 9}),
+                       Bytes({255, 97, 254, 1, 9, 9, 0}), "    a"},
+        // Chapter and verse bytes are copied whatever their value, 0 and 255 included.
+        ConversionCase{"ZeroChapterIsCopied", Bytes({97, 189, 0, 5, 98, 189, 1, 1}),
+                       Bytes({255, 97, 254, 1, 0, 5, 255, 98, 254, 1, 1, 1, 0}), "    b"},
+        ConversionCase{"ZeroVerseIsCopied", Bytes({97, 189, 5, 0, 98, 189, 1, 1}),
+                       Bytes({255, 97, 254, 1, 5, 0, 255, 98, 254, 1, 1, 1, 0}), "    b"},
+        ConversionCase{"HighChapterAndVerseAreCopied", Bytes({97, 189, 255, 188, 98, 189, 1, 1}),
+                       Bytes({255, 97, 254, 1, 255, 188, 255, 98, 254, 1, 1, 1, 0}), "    b"},
+        // A 0 where a letter or a book byte may stand ends the data; nothing after it is written
+        // (the whole block is still read and counted).
+        ConversionCase{"ZeroAfterAReferenceEnds", Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
+                       Bytes({255, 97, 254, 1, 1, 1, 0}), "    a"},
+        ConversionCase{"ZeroAfterLettersEnds", Bytes({97, 98, 0, 190, 1, 1}),
+                       Bytes({255, 97, 98, 0}), ""},
+        ConversionCase{"ZeroFirstEnds", Bytes({0, 97, 190, 1, 1}), Bytes({255, 0}), ""},
+        // 188 directly behind a reference opens no entry, and is then copied as a letter.
+        ConversionCase{"Letter188AfterAReferenceOpensNoEntry",
+                       Bytes({97, 189, 1, 1, 188, 189, 2, 2}),
+                       Bytes({255, 97, 254, 1, 1, 1, 188, 1, 2, 2, 0}), "    a"},
+        ConversionCase{"Letter187AfterAReferenceOpensAnEntry",
+                       Bytes({97, 189, 1, 1, 187, 189, 2, 2}),
+                       Bytes({255, 97, 254, 1, 1, 1, 255, 187, 254, 1, 2, 2, 0}),
+                       "    " + Bytes({187})},
+        ConversionCase{"Letter188StartsAWord", Bytes({188, 189, 1, 1}),
+                       Bytes({255, 188, 254, 1, 1, 1, 0}), "    " + Bytes({188})},
+        ConversionCase{"LongWordIsWrittenWholeAndShownWith17",
+                       V2Bytes({{kLong, Bytes({1, 1, 1})}}), Converted({{kLong, Bytes({1, 1, 1})}}),
+                       "    " + kLong.substr(0, 17)},
+        // Only 16 columns are blanked before a word is shown: the 17th letter of a longer
+        // word before it stays on the screen.
+        ConversionCase{"ShortWordAfterA17LetterOne",
+                       V2Bytes({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
+                       Converted({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
+                       "    xy              q"},
+        // The file ends inside a reference: the cleared buffer gives the missing bytes as 0.
+        ConversionCase{"EndInsideAReference", Bytes({97, 190}), Bytes({255, 97, 254, 2, 0, 0, 0}),
+                       "    a"}));
+
+TEST(ZdconvBlocks, InputOfExactlyOneBlockEndsThroughAnEmptyRead) {
+    std::vector<ConcordanceEntry> entries = {{"ab", References(10666)}};
+    std::string input = V2Bytes(entries);
+    ASSERT_EQ(input.size(), static_cast<std::size_t>(kBlock));
+    TempDir dir;
+    WriteFile(dir / "in.v2", input);
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+    EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
+    ExpectSummary(run, kBlock, kBlock + 3);
+}
+
+TEST(ZdconvBlocks, DataOfExactlyOneBlockEndWithAFinalWriteOfTheZeroAlone) {
+    std::vector<ConcordanceEntry> entries = {{"abc", References(10665)}};
+    ASSERT_EQ(V3Bytes(entries).size(), static_cast<std::size_t>(kBlock));
+    TempDir dir;
+    WriteFile(dir / "in.v2", V2Bytes(entries));
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+    EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
+    ExpectSummary(run, kBlock - 2, kBlock + 1);
+
+    // Failing the second write shows its size: the 0 byte alone.
+    TempDir again;
+    WriteFile(again / "in.v2", V2Bytes(entries));
+    RunResult failed = Zdconv(again, {"in.v2", "out.v3"},
+                              {.env = {{"ZANDORE_FAULT_AT", "2"},
+                                       {"ZANDORE_FAULT_OPS", "write"},
+                                       {"ZANDORE_FAULT_ERROR", "29"}}});
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_EQ(failed.Row(5), OutRow(kBlock) + "ioresult = 29 Result = 0 BufOutSize = 1");
+    EXPECT_EQ(failed.Row(6), "Disaster writing Master output probable disk full");
+    EXPECT_EQ(ReadFile(again / "out.v3"), V3Bytes(entries));
+}
+
+// Where the reference that crosses the first block boundary of a file starts: the number of
+// its bytes before the boundary (1 or 2), or 0 when the boundary falls between references.
+int BytesBeforeBoundary(std::size_t first_reference_at) {
+    std::size_t start = first_reference_at + (kBlock - first_reference_at) / 3 * 3;
+    return start == static_cast<std::size_t>(kBlock) ? 0 : static_cast<int>(kBlock - start);
+}
+
+TEST(ZdconvBlocks, ReferencesStraddlingInputAndOutputBlocksConvertWhole) {
+    std::set<int> input_splits, output_splits;
+    for (std::size_t length = 1; length <= 3; ++length) {
+        SCOPED_TRACE("word of " + std::to_string(length) + " letters");
+        std::vector<ConcordanceEntry> entries = {{std::string(length, 'w'), References(11000)},
+                                                 {"x", References(3)}};
+        // In the input the references start right behind the word; in the output behind 255,
+        // the word and 254.
+        input_splits.insert(BytesBeforeBoundary(length));
+        output_splits.insert(BytesBeforeBoundary(length + 2));
+        TempDir dir;
+        WriteFile(dir / "in.v2", V2Bytes(entries));
+        RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+        EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
+        ExpectSummary(run, static_cast<long long>(V2Bytes(entries).size()),
+                      static_cast<long long>(Converted(entries).size()));
+    }
+    // Book byte alone, book and chapter, and nothing before the boundary: all three met on
+    // both sides.
+    EXPECT_EQ(input_splits, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(output_splits, (std::set<int>{0, 1, 2}));
+}
+
+TEST(ZdconvBlocks, ManyEntriesOverSeveralBlocksRoundTrip) {
+    std::vector<ConcordanceEntry> entries = Varied(6000);
+    std::string input = V2Bytes(entries);
+    ASSERT_GT(input.size(), 3u * kBlock);
+    TempDir dir;
+    WriteFile(dir / "in.v2", input);
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+    EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
+    ExpectSummary(run, static_cast<long long>(input.size()),
+                  static_cast<long long>(Converted(entries).size()));
+    EXPECT_EQ(run.Row(7), "    " + entries.back().word.substr(0, 17));
+}
+
+// The round trip of a concordance that zdbuild built: convert it to version 2 with the tests'
+// own writer, then back with zdconv; the result is zdbuild's file and a single 0 byte.
+TEST(ZdconvRoundTrip, ConcordanceBuiltByZdbuild) {
+    std::string zdbuild = testkit::ProgramPath("zdbuild");
+    if (!testkit::Exists(zdbuild)) GTEST_SKIP() << "zdbuild has not been built";
+    TempDir dir;
+    testkit::MakeDir(dir / "c/BIBLE");
+    auto verse = [](const std::string& chapter_verse, const std::string& text) {
+        return "\x1f" "GEN " + chapter_verse + " " + text + "\r\n";
+    };
+    WriteFile(dir / "c/BIBLE/GEN.TXT",
+              verse("1:1", "In the beginning God created the heaven and the earth.") +
+                  verse("1:2", "And the earth was without form, and void; and darkness was "
+                               "upon the face of the deep.") +
+                  verse("2:7", "And the LORD God formed man of the dust of the ground."));
+    WriteFile(dir / "c/BIBLE/EXO.TXT",
+              verse("3:14", "And God said unto Moses, I AM THAT I AM.") +
+                  verse("20:3", "Thou shalt have no other gods before me."));
+    RunOptions options{.env = {{"ZANDORE_DRIVE_C", dir / "c"}}};
+    RunResult built = testkit::Run(zdbuild, {"1", "2"}, dir.path(), options);
+    ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+    std::string concordance = ReadFile(dir / "c/BIBLE/ZANDORE.KJV");
+    std::vector<ConcordanceEntry> entries = ReadV3(concordance);
+    ASSERT_GT(entries.size(), 20u) << "zdbuild left too small a concordance";
+    ASSERT_EQ(V3Bytes(entries), concordance) << "zdbuild's file is not plain version 3";
+
+    WriteFile(dir / "kjv.v2", V2Bytes(entries));
+    RunResult run = Zdconv(dir, {"kjv.v2", "C:\\BIBLE\\NEW.KJV"}, options);
+    EXPECT_EQ(ReadFile(dir / "c/BIBLE/NEW.KJV"), concordance + '\0');
+    ExpectSummary(run, static_cast<long long>(V2Bytes(entries).size()),
+                  static_cast<long long>(concordance.size() + 1));
+}
+
+}  // namespace
+}  // namespace zd::converter_test
