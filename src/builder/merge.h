@@ -1,0 +1,44 @@
+// The merge: a book's sorted run files merged into the master concordance file, one run at a
+// time in letter order, each run in one pass that reads the old master and the run side by side
+// and writes a complete new master, "ZanDore.new", which then replaces the old one.
+//
+// The replacement is atomic: "ZanDore.new" is written in full, flushed, fsynced and closed, and
+// then renamed over the master, and the master's directory is fsynced. The old master is never
+// deleted first, so a kill or a power loss at any moment leaves at the master's name either the
+// concordance before the run or the one after it. A failure before the rename leaves the master
+// untouched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder/concordance_file.h"
+#include "builder/run_sort.h"
+
+namespace zd {
+
+// The merge's working memory, reserved once per book with the run sort's: the entry buffer and
+// the set-aside buffer, 32,761 bytes each.
+//
+// Invariants of the held entry (entry[0 .. entry_length)): an entry read from the master is held
+// without its marker (word, 254, references); one begun from a run record is held with it (255,
+// word, 254, references). Its references stay strictly ascending. entry_length is 0 when nothing
+// is held; the set-aside entry is a master entry that was held when a smaller run word came.
+struct MergeMemory {
+    SortMemory sort;
+    std::vector<std::uint8_t> entry = std::vector<std::uint8_t>(kEntryBufferSize, 0);
+    std::vector<std::uint8_t> set_aside = std::vector<std::uint8_t>(kEntryBufferSize, 0);
+};
+
+// Sorts "TempCord.txt" into runs and merges every run into the master file
+// (Settings.ConcordanceName). A book without records leaves the master untouched. Clears the
+// current window first. Stops the program on the failures its messages name; every stop leaves
+// the master file as the last completed run left it.
+void MergeBook();
+
+// Merges the run file of `letter` into the master file and puts the result in its place. A
+// missing master file is a concordance without entries.
+void MergeRun(char letter, MergeMemory& memory);
+
+}  // namespace zd

@@ -1,0 +1,136 @@
+#include "builder/verify.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "builder/concordance_file.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "settings/settings.h"
+
+namespace zd {
+namespace {
+
+constexpr char kBadWord[] = "BadWord";
+constexpr std::size_t kMaxCollected = 18;  // word bytes collected before giving up on a 254
+
+VerifyResult g_result;  // most_referenced lives for the whole run of the program
+
+// The master read in blocks of 32,000 bytes into a buffer that is zero-filled before every
+// read, so that every position behind the bytes read holds 0: the end of the data.
+class BlockCursor {
+public:
+    explicit BlockCursor(File& file) : file_(file), buffer_(kVerifyBlock + 1, 0) {
+        pos_ = kVerifyBlock + 1;
+        Advance();
+    }
+    std::uint8_t Byte() const { return buffer_[pos_]; }
+    void Advance() {
+        if (++pos_ > kVerifyBlock) {
+            std::fill(buffer_.begin(), buffer_.end(), 0);
+            // A failed read delivers nothing: the zeros end the data.
+            IoResult got = file_.Read(buffer_.data() + 1, kVerifyBlock);
+            if (got.error != 0) std::fill(buffer_.begin(), buffer_.end(), 0);
+            pos_ = 1;
+        }
+    }
+
+private:
+    File& file_;
+    std::vector<std::uint8_t> buffer_;  // positions 1 to 32,000 receive the file
+    std::size_t pos_;
+};
+
+void CheckClose(File& file, const char* what) {
+    if (int error = file.Close(); error != 0) RuntimeError(error, std::string("VerifyConcordance close ") + what);
+}
+
+}  // namespace
+
+const VerifyResult& LastVerifyResult() { return g_result; }
+
+void VerifyConcordance() {
+    std::string previous[3];  // the words of the one, two and three entries before
+    g_result.word_count = 0;
+    console::ClearWindow();
+
+    File master;
+    if (master.OpenRead(Settings.ConcordanceName) != 0) {
+        console::Write(Settings.ConcordanceName + " Not found.");
+        Stop();
+    }
+    File bad_word;
+    if (int error = bad_word.Create(kBadWord); error != 0) RuntimeError(error, "VerifyConcordance create BadWord");
+
+    g_result.highest_count = 0;
+    BlockCursor at(master);
+    std::string word;
+    for (;;) {
+        while (at.Byte() == kEntryMarker) at.Advance();
+        if (at.Byte() == kDataEnd) break;
+
+        // Collect the word; a 255 inside it is passed over without being collected.
+        word.clear();
+        while (at.Byte() != kWordEnd && word.size() < kMaxCollected) {
+            if (at.Byte() != kEntryMarker) word.push_back(static_cast<char>(at.Byte()));
+            at.Advance();
+        }
+        if (at.Byte() != kWordEnd) {
+            // No 254 within 18 bytes: a longer word than this system writes (a converted
+            // file). Its remaining bytes and its references are passed over and the entry is
+            // counted once without the order test, rather than its tail read as a word.
+            while (at.Byte() != kWordEnd && at.Byte() != kDataEnd) at.Advance();
+            while (at.Byte() != kEntryMarker && at.Byte() != kDataEnd) at.Advance();
+            ++g_result.word_count;
+            continue;
+        }
+
+        if (WordLess(word, previous[0]) || WordLess(word, previous[1]) ||
+            WordLess(word, previous[2])) {
+            std::string line = previous[2] + "," + previous[1] + "," + previous[0] + "," + word + "\r\n";
+            IoResult written = bad_word.Write(line.data(), line.size());
+            if (written.error != 0 || written.count < line.size()) {
+                RuntimeError(written.error, "VerifyConcordance write BadWord");
+            }
+            console::GotoXY(1, 12);
+            console::Write(previous[0] + "," + word);
+            CheckClose(bad_word, kBadWord);
+            console::WriteLine(" sort error");
+            Stop();
+        }
+        previous[2] = std::move(previous[1]);
+        previous[1] = std::move(previous[0]);
+        previous[0] = word;
+
+        // Count the references: past the 254, three bytes at a time until a 255 or a 0.
+        std::int64_t references = 0;
+        at.Advance();
+        while (at.Byte() != kEntryMarker && at.Byte() != kDataEnd) {
+            at.Advance();
+            at.Advance();
+            at.Advance();
+            ++references;
+        }
+
+        console::GotoXY(1, 1);
+        console::Write(std::string(41, ' '));
+        console::GotoXY(1, 1);
+        console::Write(word + " " + std::to_string(references) + " ");
+        // On a tie the earlier, smaller word stays.
+        if (references > g_result.highest_count) {
+            g_result.highest_count = references;
+            g_result.most_referenced = word;
+        }
+        ++g_result.word_count;
+    }
+    console::GotoXY(1, 3);
+    console::Write(g_result.most_referenced + " " + std::to_string(g_result.highest_count) + " ");
+
+    CheckClose(master, "master");
+    CheckClose(bad_word, kBadWord);
+    console::WriteLine("Word count is " + std::to_string(g_result.word_count));
+}
+
+}  // namespace zd

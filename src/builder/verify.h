@@ -1,0 +1,28 @@
+// The verification pass: after every book the whole master file is read once more to test that
+// its words stand in ascending order, and the most-referenced word and the word count are shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zd {
+
+inline constexpr int kVerifyBlock = 32000;  // the master is read in blocks of this size
+
+// Reads Settings.ConcordanceName from front to back in the current window: row 1 shows each
+// entry's word and reference count, row 3 the most-referenced word, its count and "Word count
+// is " with the number of entries. "BadWord" is created anew. Returns after a pass in order;
+// stops the program when the master cannot be opened (path + " Not found.") or a word is smaller
+// than one of the three before it (the "BadWord" line and " sort error" on row 12). Counts are
+// 64-bit: a concordance of more than 32,767 words is counted right.
+void VerifyConcordance();
+
+// What the last pass found, for the tests.
+struct VerifyResult {
+    std::int64_t word_count = 0;
+    std::int64_t highest_count = 0;
+    std::string most_referenced;  // kept across passes: the run's last shown value
+};
+const VerifyResult& LastVerifyResult();
+
+}  // namespace zd
