@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "builder/file_word.h"
+#include "builder/merge.h"
+#include "builder/verify.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -54,7 +56,7 @@ void BuildBook(int k) {
     ScanBook(k, path, file_word);
 
     console::Window(1, 6, console::kColumns, console::kRows);
-    // MergeBook() goes here: it merges "TempCord.txt" into the master file.
+    MergeBook();
 
     std::string line = name + "\r\n";
     IoResult put = book_done.Write(line.data(), line.size());
@@ -62,7 +64,7 @@ void BuildBook(int k) {
     if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 
-    // VerifyConcordance() goes here: it checks the master file's order and shows its word count.
+    VerifyConcordance();
 }
 
 }  // namespace
