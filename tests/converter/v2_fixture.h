@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builder/concordance_file.h"
+#include "testkit.h"
 
 namespace zd::converter_test {
 
@@ -15,6 +16,16 @@ inline std::string Bytes(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out.push_back(static_cast<char>(v));
     return out;
+}
+
+// Runs zdconv in `dir` under a file-size limit of 32 MB (ulimit counts 512-byte blocks in
+// dash): a conversion that runs away meets a full disk there instead of filling the real one.
+inline testkit::RunResult Zdconv(const testkit::TempDir& dir, const std::vector<std::string>& args,
+                                 const testkit::RunOptions& options = {}) {
+    std::vector<std::string> shell = {"-c", "ulimit -f 65536 && exec \"$0\" \"$@\"",
+                                      testkit::ProgramPath("zdconv")};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return testkit::Run("/bin/sh", shell, dir.path(), options);
 }
 
 // Version 3: per entry 255, the word, 254, the references.

@@ -28,10 +28,6 @@ const std::string kUsage1 = "This program will convert a Trovelin concordace Ver
 const std::string kUsage2 = "concordance. To run it, please read the documentation in ZANDORE.PRN.";
 const std::string kOneEntry = Bytes({97, 98, 190, 3, 16});
 
-RunResult Zdconv(const TempDir& dir, const std::vector<std::string>& args,
-                 const RunOptions& options = {}) {
-    return testkit::Run(testkit::ProgramPath("zdconv"), args, dir.path(), options);
-}
 
 std::vector<std::string> Listing(const TempDir& dir) {
     std::vector<std::string> names;

@@ -21,10 +21,6 @@ using testkit::WriteFile;
 
 constexpr int kBlock = 32000;
 
-RunResult Zdconv(const TempDir& dir, const std::vector<std::string>& args,
-                 const RunOptions& options = {}) {
-    return testkit::Run(testkit::ProgramPath("zdconv"), args, dir.path(), options);
-}
 
 std::string InRow(long long count) {
     std::string digits = std::to_string(count);
