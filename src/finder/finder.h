@@ -66,6 +66,13 @@ public:
     int Peek() { return pos_ < end_ || Fill() ? buffer_[pos_] : -1; }
     std::uint64_t offset() const { return base_ + pos_; }
     int error() const { return error_; }
+    // The bytes buffered from the next one on, refilled when none are left; empty at the end.
+    std::string_view Window() {
+        if (pos_ >= end_ && !Fill()) return {};
+        return {reinterpret_cast<const char*>(buffer_.data()) + pos_, end_ - pos_};
+    }
+    // Consumes n bytes of the Window.
+    void Advance(std::size_t n) { pos_ += n; }
 
 private:
     bool Fill();
@@ -87,6 +94,8 @@ public:
     }
     std::uint64_t offset() const { return pos_; }
     int error() const { return 0; }
+    std::string_view Window() const { return bytes_.substr(pos_); }
+    void Advance(std::size_t n) { pos_ += n; }
 
 private:
     std::string_view bytes_;
@@ -94,9 +103,11 @@ private:
 };
 
 template <typename S>
-concept OffsetSource = ByteSource<S> && requires(const S s) {
+concept OffsetSource = ByteSource<S> && requires(S s, std::size_t n) {
     { s.offset() } -> std::convertible_to<std::uint64_t>;
     { s.error() } -> std::convertible_to<int>;
+    { s.Window() } -> std::convertible_to<std::string_view>;
+    s.Advance(n);
 };
 
 // Where and how the layout breaks; `offset` counts bytes from the start of the file.
@@ -108,8 +119,8 @@ struct Damage {
 
 enum class ReadStatus { kEntry, kEnd, kDamaged };
 
-// No entry written by this system comes near this; a file without separators could otherwise
-// make one "entry" of its whole size.
+// No word written by this system comes near this; a file without separators could otherwise
+// make one word of its whole size.
 inline constexpr std::size_t kMaxEntryBytes = 16 * 1024 * 1024;
 
 // A checked view of a word for messages: printable bytes as they are, others as \xNN.
@@ -117,20 +128,33 @@ std::string Printable(std::string_view word);
 // The same in double quotes.
 std::string Quoted(std::string_view word);
 
-// Reads entries one after another with ReadEntry and checks each against the layout: a word of
-// 1 or more bytes, none of them 0, 254 or 255, closed by 254; at least one reference, every
-// reference whole (three bytes of 1 to 253); words strictly ascending; a 0 byte ending the data
-// only as the file's last byte. The first break is reported as Damage and ends the reading.
-// References are not tested for order (the verification pass never did; lookups sort them).
+// Reads entries one after another and checks each against the layout: a word of 1 or more
+// bytes, none of them 0, 254 or 255, closed by 254; at least one reference, every reference
+// whole (three bytes of 1 to 253); words strictly ascending; a 0 byte ending the data only as
+// the file's last byte. The first break is reported as Damage and ends the reading. References
+// are not tested for order (the verification pass never did; lookups sort them).
+//
+// It reads what ReadEntry reads and gives the same entries for every file it accepts (a test
+// holds them to that), but it is its own code for two reasons. ReadEntry takes any byte up to
+// the 254 into the word and ends the references silently at a 0, so where a file breaks would
+// have to be worked out afterwards; and it moves one byte per call, which made a lookup of
+// "lord" in a concordance of the KJV's size take 9 ms, two thirds of it in ReadEntry. Here the
+// references are scanned a buffer at a time and copied only for entries that are asked for.
 template <OffsetSource Source>
 class EntryReader {
 public:
     explicit EntryReader(Source& source) : source_(source) {}
 
-    ReadStatus Next(ConcordanceEntry& entry);
+    // The next entry, with its references.
+    ReadStatus Next(ConcordanceEntry& entry) {
+        return Next(entry, [](std::string_view) { return true; });
+    }
+    // The next entry; its references are kept only when keep(word) is true (they are checked
+    // either way), so that a lookup does not copy the entries it passes over.
+    template <typename Keep>
+    ReadStatus Next(ConcordanceEntry& entry, Keep keep);
+
     const Damage& damage() const { return damage_; }
-    // Offset of the entry last returned: its first marker, or its word when it has none.
-    std::uint64_t entry_offset() const { return entry_offset_; }
 
 private:
     ReadStatus Fail(std::uint64_t offset, std::string reason) {
@@ -143,7 +167,6 @@ private:
     Damage damage_;
     std::string previous_;
     bool have_previous_ = false;
-    std::uint64_t entry_offset_ = 0;
 };
 
 template <OffsetSource Source>
@@ -156,21 +179,22 @@ ReadStatus EntryReader<Source>::EndOrReadError() {
 }
 
 template <OffsetSource Source>
-ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry) {
-    entry_offset_ = source_.offset();
-    // The markers are skipped here rather than inside ReadEntry, so that the word's own offset
-    // is known and every later offset can be worked out from what ReadEntry consumed.
+template <typename Keep>
+ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
+    entry.word.clear();
+    entry.references.clear();
+    const std::uint64_t entry_offset = source_.offset();
     while (source_.Peek() == kEntryMarker) source_.Get();
     const std::uint64_t word_start = source_.offset();
     int first = source_.Peek();
     if (first < 0) {
-        if (word_start > entry_offset_) {
+        if (word_start > entry_offset) {
             return Fail(word_start, "the file ends after an entry marker, before any word");
         }
         return EndOrReadError();
     }
     if (first == kDataEnd) {
-        if (word_start > entry_offset_) return Fail(word_start, "byte 0 where a word begins");
+        if (word_start > entry_offset) return Fail(word_start, "byte 0 where a word begins");
         source_.Get();
         // zdconv ends its files with one 0; anything behind it would be silently lost data.
         if (source_.Peek() >= 0) {
@@ -179,50 +203,64 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry) {
         return EndOrReadError();
     }
 
-    EntryStatus status = ReadEntry(source_, entry, kMaxEntryBytes);
-    if (status == EntryStatus::kTooLong) {
-        return Fail(word_start, "an entry longer than " + std::to_string(kMaxEntryBytes) +
-                                    " bytes: the separators are missing");
+    for (;;) {
+        const std::uint64_t at = source_.offset();
+        int byte = source_.Get();
+        if (byte < 0) {
+            if (source_.error() != 0) return EndOrReadError();
+            return Fail(at, "the file ends inside the word that begins at offset " +
+                                std::to_string(word_start));
+        }
+        if (byte == kWordEnd) break;
+        if (byte == kDataEnd) return Fail(at, "byte 0 inside a word");
+        if (byte == kEntryMarker) {
+            return Fail(at, "an entry marker inside the word that begins at offset " +
+                                std::to_string(word_start) + " (its 254 is missing)");
+        }
+        if (entry.word.size() >= kMaxEntryBytes) {
+            return Fail(word_start, "a word longer than " + std::to_string(kMaxEntryBytes) +
+                                        " bytes: its 254 is missing");
+        }
+        entry.word.push_back(static_cast<char>(byte));
+    }
+    if (entry.word.empty()) return Fail(word_start, "an entry without a word");
+    if (have_previous_ && CompareWords(entry.word, previous_) <= 0) {
+        return Fail(word_start, Quoted(entry.word) + " does not sort after " + Quoted(previous_) +
+                                    " before it");
+    }
+
+    // The references: every byte of 1 to 253 up to the next 255, 0, 254 or the end.
+    const bool keeping = keep(std::string_view(entry.word));
+    const std::uint64_t refs_start = source_.offset();
+    int stop = -1;
+    for (std::string_view window = source_.Window(); !window.empty(); window = source_.Window()) {
+        std::size_t n = 0;
+        while (n < window.size()) {
+            auto byte = static_cast<unsigned char>(window[n]);
+            if (byte == kDataEnd || byte >= kWordEnd) break;
+            ++n;
+        }
+        if (keeping) entry.references.append(window.data(), n);
+        source_.Advance(n);
+        if (n < window.size()) {
+            stop = static_cast<unsigned char>(window[n]);
+            break;
+        }
     }
     if (source_.error() != 0) return EndOrReadError();
     const std::uint64_t end = source_.offset();
-    const std::string& word = entry.word;
-    const std::string& refs = entry.references;
-    // ReadEntry ends a word only at 254, so any 0 or 255 before it is inside the word.
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        auto byte = static_cast<unsigned char>(word[i]);
-        if (byte == kDataEnd) return Fail(word_start + i, "byte 0 inside a word");
-        if (byte == kEntryMarker) {
-            return Fail(word_start + i,
-                        "an entry marker inside the word that begins at offset " +
-                            std::to_string(word_start) + " (its 254 is missing)");
-        }
+    const std::uint64_t count = end - refs_start;
+    if (stop == kWordEnd) {
+        return Fail(end, "byte 254 inside the references of " + Quoted(entry.word));
     }
-    const bool word_closed = end - word_start == word.size() + 1 + refs.size();
-    if (!word_closed) {
-        return Fail(end, "the file ends inside the word that begins at offset " +
-                             std::to_string(word_start));
-    }
-    if (word.empty()) return Fail(word_start, "an entry without a word");
-    const std::uint64_t refs_start = word_start + word.size() + 1;
-    const std::string shown = Quoted(word);
-    if (refs.empty()) return Fail(refs_start, "the entry of " + shown + " has no references");
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-        if (static_cast<unsigned char>(refs[i]) == kWordEnd) {
-            return Fail(refs_start + i, "byte 254 inside the references of " + shown);
-        }
-    }
-    if (refs.size() % kReferenceSize != 0) {
-        int next = source_.Peek();
-        std::string what = next < 0              ? "the file ends"
-                           : next == kDataEnd    ? "byte 0 comes"
+    if (count == 0) return Fail(refs_start, "the entry of " + Quoted(entry.word) + " has no references");
+    if (count % kReferenceSize != 0) {
+        std::string what = stop < 0              ? "the file ends"
+                           : stop == kDataEnd    ? "byte 0 comes"
                                                  : "an entry marker comes";
-        return Fail(end, what + " inside a reference of " + shown);
+        return Fail(end, what + " inside a reference of " + Quoted(entry.word));
     }
-    if (have_previous_ && CompareWords(word, previous_) <= 0) {
-        return Fail(word_start, shown + " does not sort after " + Quoted(previous_) + " before it");
-    }
-    previous_ = word;
+    previous_ = entry.word;
     have_previous_ = true;
     return ReadStatus::kEntry;
 }
@@ -247,7 +285,12 @@ LookupResult Lookup(EntryReader<Source>& reader, const std::vector<Query>& queri
     std::vector<std::vector<Verse>> found(queries.size());
     ConcordanceEntry entry;
     for (;;) {
-        result.status = reader.Next(entry);
+        result.status = reader.Next(entry, [&](std::string_view word) {
+            for (const Query& query : queries) {
+                if (Matches(query, word)) return true;
+            }
+            return false;
+        });
         if (result.status != ReadStatus::kEntry) break;
         bool all_passed = true;
         for (std::size_t q = 0; q < queries.size(); ++q) {

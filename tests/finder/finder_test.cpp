@@ -214,6 +214,37 @@ TEST(FinderReaderTest, FileBlocksOfAnySizeGiveTheSameEntriesAndOffsets) {
     }
 }
 
+// Every entry the checked reader accepts is the entry ReadEntry gives at that place, on a good
+// file cut at every length and with every byte replaced by each separator value; where the
+// checked reader finds the end, ReadEntry finds it too.
+TEST(FinderReaderTest, AcceptedEntriesAreThoseOfReadEntry) {
+    const std::string good = Entry("ab", {{1, 2, 3}}) + Entry("abc", {{1, 1, 1}, {2, 2, 2}}) +
+                             Entry("b", {{3, 4, 5}}) + '\0';
+    std::vector<std::string> files;
+    for (std::size_t n = 0; n <= good.size(); ++n) files.push_back(good.substr(0, n));
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (char value : {'\0', '\xfe', '\xff', 'a', '\x01'}) {
+            files.push_back(good);
+            files.back()[i] = value;
+        }
+    }
+    for (const std::string& bytes : files) {
+        BytesSource checked_source(bytes);
+        EntryReader checked(checked_source);
+        MemorySource plain(bytes);
+        ConcordanceEntry mine, theirs;
+        ReadStatus status;
+        while ((status = checked.Next(mine)) == ReadStatus::kEntry) {
+            ASSERT_EQ(ReadEntry(plain, theirs), EntryStatus::kEntry) << Printable(bytes);
+            EXPECT_EQ(mine.word, theirs.word) << Printable(bytes);
+            EXPECT_EQ(mine.references, theirs.references) << Printable(bytes);
+        }
+        if (status == ReadStatus::kEnd) {
+            EXPECT_EQ(ReadEntry(plain, theirs), EntryStatus::kEnd) << Printable(bytes);
+        }
+    }
+}
+
 LookupResult Find(const std::string& bytes, const std::vector<std::string>& words) {
     std::vector<Query> queries;
     for (const std::string& w : words) {
