@@ -103,13 +103,21 @@ INSTANTIATE_TEST_SUITE_P(Zdbuild, GoodRanges,
                                            std::vector<std::string>{"  1", "+3", "extra"}),
                          CaseNumber);
 
-TEST_F(ZdbuildTest, OneBookAndAnEmptyBook) {
+// An empty book scans to nothing; it is logged before the verification, which then finds the
+// master that the book before it left, or, alone in the run, no master at all.
+TEST_F(ZdbuildTest, EmptyBook) {
+    Book("JOS.TXT", Verse(1, 1, "Moses"));
     Book("DEU.TXT", "");
-    RunResult run = Build({"5", "5"});
+    RunResult run = Build({"6", "5"});
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_EQ(Work("BookDone"), "DEU.TXT\r\n");
+    EXPECT_EQ(Work("BookDone"), "JOS.TXT\r\nDEU.TXT\r\n");
     EXPECT_EQ(Work("TempCord.txt"), "");
-    ExpectScreen(run, {{1, "DEU.TXT"}}, 5);
+    ExpectScreen(run, {{1, "DEU.TXT"}, {3, "1:1"}}, 5);
+
+    std::filesystem::remove(dir_ / "c/BIBLE/ZANDORE.KJV");
+    run = Build({"5", "5"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(Work("BookDone"), "DEU.TXT\r\n");
 }
 
 class BadRanges : public ZdbuildTest,
