@@ -163,7 +163,9 @@ std::string CountLine(std::size_t count) {
 }
 
 std::string DumpLine(const ConcordanceEntry& entry) {
-    std::string line = entry.word;
+    // Words from zdbuild are a-z and the apostrophe; a converted file may hold any byte up to
+    // 253, which is escaped so that every entry stays one line.
+    std::string line = Printable(entry.word);
     line.push_back('\t');
     std::vector<Verse> verses;
     AppendVerses(entry.references, verses);

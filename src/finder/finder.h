@@ -317,7 +317,8 @@ std::string VerseLabel(const Verse& verse);
 // "1 verse", "12 verses"
 std::string CountLine(std::size_t count);
 
-// One line of --dump: the word, a tab, the references as "GE 1:1" joined by ", ".
+// One line of --dump: the word (as Printable shows it), a tab, the references as "GE 1:1"
+// joined by ", ".
 std::string DumpLine(const ConcordanceEntry& entry);
 
 // Rows of a bar chart: label, count and a bar of '#' fitted into `width` columns, the longest

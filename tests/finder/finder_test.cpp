@@ -299,6 +299,8 @@ TEST(FinderOutputTest, LabelsUseTheBookListAndDumpLinesListEveryReference) {
     EXPECT_EQ(VerseLabel({70, 3, 4}), "#70 3:4");
     ConcordanceEntry entry{"lord", std::string("\x01\x02\x03\x02\x01\x01", 6)};
     EXPECT_EQ(DumpLine(entry), "lord\tGE 2:3, EXODUS.TXT 1:1");
+    ConcordanceEntry converted{"a\tb\xb0", std::string("\x01\x01\x01", 3)};
+    EXPECT_EQ(DumpLine(converted), "a\\x09b\\xb0\tGE 1:1");
     EXPECT_EQ(CountLine(0), "0 verses");
     EXPECT_EQ(CountLine(1), "1 verse");
     EXPECT_EQ(CountLine(7000), "7000 verses");
