@@ -1,46 +1,68 @@
 #!/usr/bin/env bash
-# Builds the programs (release preset) and runs zdbuild over a small sample written into ./demo:
-# three book texts, an exclusion list and a ZANDORE.DEF whose DIR= names the demo folder.
+# The real job on the King James text: builds the programs (release preset), takes the KJV from
+# Debian's bible-kjv package (installed here when missing and we run as root; otherwise says what
+# to install), imports it with zdimport into ./demo (ignored by git) with the exclusion list of
+# bench/prepare_kjv.sh, runs zdbuild 1 66 there, and shows a short result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
+bin=$root/build/release/bin
 
-demo="$root/demo"
+if ! command -v bible >/dev/null 2>&1; then
+    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+        echo "== installing Debian's bible-kjv package (the King James text)"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get install -y bible-kjv >/dev/null || {
+            apt-get update >/dev/null && apt-get install -y bible-kjv >/dev/null
+        }
+    else
+        echo "The demo reads the King James text from Debian's bible-kjv package." >&2
+        echo "Install it with:  sudo apt-get install bible-kjv" >&2
+        exit 1
+    fi
+fi
+
+demo=$root/demo
 rm -rf "$demo"
 mkdir -p "$demo"
 
-# One verse: byte 31, four bytes the scanner does not read, chapter:verse, a blank, the text.
-verse() { printf '\037    %s:%s %s\r\n' "$1" "$2" "$3"; }
+echo "== bible -f \"Gen1:1-Rev22:21\" > demo/kjv.txt"
+bible -f "Gen1:1-Rev22:21" >"$demo/kjv.txt"
+echo "   $(wc -l <"$demo/kjv.txt") verses, $(wc -c <"$demo/kjv.txt") bytes"
+bash bench/prepare_kjv.sh --exclude-list >"$demo/kjv.xcl"
 
-{
-    verse 1 1 "In the beginning God created the heaven and the earth."
-    verse 1 2 "And the earth was without form, and void; and darkness was upon the face of the deep."
-    verse 1 3 "And God said, Let there be light: and there was light."
-} >"$demo/GEN.TXT"
-{
-    verse 1 1 "Now these are the names of the children of Israel, which came into Egypt."
-    verse 3 14 "And God said unto Moses, I AM THAT I AM."
-} >"$demo/EXO.TXT"
-{
-    verse 1 1 "And the LORD called unto Moses, and spake unto him out of the tabernacle."
-} >"$demo/LEV.TXT"
-printf 'the\r\nand\r\nof\r\n' >"$demo/CONWORD.XCL"
-# Settings are read from the current directory; DIR= is used exactly as written, so it ends in /.
-printf 'DIR=%s/\r\n' "$demo" >"$demo/ZANDORE.DEF"
+echo "== zdimport --exclude demo/kjv.xcl demo/kjv.txt demo"
+"$bin/zdimport" --exclude "$demo/kjv.xcl" "$demo/kjv.txt" "$demo"
 
-echo "== zdbuild 1 3 in $demo"
+echo "== zdbuild 1 66 in demo"
 status=0
-(cd "$demo" && "$root/build/release/bin/zdbuild" 1 3) || status=$?
-echo "== exit code $status"
-echo "== BookDone:"
-tr -d '\r' <"$demo/BookDone"
-if [[ -f "$demo/TempCord.txt" ]]; then
-    echo "== TempCord.txt (the last book scanned): $(($(stat -c %s "$demo/TempCord.txt") / 19)) word records"
+start=$(date +%s%N)
+(cd "$demo" && "$bin/zdbuild" 1 66 </dev/null) || status=$?
+end=$(date +%s%N)
+echo "== zdbuild: exit code $status, $(((end - start) / 1000000)) ms"
+
+books=$(tr -d '\r' <"$demo/BookDone" | grep -c . || true)
+markers=$(cat "$demo"/*.TXT | tr -cd '\037' | wc -c)
+echo "== $books books built; the book files hold $markers verse markers"
+if [[ -f $demo/Garbage ]]; then
+    echo "== Garbage (the scanner stopped on a byte it cannot take):"
+    cat "$demo/Garbage"
+    status=1
 fi
-if [[ -f "$demo/ZANDORE.KJV" ]]; then
-    echo "== concordance ZANDORE.KJV: $(stat -c %s "$demo/ZANDORE.KJV") bytes"
+if [[ -f $demo/ZANDORE.KJV ]]; then
+    echo "== concordance demo/ZANDORE.KJV: $(stat -c %s "$demo/ZANDORE.KJV") bytes"
+    for word in light jerusalem; do
+        printf '== zdtally %s 1 66: ' "$word"
+        (cd "$demo" && "$bin/zdtally" "$word" 1 66 </dev/null) | grep -o 'found [0-9]* times' || echo "?"
+    done
+    if [[ -x $bin/zdfind ]]; then
+        echo "== zdfind --text lamb (the first three verses)"
+        (cd "$demo" && "$bin/zdfind" --text lamb </dev/null) | head -n 3 || true
+    fi
+else
+    status=1
 fi
 exit "$status"
