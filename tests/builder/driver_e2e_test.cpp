@@ -176,6 +176,22 @@ TEST_F(ZdbuildTest, MissingFirstBookAndFolderAsBook) {
     ExpectScreen(run, {{2, "C:\\BIBLE\\ - file not found"}, {15, kBanner}});
 }
 
+// A data folder of 251 characters and a book name make more than 255: the path is cut there.
+TEST_F(ZdbuildTest, LongBookPathIsCutTo255Characters) {
+    const std::string dir = "C:\\" + std::string(248, 'X');
+    testkit::WriteFile(dir_ / "work/ZANDORE.DEF", "DIR=" + dir + "\r\n");
+    RunResult run = Build({"1", "1"});
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string shown = (dir + "GEN.TXT").substr(0, 255) + " - file not found";
+    ASSERT_EQ(shown.size(), 272u);
+    // Four rows of the status window, and the line end scrolls the first one away.
+    ExpectScreen(run, {{1, "GEN.TXT"},
+                       {2, shown.substr(80, 80)},
+                       {3, shown.substr(160, 80)},
+                       {4, shown.substr(240)},
+                       {15, kBanner}});
+}
+
 TEST_F(ZdbuildTest, BadByteLogsGarbageAndStops) {
     Book("GEN.TXT", Verse(1, 1, "12 a 'tis b ") + Verse(1, 2, "c \x01 d"));
     testkit::WriteFile(dir_ / "work/Garbage", "C:\\BIBLE\\OLD.TXT 9:9\r\n");
