@@ -43,6 +43,7 @@ std::string DosErrorText(int error) {
         case 3: return "path not found";
         case 4: return "too many open files";
         case 5: return "access denied";
+        case 30: return "read fault";
         default: return "DOS error " + std::to_string(error);
     }
 }

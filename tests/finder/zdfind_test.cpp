@@ -160,7 +160,21 @@ TEST(ZdfindTest, AMissingOrDamagedMasterFileIsNamedWithTheOffset) {
         EXPECT_EQ(result.err, c.err) << c.what;
         EXPECT_EQ(result.exit_code, 2) << c.what;
     }
+    // A failing read is not the end of the data. With no defaults file and no book list, the
+    // first read of the run is the master file's.
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    Fixture faulty;
+    testkit::WriteFile(faulty.bible + "/ZANDORE.KJV", kConcordance);
+    faulty.env["ZANDORE_FAULT_AT"] = "1";
+    faulty.env["ZANDORE_FAULT_OPS"] = "read";
+    faulty.env["ZANDORE_FAULT_ERROR"] = "30";
+    auto fault = faulty.Find({"the"});
+    EXPECT_EQ(fault.out, "");
+    EXPECT_EQ(fault.err, name + "read error at offset 0: read fault\n");
+    EXPECT_EQ(fault.exit_code, 2);
+
     // A word before the damage is found: the lookup stops at the first greater word.
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", zero_in_word);
     auto before = f.Find({"called"});
     EXPECT_EQ(before.out, "EX 3:4\n1 verse\n");
     EXPECT_EQ(before.exit_code, 0);
