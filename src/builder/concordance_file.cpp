@@ -14,10 +14,6 @@ int CompareWords(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-int CompareReferences(const std::uint8_t* a, const std::uint8_t* b) {
-    return std::memcmp(a, b, kReferenceSize);
-}
-
 bool FileSource::Fill() {
     if (ended_) return false;
     IoResult got = file_.Read(block_.data(), block_.size());

@@ -39,7 +39,12 @@ int CompareWords(std::string_view a, std::string_view b);
 inline bool WordLess(std::string_view a, std::string_view b) { return CompareWords(a, b) < 0; }
 
 // The order of references: 3-byte unsigned strings, book, then chapter, then verse.
-int CompareReferences(const std::uint8_t* a, const std::uint8_t* b);
+inline int CompareReferences(const std::uint8_t* a, const std::uint8_t* b) {
+    if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+    if (a[1] != b[1]) return a[1] < b[1] ? -1 : 1;
+    if (a[2] != b[2]) return a[2] < b[2] ? -1 : 1;
+    return 0;
+}
 
 // A source of bytes for ReadEntry: Get() consumes and returns the next byte, Peek() returns it
 // without consuming; both give -1 at the end of the data (or after a read error).
@@ -50,12 +55,22 @@ concept ByteSource = requires(S s) {
     { s.Peek() } -> std::convertible_to<int>;
 };
 
+// A ByteSource that also lends its read-ahead bytes, so that ReadEntry scans them in runs
+// instead of one call per byte. The entries read are the same either way.
+template <typename S>
+concept BlockByteSource = ByteSource<S> && requires(S s, std::size_t n) {
+    { s.Buffered() } -> std::convertible_to<std::string_view>;
+    s.Consume(n);
+};
+
 // Bytes already in memory (a test fixture, a mapped or copied block) as a ByteSource.
 class MemorySource {
 public:
     explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     int Get() { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1; }
     int Peek() const { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1; }
+    std::string_view Buffered() const { return bytes_.substr(pos_); }
+    void Consume(std::size_t n) { pos_ += n; }
     std::size_t position() const { return pos_; }
 
 private:
@@ -73,6 +88,13 @@ public:
         : file_(file), block_(block_size) {}
     int Get() { return pos_ < end_ || Fill() ? block_[pos_++] : -1; }
     int Peek() { return pos_ < end_ || Fill() ? block_[pos_] : -1; }
+    // The bytes read ahead and not yet consumed (reading the next block when none are left);
+    // empty at the end. Consume(n) passes over n of them.
+    std::string_view Buffered() {
+        if (pos_ >= end_ && !Fill()) return {};
+        return {reinterpret_cast<const char*>(block_.data()) + pos_, end_ - pos_};
+    }
+    void Consume(std::size_t n) { pos_ += n; }
     int error() const { return error_; }
 
 private:
@@ -113,6 +135,41 @@ EntryStatus ReadEntry(Source& source, ConcordanceEntry& entry,
     }
     if (byte < 0 || byte == kDataEnd) return EntryStatus::kEnd;
     std::size_t size = 0;
+    if constexpr (BlockByteSource<Source>) {
+        // The word: up to the 254, block by block.
+        for (;;) {
+            std::string_view block = source.Buffered();
+            if (block.empty()) return EntryStatus::kEntry;
+            std::size_t end = block.find(static_cast<char>(kWordEnd));
+            std::size_t take = end == std::string_view::npos ? block.size() : end;
+            if (size + take + (end == std::string_view::npos ? 0 : 1) > limit) {
+                return EntryStatus::kTooLong;
+            }
+            entry.word.append(block.substr(0, take));
+            size += take;
+            if (end != std::string_view::npos) {
+                source.Consume(take + 1);
+                ++size;
+                break;
+            }
+            source.Consume(take);
+        }
+        // The references: up to a 255 or a 0, which stay for the next call.
+        for (;;) {
+            std::string_view block = source.Buffered();
+            if (block.empty()) return EntryStatus::kEntry;
+            std::size_t take = 0;
+            while (take < block.size() && block[take] != static_cast<char>(kEntryMarker) &&
+                   block[take] != static_cast<char>(kDataEnd)) {
+                ++take;
+            }
+            if (size + take > limit) return EntryStatus::kTooLong;
+            entry.references.append(block.substr(0, take));
+            size += take;
+            source.Consume(take);
+            if (take < block.size()) return EntryStatus::kEntry;
+        }
+    }
     for (;;) {
         byte = source.Get();
         if (byte < 0) return EntryStatus::kEntry;

@@ -31,12 +31,6 @@ constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater b
     Stop();
 }
 
-std::string Shown(std::string_view word) {
-    std::string text(word.substr(0, kShownWordWidth));
-    text.resize(kShownWordWidth, ' ');
-    return text;
-}
-
 bool IsWatchedWord(std::string_view word) {
     return word == "utterly" || word == "various" || word == "v" || word == "violently";
 }
@@ -66,7 +60,13 @@ private:
     // The merge step: show the two words, then act on their order.
     void Step() {
         console::GotoXY(1, 3);
-        console::Write(Shown(master_word_) + Shown(run_word_));
+        char line[2 * kShownWordWidth];
+        std::fill(std::begin(line), std::end(line), ' ');
+        std::string_view master = std::string_view(master_word_).substr(0, kShownWordWidth);
+        std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
+        std::copy(master.begin(), master.end(), line);
+        std::copy(run.begin(), run.end(), line + kShownWordWidth);
+        console::Write(std::string_view(line, sizeof line));
         if (IsWatchedWord(run_word_) || IsWatchedWord(master_word_)) console::Write("Whats wrong");
 
         // "Empty" in the step table is tested as "no record" and "no entry held": a damaged

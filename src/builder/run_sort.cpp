@@ -15,9 +15,20 @@ namespace {
 constexpr char kTempCord[] = "TempCord.txt";
 constexpr std::int64_t kMaxBookRecords = std::int64_t{kMaxRuns} * kMaxSliceRecords;
 
-// The key of a slot is its record's word field, bytes 1 to 16 of the slot.
+// The 8 bytes at p as a number whose order is that of the bytes compared one by one, unsigned.
+std::uint64_t BigEndian64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The key of a slot is its record's word field, bytes 1 to 16 of the slot. Compared as two
+// 8-byte numbers: the same order as a byte-by-byte compare, without a library call for each of
+// the sort's many comparisons.
 bool KeyLess(const RecordSlot& a, const RecordSlot& b) {
-    return std::memcmp(a.data() + 1, b.data() + 1, kWordFieldSize) < 0;
+    std::uint64_t a0 = BigEndian64(a.data() + 1), b0 = BigEndian64(b.data() + 1);
+    if (a0 != b0) return a0 < b0;
+    return BigEndian64(a.data() + 9) < BigEndian64(b.data() + 9);
 }
 
 [[noreturn]] void StopWith(const std::string& message) {

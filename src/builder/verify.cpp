@@ -114,10 +114,14 @@ void VerifyConcordance() {
             ++references;
         }
 
+        // 41 blanks, then the word and its count from column 1: written as one padded text,
+        // with the cursor put back behind the figures.
+        std::string shown = word + " " + std::to_string(references) + " ";
+        std::size_t shown_length = shown.size();
+        if (shown.size() < 41) shown.resize(41, ' ');
         console::GotoXY(1, 1);
-        console::Write(std::string(41, ' '));
-        console::GotoXY(1, 1);
-        console::Write(word + " " + std::to_string(references) + " ");
+        console::Write(shown);
+        console::GotoXY(static_cast<int>(shown_length) + 1, 1);
         // On a tie the earlier, smaller word stays.
         if (references > g_result.highest_count) {
             g_result.highest_count = references;

@@ -20,9 +20,23 @@ std::string Bytes(std::initializer_list<int> values) {
     return out;
 }
 
-// Every entry of `bytes`, read through a MemorySource.
+// A source without Buffered(), so that ReadEntry takes its byte-by-byte path.
+class ByteOnly {
+public:
+    explicit ByteOnly(std::string_view bytes) : source_(bytes) {}
+    int Get() { return source_.Get(); }
+    int Peek() { return source_.Peek(); }
+
+private:
+    MemorySource source_;
+};
+static_assert(!BlockByteSource<ByteOnly> && BlockByteSource<MemorySource> &&
+              BlockByteSource<FileSource>);
+
+// Every entry of `bytes`, read through a source of type S.
+template <typename S = MemorySource>
 std::vector<ConcordanceEntry> ReadAll(const std::string& bytes) {
-    MemorySource source(bytes);
+    S source(bytes);
     std::vector<ConcordanceEntry> entries;
     ConcordanceEntry entry;
     while (ReadEntry(source, entry) == EntryStatus::kEntry) entries.push_back(entry);
@@ -40,14 +54,29 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadEntryTest : public ::testing::TestWithParam<ReadCase> {};
 
+void ExpectEntries(const std::vector<ConcordanceEntry>& got,
+                   const std::vector<ConcordanceEntry>& expected, const char* path) {
+    ASSERT_EQ(got.size(), expected.size()) << path;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].word, expected[i].word) << path << " entry " << i;
+        EXPECT_EQ(got[i].references, expected[i].references) << path << " entry " << i;
+    }
+}
+
 TEST_P(ReadEntryTest, GivesTheEntries) {
     const ReadCase& c = GetParam();
-    std::vector<ConcordanceEntry> got = ReadAll(c.bytes);
-    ASSERT_EQ(got.size(), c.expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].word, c.expected[i].word) << "entry " << i;
-        EXPECT_EQ(got[i].references, c.expected[i].references) << "entry " << i;
-    }
+    ExpectEntries(ReadAll<MemorySource>(c.bytes), c.expected, "block path");
+    ExpectEntries(ReadAll<ByteOnly>(c.bytes), c.expected, "byte path");
+    // From a file in blocks of 3 bytes, so that every field meets a block boundary.
+    TempDir dir;
+    testkit::WriteFile(dir / "C.KJV", c.bytes);
+    File file;
+    ASSERT_EQ(file.OpenRead(dir / "C.KJV"), 0);
+    FileSource source(file, 3);
+    std::vector<ConcordanceEntry> got;
+    ConcordanceEntry entry;
+    while (ReadEntry(source, entry) == EntryStatus::kEntry) got.push_back(entry);
+    ExpectEntries(got, c.expected, "file blocks of 3");
 }
 
 const std::string kAb = Bytes({255, 97, 98, 254, 2, 3, 16});
@@ -107,17 +136,25 @@ TEST(ReadEntry, ReadsAFileThroughABufferedReaderAcrossBlocks) {
     EXPECT_EQ(expected.size(), 50u);
 }
 
-TEST(ReadEntry, LimitCountsWordEndAndReferences) {
+template <typename S>
+void ExpectLimits() {
     // "ab", 254 and 3 references: 2 + 1 + 9 = 12 bytes as the merge holds it.
-    std::string bytes = Bytes({255, 97, 98, 254, 1, 1, 1, 1, 1, 2, 1, 1, 3});
+    std::string bytes = Bytes({255, 97, 98, 254, 1, 1, 1, 1, 1, 2, 1, 1, 3, 255, 99, 254, 1, 1, 1});
     ConcordanceEntry entry;
-    MemorySource exact(bytes);
+    S exact(bytes);
     EXPECT_EQ(ReadEntry(exact, entry, 12), EntryStatus::kEntry);
     EXPECT_EQ(entry.references.size(), 9u);
-    MemorySource over(bytes);
+    S over(bytes);
     EXPECT_EQ(ReadEntry(over, entry, 11), EntryStatus::kTooLong);
-    MemorySource word_over(bytes);
-    EXPECT_EQ(ReadEntry(word_over, entry, 2), EntryStatus::kTooLong);
+    S word_end_over(bytes);
+    EXPECT_EQ(ReadEntry(word_end_over, entry, 2), EntryStatus::kTooLong);
+    S word_over(bytes);
+    EXPECT_EQ(ReadEntry(word_over, entry, 1), EntryStatus::kTooLong);
+}
+
+TEST(ReadEntry, LimitCountsWordEndAndReferences) {
+    ExpectLimits<MemorySource>();
+    ExpectLimits<ByteOnly>();
 }
 
 TEST(Order, WordsCompareAsUnsignedBytesWithPrefixFirst) {
