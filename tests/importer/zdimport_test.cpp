@@ -210,6 +210,26 @@ TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
     }
 }
 
+// A write that fails half-way (here a full disk, modelled by the drive's size) leaves the
+// directory as it was: no temporary file, the old books and defaults untouched.
+TEST(Zdimport, FullDiskLeavesTheOldImport) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "out/GEN.TXT", "old");
+    WriteFile(dir / "out/ZANDORE.DEF", "DIR=C:\\OLD\\\r\n");
+    WriteFile(dir / "kjv.txt", "Ge1:1 " + std::string(150, 'x') + "\nEx1:1 short\n");
+    zd::testkit::RunOptions options;
+    options.env = {{"ZANDORE_DRIVE_X", dir / "out"}, {"ZANDORE_DISK_SIZE_X", "100"}};
+    RunResult r = zd::testkit::Run(zd::testkit::ProgramPath("zdimport"), {"kjv.txt", "X:\\"},
+                                   dir.path(), options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.Row(3), "X:\\GEN.TXT.part cannot be written: the disk is full");
+    EXPECT_EQ(r.Row(4), "Nothing was imported.");
+    EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"GEN.TXT", "ZANDORE.DEF"}));
+    EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"), "old");
+    EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=C:\\OLD\\\r\n");
+}
+
 // "DIR=" is read upper-cased and found case-insensitively: where that would find another
 // directory, the import refuses rather than write a defaults file that points elsewhere.
 TEST(Zdimport, RefusesADirectoryTheDefaultsFileCouldNotName) {
