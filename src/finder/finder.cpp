@@ -12,8 +12,17 @@ namespace {
 
 bool IsTerminator(unsigned char c) {
     switch (c) {
-        case '!': case ',': case '.': case ':': case ';': case '?': case ')': case '-': return true;
-        default: return false;
+        case '!':
+        case ',':
+        case '.':
+        case ':':
+        case ';':
+        case '?':
+        case ')':
+        case '-':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -69,7 +78,8 @@ bool ParseQuery(std::string_view argument, Query& query, std::string& problem) {
         return false;
     }
     if (std::any_of(rest.begin(), rest.end(), [](char c) { return IsLetter(c); })) {
-        problem = "\"" + query.typed + "\" is more than one word; give each word as its own argument";
+        problem =
+            "\"" + query.typed + "\" is more than one word; give each word as its own argument";
         return false;
     }
     return true;

@@ -60,7 +60,7 @@ std::vector<Verse> Intersect(const std::vector<Verse>& a, const std::vector<Vers
 // A ByteSource over an open file that knows the offset of the next byte and keeps the DOS
 // error of a failed read (which ends the data, so the caller must look at error()).
 class FileSource {
-public:
+  public:
     explicit FileSource(File& file, std::size_t buffer_size = 64 * 1024);
     int Get() { return pos_ < end_ || Fill() ? buffer_[pos_++] : -1; }
     int Peek() { return pos_ < end_ || Fill() ? buffer_[pos_] : -1; }
@@ -74,7 +74,7 @@ public:
     // Consumes n bytes of the Window.
     void Advance(std::size_t n) { pos_ += n; }
 
-private:
+  private:
     bool Fill();
     File& file_;
     std::vector<unsigned char> buffer_;
@@ -86,7 +86,7 @@ private:
 
 // Bytes in memory as the same kind of source (tests, fixtures).
 class BytesSource {
-public:
+  public:
     explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
     int Get() { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1; }
     int Peek() const {
@@ -97,7 +97,7 @@ public:
     std::string_view Window() const { return bytes_.substr(pos_); }
     void Advance(std::size_t n) { pos_ += n; }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -142,7 +142,7 @@ std::string Quoted(std::string_view word);
 // references are scanned a buffer at a time and copied only for entries that are asked for.
 template <OffsetSource Source>
 class EntryReader {
-public:
+  public:
     explicit EntryReader(Source& source) : source_(source) {}
 
     // The next entry, with its references.
@@ -156,7 +156,7 @@ public:
 
     const Damage& damage() const { return damage_; }
 
-private:
+  private:
     ReadStatus Fail(std::uint64_t offset, std::string reason) {
         damage_ = {offset, std::move(reason), 0};
         return ReadStatus::kDamaged;
@@ -253,11 +253,12 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     if (stop == kWordEnd) {
         return Fail(end, "byte 254 inside the references of " + Quoted(entry.word));
     }
-    if (count == 0) return Fail(refs_start, "the entry of " + Quoted(entry.word) + " has no references");
+    if (count == 0)
+        return Fail(refs_start, "the entry of " + Quoted(entry.word) + " has no references");
     if (count % kReferenceSize != 0) {
-        std::string what = stop < 0              ? "the file ends"
-                           : stop == kDataEnd    ? "byte 0 comes"
-                                                 : "an entry marker comes";
+        std::string what = stop < 0           ? "the file ends"
+                           : stop == kDataEnd ? "byte 0 comes"
+                                              : "an entry marker comes";
         return Fail(end, what + " inside a reference of " + Quoted(entry.word));
     }
     previous_ = entry.word;
@@ -273,7 +274,7 @@ bool Matches(const Query& query, std::string_view word);
 bool PassedBy(const Query& query, std::string_view word);
 
 struct LookupResult {
-    std::vector<Verse> verses;  // in every query's verses; sorted, without repeats
+    std::vector<Verse> verses;             // in every query's verses; sorted, without repeats
     ReadStatus status = ReadStatus::kEnd;  // kDamaged when the file broke before the end
 };
 
@@ -302,7 +303,8 @@ LookupResult Lookup(EntryReader<Source>& reader, const std::vector<Query>& queri
     if (result.status == ReadStatus::kDamaged || queries.empty()) return result;
     for (auto& verses : found) Normalise(verses);
     result.verses = std::move(found[0]);
-    for (std::size_t q = 1; q < found.size(); ++q) result.verses = Intersect(result.verses, found[q]);
+    for (std::size_t q = 1; q < found.size(); ++q)
+        result.verses = Intersect(result.verses, found[q]);
     if (result.status == ReadStatus::kEntry) result.status = ReadStatus::kEnd;
     return result;
 }
@@ -386,10 +388,12 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
         std::uint8_t chapter = MarkerNumber(ReadMarkerText(source, ':'));
         std::uint8_t verse = MarkerNumber(ReadMarkerText(source, ' '));
         VerseText key{chapter, verse, {}, false};
-        auto at = std::lower_bound(wanted.begin(), wanted.end(), key, [](const VerseText& a, const VerseText& b) {
-            return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
-        });
-        bool take = at != wanted.end() && at->chapter == chapter && at->verse == verse && !at->found;
+        auto at = std::lower_bound(
+            wanted.begin(), wanted.end(), key, [](const VerseText& a, const VerseText& b) {
+                return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
+            });
+        bool take =
+            at != wanted.end() && at->chapter == chapter && at->verse == verse && !at->found;
         std::string text;
         bool blank = false;
         for (int next = source.Peek(); next >= 0 && next != kVerseMarker; next = source.Peek()) {

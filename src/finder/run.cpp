@@ -39,12 +39,18 @@ void Complain(const std::string& message) {
 
 std::string DosErrorText(int error) {
     switch (error) {
-        case 2: return "file not found";
-        case 3: return "path not found";
-        case 4: return "too many open files";
-        case 5: return "access denied";
-        case 30: return "read fault";
-        default: return "DOS error " + std::to_string(error);
+        case 2:
+            return "file not found";
+        case 3:
+            return "path not found";
+        case 4:
+            return "too many open files";
+        case 5:
+            return "access denied";
+        case 30:
+            return "read fault";
+        default:
+            return "DOS error " + std::to_string(error);
     }
 }
 
@@ -120,7 +126,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options) {
     }
     const char* conflict = nullptr;
     if (options.text && options.by_book) conflict = "--text and --by-book exclude each other";
-    if (options.dump && (options.text || options.by_book)) conflict = "--dump takes no other option";
+    if (options.dump && (options.text || options.by_book))
+        conflict = "--dump takes no other option";
     if (options.dump && !options.words.empty()) conflict = "--dump takes no words";
     if (!options.dump && !options.help && options.words.empty()) conflict = "no word given";
     if (conflict != nullptr && !options.help) {
@@ -180,7 +187,8 @@ void WriteChart(const std::vector<Verse>& verses) {
     // Map order is book number order, which is the order of the book list; books outside the
     // list (numbers past BookCount) come after it the same way.
     for (const auto& [book, count] : per_book) rows.push_back({BookLabel(book), count});
-    for (const std::string& line : BarChart(rows, OutputWidth(std::getenv("COLUMNS"), TerminalColumns()))) {
+    for (const std::string& line :
+         BarChart(rows, OutputWidth(std::getenv("COLUMNS"), TerminalColumns()))) {
         Out(line);
     }
 }

@@ -1,10 +1,11 @@
 // zdfind's library: word normalisation, the checked entry reader, lookups, and output forms.
+#include "finder/finder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "finder/finder.h"
 #include "platform/file.h"
 #include "scanner/scanner.h"
 #include "settings/settings.h"
@@ -54,9 +55,14 @@ TEST(FinderWordTest, TypedWordsAreNormalisedAsTheScannerRecordsThem) {
         void Word(const WordRecord& record) override { words.emplace_back(record.Word()); }
     };
     testkit::TempDir dir;
-    for (const char* typed : {"LORD", "David's", "fathers'", "o'clock", "(Selah)", "lord,", "wo\x80rd",
-                              "abcdefghijklmnopqr", "isn't", "12", "JEHOVAH'S?", "it'sx"}) {
-        testkit::WriteFile(dir / "BOOK.TXT", "\x1f" "0000" "1:1 " + std::string(typed) + "\r\n");
+    for (const char* typed :
+         {"LORD", "David's", "fathers'", "o'clock", "(Selah)", "lord,", "wo\x80rd",
+          "abcdefghijklmnopqr", "isn't", "12", "JEHOVAH'S?", "it'sx"}) {
+        testkit::WriteFile(dir / "BOOK.TXT",
+                           "\x1f"
+                           "0000"
+                           "1:1 " +
+                               std::string(typed) + "\r\n");
         Collect step;
         ScanBook(1, dir / "BOOK.TXT", step);
         ASSERT_FALSE(step.words.empty()) << typed;
@@ -135,9 +141,10 @@ TEST(FinderReaderTest, WellFormedFilesReadToTheirEnd) {
         {"as the merge writes", ab, {"ab"}},
         {"as zdconv writes, with a 0 behind", ab + '\0', {"ab"}},
         {"several markers and none before the first word",
-         std::string("ab\xfe\x01\x01\x01") + "\xff\xff" + "abc\xfe\x01\x01\x02", {"ab", "abc"}},
-        {"prefix before the longer word", Entry("abc", {{1, 1, 1}}) + Entry("abcd", {{1, 1, 1}}) +
-                                              Entry("abd", {{1, 1, 1}}),
+         std::string("ab\xfe\x01\x01\x01") + "\xff\xff" + "abc\xfe\x01\x01\x02",
+         {"ab", "abc"}},
+        {"prefix before the longer word",
+         Entry("abc", {{1, 1, 1}}) + Entry("abcd", {{1, 1, 1}}) + Entry("abd", {{1, 1, 1}}),
          {"abc", "abcd", "abd"}},
     };
     for (const Case& c : cases) {
@@ -160,12 +167,14 @@ TEST(FinderReaderTest, DamageIsReportedWithTheOffsetWhereTheLayoutBreaks) {
          "the file ends inside a reference of \"god\""},
         {"cut inside the word", god.substr(0, 3), 0, 3,
          "the file ends inside the word that begins at offset 1"},
-        {"cut behind the word's end", god.substr(0, 5), 0, 5, "the entry of \"god\" has no references"},
+        {"cut behind the word's end", god.substr(0, 5), 0, 5,
+         "the entry of \"god\" has no references"},
         {"cut behind a marker", god + "\xff", 1, 12,
          "the file ends after an entry marker, before any word"},
         {"word byte 0", god + std::string("\xffl\0rd\xfe\x01\x01\x01", 9), 1, 13,
          "byte 0 inside a word"},
-        {"0 where a word begins", god + std::string("\xff\0", 2), 1, 12, "byte 0 where a word begins"},
+        {"0 where a word begins", god + std::string("\xff\0", 2), 1, 12,
+         "byte 0 where a word begins"},
         {"0 ending the data early", god + '\0' + Entry("lord", {{1, 1, 1}}), 1, 11,
          "byte 0 ends the data here, but the file goes on"},
         {"reference byte 0", god.substr(0, 9) + '\0' + god.substr(10), 0, 9,
@@ -333,8 +342,8 @@ TEST(FinderOutputTest, WidthComesFromColumnsThenTheTerminalThenEighty) {
         int terminal;
         int width;
     } cases[] = {
-        {"100", 50, 100}, {"", 50, 50}, {nullptr, 132, 132}, {"abc", 0, 80},
-        {"0", 70, 70},    {"-5", 0, 80}, {nullptr, 0, 80},   {"99999999999", 0, 80},
+        {"100", 50, 100}, {"", 50, 50},  {nullptr, 132, 132}, {"abc", 0, 80},
+        {"0", 70, 70},    {"-5", 0, 80}, {nullptr, 0, 80},    {"99999999999", 0, 80},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OutputWidth(c.columns, c.terminal), c.width) << (c.columns ? c.columns : "null");
@@ -343,13 +352,21 @@ TEST(FinderOutputTest, WidthComesFromColumnsThenTheTerminalThenEighty) {
 
 TEST(FinderVerseTextTest, MarkersLocateTheVersesAndTheirTextIsOneLine) {
     std::string book =
-        "\x1f" "abcd1:1 In the beginning\r\n  God created.\r\n"
-        "\x1f" "abcd1:2 And the earth\x1a was\twithout form.\r\n"
-        "\x1f" "abcd300:5 Chapter three hundred is byte 44.\r\n"
-        "\x1f" "abcd1:1 A second 1:1 is not taken.\r\n"
-        "\x1f" "abcd2:1 Last verse, no line end";
-    std::vector<VerseText> wanted = {
-        {1, 1, {}, false}, {1, 2, {}, false}, {1, 3, {}, false}, {2, 1, {}, false}, {44, 5, {}, false}};
+        "\x1f"
+        "abcd1:1 In the beginning\r\n  God created.\r\n"
+        "\x1f"
+        "abcd1:2 And the earth\x1a was\twithout form.\r\n"
+        "\x1f"
+        "abcd300:5 Chapter three hundred is byte 44.\r\n"
+        "\x1f"
+        "abcd1:1 A second 1:1 is not taken.\r\n"
+        "\x1f"
+        "abcd2:1 Last verse, no line end";
+    std::vector<VerseText> wanted = {{1, 1, {}, false},
+                                     {1, 2, {}, false},
+                                     {1, 3, {}, false},
+                                     {2, 1, {}, false},
+                                     {44, 5, {}, false}};
     MemorySource source(book);
     CollectVerseTexts(source, wanted);
     EXPECT_EQ(wanted[0].text, "In the beginning God created.");

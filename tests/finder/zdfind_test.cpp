@@ -17,9 +17,16 @@ using testkit::TempDir;
 // Two book texts and the concordance that zdbuild makes of them (books 1 and 2 of the built-in
 // list, GEN.TXT and EXO.TXT). Each verse marker is byte 31, four bytes, chapter:verse and a blank.
 const std::string kGenesis =
-    "\x1f" "0101" "1:1 In the beginning God created.\r\n"
-    "\x1f" "0102" "1:2 And God's Spirit moved.\r\n";
-const std::string kExodus = "\x1f" "0201" "3:4 The LORD called, God said.\r\n";
+    "\x1f"
+    "0101"
+    "1:1 In the beginning God created.\r\n"
+    "\x1f"
+    "0102"
+    "1:2 And God's Spirit moved.\r\n";
+const std::string kExodus =
+    "\x1f"
+    "0201"
+    "3:4 The LORD called, God said.\r\n";
 
 std::string Entry(const std::string& word, const std::string& refs) {
     return "\xff" + word + "\xfe" + refs;
@@ -28,8 +35,8 @@ const std::string kGe11 = "\x01\x01\x01", kGe12 = "\x01\x01\x02", kEx34 = "\x02\
 const std::string kConcordance =
     Entry("and", kGe12) + Entry("beginning", kGe11) + Entry("called", kEx34) +
     Entry("created", kGe11) + Entry("god", kGe11 + kGe12 + kEx34) + Entry("in", kGe11) +
-    Entry("lord", kEx34) + Entry("moved", kGe12) + Entry("said", kEx34) +
-    Entry("spirit", kGe12) + Entry("the", kGe11 + kEx34);
+    Entry("lord", kEx34) + Entry("moved", kGe12) + Entry("said", kEx34) + Entry("spirit", kGe12) +
+    Entry("the", kGe11 + kEx34);
 
 const std::string kDump =
     "and\tGE 1:2\n"
@@ -89,7 +96,8 @@ TEST(ZdfindTest, LookupsPrintOneVerseALineAndTheCount) {
         {{"-t", "spirit"}, "GE 1:2 And God's Spirit moved.\n1 verse\n", 0},
         // 40 columns: label 2, blank, count 1, blank, a bar of 35 for the most.
         {{"--by-book", "god"},
-         "GE 2 " + std::string(35, '#') + "\nEX 1 " + std::string(18, '#') + "\n3 verses\n", 0},
+         "GE 2 " + std::string(35, '#') + "\nEX 1 " + std::string(18, '#') + "\n3 verses\n",
+         0},
         {{"--dump"}, kDump, 0},
         {{"--", "god"}, "GE 1:1\nGE 1:2\nEX 3:4\n3 verses\n", 0},
     };
@@ -147,11 +155,21 @@ TEST(ZdfindTest, AMissingOrDamagedMasterFileIsNamedWithTheOffset) {
         std::vector<std::string> args;
         std::string out, err;
     } cases[] = {
-        {"truncated entry", truncated, {"god"}, "",
+        {"truncated entry",
+         truncated,
+         {"god"},
+         "",
          name + "damaged at offset 55: the file ends inside a reference of \"god\"\n"},
-        {"word byte 0", zero_in_word, {"lord"}, "", name + "damaged at offset 47: byte 0 inside a word\n"},
-        {"dump up to the damage", zero_in_word, {"--dump"},
-         kDump.substr(0, kDump.find("god")), name + "damaged at offset 47: byte 0 inside a word\n"},
+        {"word byte 0",
+         zero_in_word,
+         {"lord"},
+         "",
+         name + "damaged at offset 47: byte 0 inside a word\n"},
+        {"dump up to the damage",
+         zero_in_word,
+         {"--dump"},
+         kDump.substr(0, kDump.find("god")),
+         name + "damaged at offset 47: byte 0 inside a word\n"},
     };
     for (const Case& c : cases) {
         testkit::WriteFile(f.bible + "/ZANDORE.KJV", c.bytes);
@@ -191,8 +209,9 @@ TEST(ZdfindTest, TheDefaultsFileAndBookListNameTheMasterAndTheBooks) {
     testkit::WriteFile(f.dir / "d/genesis.txt", kGenesis);
     testkit::WriteFile(f.dir / "d/exodus.txt", kExodus);
     auto result = f.Find({"--text", "the"});
-    EXPECT_EQ(result.out, "GEN 1:1 In the beginning God created.\nEXODUS.TXT 3:4 The LORD called, God said.\n"
-                          "2 verses\n");
+    EXPECT_EQ(result.out,
+              "GEN 1:1 In the beginning God created.\nEXODUS.TXT 3:4 The LORD called, God said.\n"
+              "2 verses\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
 
