@@ -136,6 +136,16 @@ TEST(ZdfindTest, WrongCommandLinesGiveTheUsageOnStandardErrorAndStatusTwo) {
     EXPECT_EQ(help.exit_code, 0);
 }
 
+TEST(ZdfindTest, AFullStandardOutputIsAnErrorNotSuccess) {
+    Fixture f;
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    auto result =
+        testkit::Run("/bin/sh", {"-c", testkit::ProgramPath("zdfind") + " god >/dev/full"}, f.work,
+                     {.env = f.env});
+    EXPECT_EQ(result.err, "zdfind: cannot write to standard output\n");
+    EXPECT_EQ(result.exit_code, 2);
+}
+
 TEST(ZdfindTest, AMissingOrDamagedMasterFileIsNamedWithTheOffset) {
     Fixture f;
     const std::string name = "zdfind: C:\\BIBLE\\ZANDORE.KJV: ";
