@@ -32,7 +32,10 @@ books=(GEN EXO LEV NUM DEU JOS JDG RTH SA1 SA2 KI1 KI2 CH1 CH2 EZR NEH EST JOB P
        CO2 GAL EPH PHI COL TH1 TH2 TI1 TI2 TIT PHM HEB JAM PE1 PE2 JO1 JO2 JO3 JUD REV)
 files=()
 for b in "${books[@]}"; do
-    [[ -f $data/$b.TXT ]] || { echo "bench_scan: no $data/$b.TXT (run bench/prepare_kjv.sh)" >&2; exit 1; }
+    if [[ ! -f $data/$b.TXT ]]; then
+        echo "bench_scan: no $data/$b.TXT (run bench/prepare_kjv.sh)" >&2
+        exit 1
+    fi
     files+=("$data/$b.TXT")
 done
 size=$(cat "${files[@]}" | wc -c)
@@ -85,16 +88,24 @@ floor=$(echo "$read_med + $write_med" | bc -l)
 mbs() { printf "%.1f" "$(echo "$1 * 1000 / $2 / 1000000" | bc -l)"; }
 ratio() { printf '%.1f' "$(echo "$1 / $2" | bc -l)"; }
 
-echo "| floor and scanner (KJV, 66 files, $size bytes) | median ms | spread ms | MB/s | x read floor |"
+row() {
+    printf '| %s ' "$@"
+    printf '|\n'
+}
+
+row "floor and scanner (KJV, 66 files, $size bytes)" "median ms" "spread ms" "MB/s" "x read floor"
 echo "|---|---|---|---|---|"
-echo "| read floor: cat 66 books > /dev/null | $read_med | $read_min-$read_max | $(mbs "$size" "$read_med") | 1.0 |"
+row "read floor: cat 66 books > /dev/null" "$read_med" "$read_min-$read_max" \
+    "$(mbs "$size" "$read_med")" "1.0"
 if ((master_size > 0)); then
-    echo "| write floor: $master_size bytes (master's size), fsync | $write_med | $write_min-$write_max | $(mbs "$master_size" "$write_med") | $(ratio "$write_med" "$read_med") |"
-    echo "| zdbuild floor: read books + write master | $floor | - | - | $(ratio "$floor" "$read_med") |"
+    row "write floor: $master_size bytes (master's size), fsync" "$write_med" \
+        "$write_min-$write_max" "$(mbs "$master_size" "$write_med")" "$(ratio "$write_med" "$read_med")"
+    row "zdbuild floor: read books + write master" "$floor" "-" "-" "$(ratio "$floor" "$read_med")"
 else
-    echo "| write floor: no ZANDORE.KJV in $data yet | - | - | - | - |"
+    row "write floor: no ZANDORE.KJV in $data yet" "-" "-" "-" "-"
 fi
-echo "| scanner: zdtally over books 1-66 | $scan_med | $scan_min-$scan_max | $(mbs "$size" "$scan_med") | $(ratio "$scan_med" "$read_med") |"
+row "scanner: zdtally over books 1-66" "$scan_med" "$scan_min-$scan_max" \
+    "$(mbs "$size" "$scan_med")" "$(ratio "$scan_med" "$read_med")"
 
 if [[ -n ${FLOOR_FILE:-} ]]; then
     printf 'read_ms=%s\nwrite_ms=%s\nfloor_ms=%s\n' "$read_med" "$write_med" "$floor" >"$FLOOR_FILE"

@@ -35,51 +35,113 @@ const char* Letter(char c) {
 const char* AsciiForm(char32_t cp) {
     switch (cp) {
         // Letters the one-letter tables cannot give.
-        case 0xC6: return "AE";
-        case 0xE6: return "ae";
-        case 0xDE: return "TH";
-        case 0xFE: return "th";
-        case 0xDF: return "ss";
-        case 0x132: return "IJ";
-        case 0x133: return "ij";
-        case 0x149: return "'n";
-        case 0x152: return "OE";
-        case 0x153: return "oe";
-        case 0xD7: return "x";
-        case 0xFB00: return "ff";
-        case 0xFB01: return "fi";
-        case 0xFB02: return "fl";
-        case 0xFB03: return "ffi";
-        case 0xFB04: return "ffl";
-        case 0xFB05: case 0xFB06: return "st";
+        case 0xC6:
+            return "AE";
+        case 0xE6:
+            return "ae";
+        case 0xDE:
+            return "TH";
+        case 0xFE:
+            return "th";
+        case 0xDF:
+            return "ss";
+        case 0x132:
+            return "IJ";
+        case 0x133:
+            return "ij";
+        case 0x149:
+            return "'n";
+        case 0x152:
+            return "OE";
+        case 0x153:
+            return "oe";
+        case 0xD7:
+            return "x";
+        case 0xFB00:
+            return "ff";
+        case 0xFB01:
+            return "fi";
+        case 0xFB02:
+            return "fl";
+        case 0xFB03:
+            return "ffi";
+        case 0xFB04:
+            return "ffl";
+        case 0xFB05:
+        case 0xFB06:
+            return "st";
         // Quotes and apostrophes.
-        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x2035:
-        case 0x2039: case 0x203A: case 0x02BC: case 0x02B9: case 0x02BB: case 0x00B4:
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x2032:
+        case 0x2035:
+        case 0x2039:
+        case 0x203A:
+        case 0x02BC:
+        case 0x02B9:
+        case 0x02BB:
+        case 0x00B4:
             return "'";
-        case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x2036:
-        case 0x00AB: case 0x00BB:
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x2033:
+        case 0x2036:
+        case 0x00AB:
+        case 0x00BB:
             return "\"";
         // Dashes and hyphens: one hyphen, which ends a word as the dash did.
-        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015:
-        case 0x2212: case 0x2043: case 0xFE58: case 0xFE63: case 0xFF0D:
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014:
+        case 0x2015:
+        case 0x2212:
+        case 0x2043:
+        case 0xFE58:
+        case 0xFE63:
+        case 0xFF0D:
             return "-";
         // Other punctuation with an ASCII twin.
-        case 0x2024: return ".";
-        case 0x2025: return "..";
-        case 0x2026: return "...";
-        case 0x2044: return "/";
-        case 0x00A1: return "!";
-        case 0x00BF: return "?";
-        case 0x02C6: return "^";
-        case 0x02DC: return "~";
+        case 0x2024:
+            return ".";
+        case 0x2025:
+            return "..";
+        case 0x2026:
+            return "...";
+        case 0x2044:
+            return "/";
+        case 0x00A1:
+            return "!";
+        case 0x00BF:
+            return "?";
+        case 0x02C6:
+            return "^";
+        case 0x02DC:
+            return "~";
         // Blanks of every width.
-        case 0x00A0: case 0x1680: case 0x202F: case 0x205F: case 0x3000: case 0x2028:
+        case 0x00A0:
+        case 0x1680:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0x2028:
         case 0x2029:
             return " ";
         // Invisible characters: dropped, so that a word they stood in stays one word.
-        case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF:
+        case 0x00AD:
+        case 0x200B:
+        case 0x200C:
+        case 0x200D:
+        case 0x2060:
+        case 0xFEFF:
             return "";
-        default: break;
+        default:
+            break;
     }
     if (cp >= 0x2000 && cp <= 0x200A) return " ";
     // Combining accents follow the letter they mark (decomposed text): the letter stays.

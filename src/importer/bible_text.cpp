@@ -37,7 +37,7 @@ std::int64_t DigitsValue(std::string_view digits) {
 
 // Splits a text into lines at LF; a CR before the LF (or a lone CR at the end) is dropped.
 class Lines {
-public:
+  public:
     explicit Lines(std::string_view content) : rest_(content) {
         // A UTF-8 byte order mark says nothing about the text.
         if (rest_.substr(0, 3) == "\xEF\xBB\xBF") rest_.remove_prefix(3);
@@ -53,7 +53,7 @@ public:
     }
     int number() const { return number_; }
 
-private:
+  private:
     std::string_view rest_;
     int number_ = 0;
 };
@@ -125,19 +125,23 @@ std::string Reference(std::string_view name, std::int64_t chapter, std::int64_t 
 void Emit(VerseSink& sink, std::string_view file, int line, std::string_view name, int book,
           std::int64_t chapter, std::int64_t verse, std::string_view text) {
     std::string ref = Reference(name, chapter, verse);
-    if (chapter == 0) Fail(file, line, ref + ": chapter 0 cannot be stored (chapters are 1 to 253)");
+    if (chapter == 0)
+        Fail(file, line, ref + ": chapter 0 cannot be stored (chapters are 1 to 253)");
     if (verse == 0) {
         Fail(file, line,
-             ref + ": verse 0 cannot be stored (verses are 1 to 253; a psalm title must be "
-                   "joined to verse 1 or left out)");
+             ref +
+                 ": verse 0 cannot be stored (verses are 1 to 253; a psalm title must be "
+                 "joined to verse 1 or left out)");
     }
     if (chapter > kMaxNumber) {
-        Fail(file, line, ref + ": chapter " + std::to_string(chapter) +
-                             " is above 253, the highest a reference can hold");
+        Fail(file, line,
+             ref + ": chapter " + std::to_string(chapter) +
+                 " is above 253, the highest a reference can hold");
     }
     if (verse > kMaxNumber) {
-        Fail(file, line, ref + ": verse " + std::to_string(verse) +
-                             " is above 253, the highest a reference can hold");
+        Fail(file, line,
+             ref + ": verse " + std::to_string(verse) +
+                 " is above 253, the highest a reference can hold");
     }
     SourceVerse v;
     v.file = file;
@@ -179,19 +183,18 @@ void ReadLineFormat(std::string_view file, std::string_view content, Format form
 // USFM markers whose text is not verse text: headings, titles, introductions, remarks. Their text
 // is dropped up to the end of the line (or an earlier \c or \v).
 bool IsHeadingMarker(std::string_view m) {
-    static const char* const kExact[] = {"h",  "r",   "d",   "sp",  "cl",    "cd",  "rem",
-                                         "ide", "sts", "usfm", "ib", "iot",  "ie",  "iex",
-                                         "lit", "cp",  "periph", "restore", "mr", "sr", "toc",
-                                         "toca", "ip", "ipi", "im", "imi", "ipq", "imq", "ipr",
-                                         "ir", "sd"};
+    static const char* const kExact[] = {
+        "h",   "r",   "d",   "sp",  "cl",  "cd",     "rem",     "ide", "sts", "usfm", "ib",
+        "iot", "ie",  "iex", "lit", "cp",  "periph", "restore", "mr",  "sr",  "toc",  "toca",
+        "ip",  "ipi", "im",  "imi", "ipq", "imq",    "ipr",     "ir",  "sd"};
     // Numbered forms: \mt1, \s2, \toc3, \io2, ...
     std::string_view stem = m;
     while (!stem.empty() && IsDigit(stem.back())) stem.remove_suffix(1);
     for (const char* e : kExact) {
         if (stem == e) return true;
     }
-    static const char* const kNumbered[] = {"mt", "mte", "ms", "s", "is", "imt", "imte", "io",
-                                            "iq", "ili", "h"};
+    static const char* const kNumbered[] = {"mt",   "mte", "ms", "s",   "is", "imt",
+                                            "imte", "io",  "iq", "ili", "h"};
     for (const char* e : kNumbered) {
         if (stem == e) return true;
     }
@@ -201,8 +204,8 @@ bool IsHeadingMarker(std::string_view m) {
 // USFM notes and other spans whose whole content is dropped, up to their closing marker:
 // footnotes, cross references, figures, alternate and published verse numbers.
 bool IsDroppedSpan(std::string_view m) {
-    static const char* const kSpans[] = {"f", "fe", "x", "ef", "ex", "fig", "ca", "va", "vp",
-                                         "rq", "cat"};
+    static const char* const kSpans[] = {"f",  "fe", "x",  "ef", "ex", "fig",
+                                         "ca", "va", "vp", "rq", "cat"};
     for (const char* e : kSpans) {
         if (m == e) return true;
     }
@@ -211,11 +214,10 @@ bool IsDroppedSpan(std::string_view m) {
 
 // Character markers sit inside words and text ("\nd LORD\nd*'s"): no blank goes in their place.
 bool IsCharacterMarker(std::string_view m) {
-    static const char* const kChars[] = {"add", "bk",  "dc",  "k",   "nd",  "ord", "pn",  "png",
-                                         "addpn", "qt", "sig", "sls", "tl", "wj",  "em",  "bd",
-                                         "it",  "bdit", "no", "sc",  "sup", "w",   "wg",  "wh",
-                                         "wa",  "rb",  "pro", "lik", "liv", "qac", "qs",  "jmp",
-                                         "fv",  "xt",  "ior", "iqt", "rq"};
+    static const char* const kChars[] = {
+        "add", "bk",  "dc",  "k",   "nd",   "ord", "pn", "png", "addpn", "qt",  "sig", "sls", "tl",
+        "wj",  "em",  "bd",  "it",  "bdit", "no",  "sc", "sup", "w",     "wg",  "wh",  "wa",  "rb",
+        "pro", "lik", "liv", "qac", "qs",   "jmp", "fv", "xt",  "ior",   "iqt", "rq"};
     for (const char* e : kChars) {
         if (m == e) return true;
     }
@@ -223,7 +225,7 @@ bool IsCharacterMarker(std::string_view m) {
 }
 
 class UsfmReader {
-public:
+  public:
     UsfmReader(std::string_view file, VerseSink& sink) : file_(file), sink_(sink) {}
 
     void Read(std::string_view content) {
@@ -241,7 +243,7 @@ public:
         if (book_ == 0) Fail(file_, lines.number(), "no \\id line names the book");
     }
 
-private:
+  private:
     void ReadLine(std::string_view s) {
         bool heading = false;
         std::size_t i = 0;
@@ -300,8 +302,8 @@ private:
             }
             book_ = FindBook(code);
             if (book_ == 0) {
-                Fail(file_, line_, "unknown book code \"" + std::string(code) +
-                                       "\" (not one of the 66 books)");
+                Fail(file_, line_,
+                     "unknown book code \"" + std::string(code) + "\" (not one of the 66 books)");
             }
             code_ = std::string(code);
             chapter_ = 0;
@@ -325,8 +327,8 @@ private:
             std::string_view number = Token(s, j);
             if (!AllDigits(number)) {
                 Fail(file_, line_,
-                     code_ + " " + std::to_string(chapter_) + ":" + std::string(number) +
-                         ": \"" + std::string(number) +
+                     code_ + " " + std::to_string(chapter_) + ":" + std::string(number) + ": \"" +
+                         std::string(number) +
                          "\" is not a verse number (verse ranges cannot be stored)");
             }
             verse_ = DigitsValue(number);
@@ -418,10 +420,14 @@ Format FormatFromName(std::string_view name) {
 
 std::string_view FormatName(Format format) {
     switch (format) {
-        case Format::kBible: return "verse per line (bible -f)";
-        case Format::kVpl: return "VPL";
-        case Format::kUsfm: return "USFM";
-        default: return "unknown";
+        case Format::kBible:
+            return "verse per line (bible -f)";
+        case Format::kVpl:
+            return "VPL";
+        case Format::kUsfm:
+            return "USFM";
+        default:
+            return "unknown";
     }
 }
 

@@ -13,7 +13,7 @@ namespace zd::importer {
 
 // Bad input: the message names the file and the line ("kjv.txt line 7: ...").
 class ImportError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -30,11 +30,12 @@ struct SourceVerse {
     int book = 0;           // 1 to 66
     int chapter = 0;        // 1 to 253
     int verse = 0;          // 1 to 253
-    std::string_view text;  // the verse text as the input holds it (UTF-8), without its ends' blanks
+    std::string_view
+        text;  // the verse text as the input holds it (UTF-8), without its ends' blanks
 };
 
 class VerseSink {
-public:
+  public:
     virtual ~VerseSink() = default;
     virtual void Verse(const SourceVerse& verse) = 0;
 };

@@ -25,7 +25,7 @@ std::string JoinDir(std::string_view dir, std::string_view name) {
 
 // The files of one output, written under temporary names and then moved to their own.
 class Output {
-public:
+  public:
     explicit Output(std::string_view dir) : dir_(dir) {}
     ~Output() {
         // Reached with files still pending only on a failure: take the temporary ones away.
@@ -68,7 +68,7 @@ public:
         }
     }
 
-private:
+  private:
     void Rename(const std::string& name) {
         std::string to = JoinDir(dir_, name);
         if (int e = RenameFile(to + ".part", to); e != 0) {
@@ -126,8 +126,9 @@ std::string DirValueFor(std::string_view host_dir) {
     for (char c : value) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127) {
-            throw ImportError("the output directory's path holds a control character, which "
-                              "ZANDORE.DEF cannot carry");
+            throw ImportError(
+                "the output directory's path holds a control character, which "
+                "ZANDORE.DEF cannot carry");
         }
     }
     if (value.size() >= 2 && value[1] == ':') {
@@ -160,7 +161,8 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
     UpperCaseText(upper);
     if (IdentifyFile(upper) != IdentifyFile(dir)) {
         throw ImportError("the output directory's path, upper-cased as ZANDORE.DEF is read (" +
-                          upper + "), finds another directory: choose one whose path has no "
+                          upper +
+                          "), finds another directory: choose one whose path has no "
                           "names that differ only in case");
     }
 
@@ -174,7 +176,8 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
         std::string list;
         for (int k = 1; k <= kBookCount; ++k) {
             if (!books.Has(k)) continue;
-            list += std::string(DefaultBookFile(k)) + "," + std::string(DefaultBookAbbrev(k)) + "\r\n";
+            list +=
+                std::string(DefaultBookFile(k)) + "," + std::string(DefaultBookAbbrev(k)) + "\r\n";
         }
         output.Add("ConBooks.txt", list);
         result.book_list = true;

@@ -19,7 +19,7 @@ namespace zd::importer {
 // scanner does not look at them, a reader of the file does), chapter, ":", verse, one blank, the
 // verse text in the scanner's ASCII, CR LF.
 class BookCollection : public VerseSink {
-public:
+  public:
     BookCollection();
     // Adds one verse at the end of its book. Throws ImportError when the book already holds a
     // verse with this chapter and verse number.
@@ -34,7 +34,7 @@ public:
     bool AllBooks() const { return BooksPresent() == kBookCount; }
     const TextChanges& changes() const { return changes_; }
 
-private:
+  private:
     struct Book {
         std::string bytes;
         std::int64_t verses = 0;
@@ -50,10 +50,10 @@ private:
 inline constexpr std::size_t kMaxDirValue = 243;
 
 struct OutputResult {
-    std::string dir_value;  // what "DIR=" holds: the output directory's absolute host path and '/'
-    int books = 0;          // book files written
-    bool book_list = false; // "ConBooks.txt" written (else it was removed, if it stood there)
-    bool exclude = false;   // "CONWORD.XCL" written
+    std::string dir_value;   // what "DIR=" holds: the output directory's absolute host path and '/'
+    int books = 0;           // book files written
+    bool book_list = false;  // "ConBooks.txt" written (else it was removed, if it stood there)
+    bool exclude = false;    // "CONWORD.XCL" written
 };
 
 // Writes the output into the existing directory `out_dir` (a name for the path layer). Every file

@@ -86,7 +86,7 @@ constexpr std::array<BookRow, kBookCount> kBooks = {{
 }};
 
 constexpr std::array<const char*, 8> kPeripheralCodes = {"FRT", "BAK", "OTH", "INT",
-                                                          "CNC", "GLO", "TDX", "NDX"};
+                                                         "CNC", "GLO", "TDX", "NDX"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -94,7 +94,8 @@ std::vector<KnownName> BuildNames() {
     std::vector<KnownName> names;
     for (int k = 1; k <= kBookCount; ++k) {
         const BookRow& row = kBooks[k - 1];
-        std::string prefix = row.ordinal ? std::string(1, static_cast<char>('0' + row.ordinal)) : "";
+        std::string prefix =
+            row.ordinal ? std::string(1, static_cast<char>('0' + row.ordinal)) : "";
         std::string_view list = row.names;
         std::size_t start = 0;
         while (start < list.size()) {
@@ -123,8 +124,18 @@ const std::unordered_map<std::string, int>& NameMap() {
 // Takes a leading ordinal word off `s` (already lower case) and gives its digit, or 0.
 int TakeOrdinal(std::string& s) {
     static const std::array<std::pair<const char*, int>, 12> kOrdinals = {{
-        {"first", 1}, {"second", 2}, {"third", 3}, {"1st", 1}, {"2nd", 2}, {"3rd", 3},
-        {"iii", 3}, {"ii", 2}, {"i", 1}, {"1", 1}, {"2", 2}, {"3", 3},
+        {"first", 1},
+        {"second", 2},
+        {"third", 3},
+        {"1st", 1},
+        {"2nd", 2},
+        {"3rd", 3},
+        {"iii", 3},
+        {"ii", 2},
+        {"i", 1},
+        {"1", 1},
+        {"2", 2},
+        {"3", 3},
     }};
     for (const auto& [word, digit] : kOrdinals) {
         std::string_view w = word;

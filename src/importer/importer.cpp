@@ -8,10 +8,14 @@ namespace {
 
 std::string DosErrorText(int e) {
     switch (e) {
-        case kFileNotFound: return "file not found";
-        case kPathNotFound: return "path not found";
-        case kAccessDenied: return "access denied";
-        default: return "DOS error " + std::to_string(e);
+        case kFileNotFound:
+            return "file not found";
+        case kPathNotFound:
+            return "path not found";
+        case kAccessDenied:
+            return "access denied";
+        default:
+            return "DOS error " + std::to_string(e);
     }
 }
 

@@ -17,10 +17,10 @@ inline constexpr int kMaxExcludeWords = 100;
 inline constexpr std::size_t kMaxExcludeLength = 16;
 
 struct ImportOptions {
-    std::vector<std::string> inputs;         // names for the path layer
-    std::string out_dir;                     // an existing directory
-    Format format = Format::kAuto;           // kAuto: detected per input
-    std::optional<std::string> exclude_file; // words to write to "CONWORD.XCL"
+    std::vector<std::string> inputs;          // names for the path layer
+    std::string out_dir;                      // an existing directory
+    Format format = Format::kAuto;            // kAuto: detected per input
+    std::optional<std::string> exclude_file;  // words to write to "CONWORD.XCL"
 };
 
 struct InputReport {

@@ -19,9 +19,12 @@ constexpr std::string_view kBanner = "ZDIMPORT 1.0 - Bible texts to book text fi
 void ShowUsage() {
     console::WriteLine("Usage: zdimport [--format=bible|vpl|usfm] [--exclude=WORDFILE]");
     console::WriteLine("                INPUT... OUTPUT-DIRECTORY");
-    console::WriteLine("Reads the Bible text of the INPUT files (format detected unless given) and");
-    console::WriteLine("writes one book text file per book, ConBooks.txt where the books are not the");
-    console::WriteLine("66 of the built-in list, CONWORD.XCL from WORDFILE, and ZANDORE.DEF into the");
+    console::WriteLine(
+        "Reads the Bible text of the INPUT files (format detected unless given) and");
+    console::WriteLine(
+        "writes one book text file per book, ConBooks.txt where the books are not the");
+    console::WriteLine(
+        "66 of the built-in list, CONWORD.XCL from WORDFILE, and ZANDORE.DEF into the");
     console::WriteLine("existing OUTPUT-DIRECTORY; then run zdbuild there.");
 }
 
@@ -102,10 +105,10 @@ void ShowReport(const ImportReport& r) {
     if (r.changes.bytes == 0) {
         console::WriteLine("No text needed changing for the scanner.");
     } else {
-        console::WriteLine("Changed " + Plural(r.changes.bytes, "byte", "bytes") +
-                           " for the scanner: " +
-                           Plural(r.changes.to_ascii, "character", "characters") +
-                           " to ASCII, " + std::to_string(r.changes.to_blank) + " to blanks.");
+        console::WriteLine(
+            "Changed " + Plural(r.changes.bytes, "byte", "bytes") +
+            " for the scanner: " + Plural(r.changes.to_ascii, "character", "characters") +
+            " to ASCII, " + std::to_string(r.changes.to_blank) + " to blanks.");
     }
     if (r.output.book_list) {
         console::WriteLine("ConBooks.txt lists the " + Plural(r.books, "book", "books") +

@@ -1,5 +1,7 @@
 // The importer's parts in process: book names, the ASCII table, the three readers, the verse
 // checks and the exclusion list.
+#include "importer/importer.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,7 +12,6 @@
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
 #include "importer/book_names.h"
-#include "importer/importer.h"
 #include "settings/settings.h"
 
 namespace zd::importer {
@@ -28,12 +29,12 @@ TEST(BookNames, NoNameIsClaimedByTwoBooks) {
 
 // The abbreviations `bible -f` prints for the 66 books, in their order.
 const char* const kBibleKjvAbbrevs[kBookCount] = {
-    "Ge",   "Exo",  "Lev",  "Num",  "Deu",   "Josh", "Jdgs",  "Ruth", "1Sm",  "2Sm",  "1Ki",
-    "2Ki",  "1Chr", "2Chr", "Ezra", "Neh",   "Est",  "Job",   "Psa",  "Prv",  "Eccl", "SSol",
-    "Isa",  "Jer",  "Lam",  "Eze",  "Dan",   "Hos",  "Joel",  "Amos", "Obad", "Jonah", "Mic",
-    "Nahum", "Hab", "Zep",  "Hag",  "Zec",   "Mal",  "Mat",   "Mark", "Luke", "John", "Acts",
-    "Rom",  "1Cor", "2Cor", "Gal",  "Eph",   "Phi",  "Col",   "1Th",  "2Th",  "1Tim", "2Tim",
-    "Titus", "Phmn", "Heb", "Jas",  "1Pet",  "2Pet", "1Jn",   "2Jn",  "3Jn",  "Jude", "Rev"};
+    "Ge",    "Exo",  "Lev",  "Num",  "Deu",  "Josh", "Jdgs", "Ruth", "1Sm",  "2Sm",   "1Ki",
+    "2Ki",   "1Chr", "2Chr", "Ezra", "Neh",  "Est",  "Job",  "Psa",  "Prv",  "Eccl",  "SSol",
+    "Isa",   "Jer",  "Lam",  "Eze",  "Dan",  "Hos",  "Joel", "Amos", "Obad", "Jonah", "Mic",
+    "Nahum", "Hab",  "Zep",  "Hag",  "Zec",  "Mal",  "Mat",  "Mark", "Luke", "John",  "Acts",
+    "Rom",   "1Cor", "2Cor", "Gal",  "Eph",  "Phi",  "Col",  "1Th",  "2Th",  "1Tim",  "2Tim",
+    "Titus", "Phmn", "Heb",  "Jas",  "1Pet", "2Pet", "1Jn",  "2Jn",  "3Jn",  "Jude",  "Rev"};
 
 TEST(BookNames, EveryBookByEachOfItsStandardForms) {
     for (int k = 1; k <= kBookCount; ++k) {
@@ -45,17 +46,39 @@ TEST(BookNames, EveryBookByEachOfItsStandardForms) {
 
 TEST(BookNames, EnglishNamesInTheirCommonSpellings) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"Genesis", 1},           {"GEN", 1},           {"gen.", 1},
-        {"1 Samuel", 9},          {"I Samuel", 9},      {"1 Sam.", 9},
-        {"First Samuel", 9},      {"II Kings", 12},     {"2nd Kings", 12},
-        {"Song of Solomon", 22},  {"Song of Songs", 22}, {"Canticles", 22},
-        {"Psalm", 19},            {"Psalms", 19},       {"Ecclesiastes", 21},
-        {"Ezekiel", 26},          {"Joel", 29},         {"Philippians", 50},
-        {"Philemon", 57},         {"III John", 64},     {"3 John", 64},
-        {"1 John", 62},           {"John", 43},         {"Jude", 65},
-        {"Judges", 7},            {"Revelation", 66},   {"Revelation of John", 0},
-        {"Tobit", 0},             {"", 0},              {"Jo", 0},
-        {"Ez", 0},                {"4 John", 0},        {"I", 0},
+        {"Genesis", 1},
+        {"GEN", 1},
+        {"gen.", 1},
+        {"1 Samuel", 9},
+        {"I Samuel", 9},
+        {"1 Sam.", 9},
+        {"First Samuel", 9},
+        {"II Kings", 12},
+        {"2nd Kings", 12},
+        {"Song of Solomon", 22},
+        {"Song of Songs", 22},
+        {"Canticles", 22},
+        {"Psalm", 19},
+        {"Psalms", 19},
+        {"Ecclesiastes", 21},
+        {"Ezekiel", 26},
+        {"Joel", 29},
+        {"Philippians", 50},
+        {"Philemon", 57},
+        {"III John", 64},
+        {"3 John", 64},
+        {"1 John", 62},
+        {"John", 43},
+        {"Jude", 65},
+        {"Judges", 7},
+        {"Revelation", 66},
+        {"Revelation of John", 0},
+        {"Tobit", 0},
+        {"", 0},
+        {"Jo", 0},
+        {"Ez", 0},
+        {"4 John", 0},
+        {"I", 0},
     };
     for (const auto& [name, book] : cases) EXPECT_EQ(FindBook(name), book) << name;
 }
@@ -70,23 +93,33 @@ struct AsciiCase {
 TEST(AsciiText, ClosestFormOrBlank) {
     const std::vector<AsciiCase> cases = {
         {"In the beginning.", "In the beginning.", 0, 0, 0},
-        {"\xE2\x80\x9CLet\xE2\x80\x9D", "\"Let\"", 6, 2, 0},         // curly double quotes
-        {"Lord\xE2\x80\x99s", "Lord's", 3, 1, 0},                    // curly apostrophe
-        {"light\xE2\x80\x94" "and", "light-and", 3, 1, 0},              // em dash: one hyphen
-        {"caf\xC3\xA9 na\xC3\xAFve", "cafe naive", 4, 2, 0},         // accented letters
-        {"cafe\xCC\x81", "cafe", 2, 1, 0},                           // a combining accent
-        {"\xC3\x86gypt \xC3\x9F \xC5\x93", "AEgypt ss oe", 6, 3, 0}, // ligatures
-        {"wo\xC2\xADrd", "word", 2, 1, 0},                           // soft hyphen: dropped
-        {"a\xC2\xA0" "b", "a b", 2, 1, 0},                           // no-break space
+        {"\xE2\x80\x9CLet\xE2\x80\x9D", "\"Let\"", 6, 2, 0},  // curly double quotes
+        {"Lord\xE2\x80\x99s", "Lord's", 3, 1, 0},             // curly apostrophe
+        {"light\xE2\x80\x94"
+         "and",
+         "light-and", 3, 1, 0},                                       // em dash: one hyphen
+        {"caf\xC3\xA9 na\xC3\xAFve", "cafe naive", 4, 2, 0},          // accented letters
+        {"cafe\xCC\x81", "cafe", 2, 1, 0},                            // a combining accent
+        {"\xC3\x86gypt \xC3\x9F \xC5\x93", "AEgypt ss oe", 6, 3, 0},  // ligatures
+        {"wo\xC2\xADrd", "word", 2, 1, 0},                            // soft hyphen: dropped
+        {"a\xC2\xA0"
+         "b",
+         "a b", 2, 1, 0},  // no-break space
         {"wait\xE2\x80\xA6", "wait...", 3, 1, 0},
-        {"a\tb", "a b", 1, 0, 1},                                    // control bytes: blanks
-        {"a\x1f" "b\x7f", "a b ", 2, 0, 2},                          // 31 would start a verse
-        {"\xCE\xB1\xCF\x89", "  ", 4, 0, 2},                         // Greek: no ASCII form
-        {"3\xC3\xB7" "4", "3 4", 2, 0, 1},                           // division sign
-        {"\xFF" "x\xC0\xAF", " x  ", 3, 0, 3},                       // not UTF-8; overlong
-        {"\xE2\x80", "  ", 2, 0, 2},                                 // cut-off sequence
-        {"\xED\xA0\x80", "   ", 3, 0, 3},                            // a UTF-16 surrogate
-        {"\xF0\x9F\x99\x82", " ", 4, 0, 1},                          // an emoji
+        {"a\tb", "a b", 1, 0, 1},  // control bytes: blanks
+        {"a\x1f"
+         "b\x7f",
+         "a b ", 2, 0, 2},                    // 31 would start a verse
+        {"\xCE\xB1\xCF\x89", "  ", 4, 0, 2},  // Greek: no ASCII form
+        {"3\xC3\xB7"
+         "4",
+         "3 4", 2, 0, 1},  // division sign
+        {"\xFF"
+         "x\xC0\xAF",
+         " x  ", 3, 0, 3},                   // not UTF-8; overlong
+        {"\xE2\x80", "  ", 2, 0, 2},         // cut-off sequence
+        {"\xED\xA0\x80", "   ", 3, 0, 3},    // a UTF-16 surrogate
+        {"\xF0\x9F\x99\x82", " ", 4, 0, 1},  // an emoji
     };
     for (const AsciiCase& c : cases) {
         std::string out;
@@ -150,10 +183,10 @@ std::ostream& operator<<(std::ostream& os, const Got& g) {
 }
 
 class Recorder : public VerseSink {
-public:
+  public:
     void Verse(const SourceVerse& v) override {
-        got.push_back({v.line, v.book, v.chapter, v.verse, std::string(v.name),
-                       std::string(v.text)});
+        got.push_back(
+            {v.line, v.book, v.chapter, v.verse, std::string(v.name), std::string(v.text)});
     }
     std::vector<Got> got;
 };
@@ -178,12 +211,13 @@ std::string ErrorOf(const std::string& text, Format format = Format::kAuto) {
 
 TEST(BibleFormat, VersePerLineAsBiblePrintsIt) {
     Format f;
-    auto got = Read("\xEF\xBB\xBFGe1:1 In the beginning God\r\n"
-                    "\n"
-                    "1Sm3:4 That the LORD called Samuel:  \n"
-                    "Ge1:2\n"
-                    "SSol2:1 I am the rose",
-                    Format::kAuto, &f);
+    auto got = Read(
+        "\xEF\xBB\xBFGe1:1 In the beginning God\r\n"
+        "\n"
+        "1Sm3:4 That the LORD called Samuel:  \n"
+        "Ge1:2\n"
+        "SSol2:1 I am the rose",
+        Format::kAuto, &f);
     EXPECT_EQ(f, Format::kBible);
     std::vector<Got> want = {{1, 1, 1, 1, "Ge", "In the beginning God"},
                              {3, 9, 3, 4, "1Sm", "That the LORD called Samuel:"},
@@ -194,11 +228,12 @@ TEST(BibleFormat, VersePerLineAsBiblePrintsIt) {
 
 TEST(VplFormat, BookNamesWithBlanks) {
     Format f;
-    auto got = Read("Gen 1:1 In the beginning\n"
-                    "1 Samuel 3:4 That the LORD called\n"
-                    "Song of Solomon 2:1 I am the rose of Sharon\n"
-                    "III John 1:14 But I trust 2:3 times\n",
-                    Format::kAuto, &f);
+    auto got = Read(
+        "Gen 1:1 In the beginning\n"
+        "1 Samuel 3:4 That the LORD called\n"
+        "Song of Solomon 2:1 I am the rose of Sharon\n"
+        "III John 1:14 But I trust 2:3 times\n",
+        Format::kAuto, &f);
     EXPECT_EQ(f, Format::kVpl);
     std::vector<Got> want = {{1, 1, 1, 1, "Gen", "In the beginning"},
                              {2, 9, 3, 4, "1 Samuel", "That the LORD called"},
@@ -217,7 +252,8 @@ TEST(UsfmFormat, KeepsVerseTextAndDropsNotesHeadingsAndMarkers) {
         "\\mt1 The Psalms\n"
         "\\c 3\n"
         "\\d A Psalm of David, when he fled from Absalom his son.\n"
-        "\\q1 \\v 1 \\nd LORD\\nd*, how are they increased\\f + \\fr 3:1 \\ft Or, multiplied\\f* that\n"
+        "\\q1 \\v 1 \\nd LORD\\nd*, how are they increased\\f + \\fr 3:1 \\ft Or, multiplied\\f* "
+        "that\n"
         "\\q2 trouble me!\n"
         "\\v 2 Many \\w there|strong=\"H7227\"\\w* be which say of my soul,\\x - \\xo 3:2 \\xt "
         "Ps 71:11\\x* There is\n"
@@ -260,7 +296,8 @@ TEST(Formats, BadInputNamesTheLineAndTheVerse) {
         {Format::kBible, "Ge1:1 ok\nGe 1:2 a blank too many\n",
          "in.txt line 2: not a verse of the form \"Ge1:1 In the beginning ...\""},
         {Format::kBible, "Xyz1:1 text\n", "in.txt line 1: unknown book name \"Xyz\""},
-        {Format::kVpl, "Gen 1:1 ok\nTobit 1:1 text\n", "in.txt line 2: unknown book name \"Tobit\""},
+        {Format::kVpl, "Gen 1:1 ok\nTobit 1:1 text\n",
+         "in.txt line 2: unknown book name \"Tobit\""},
         {Format::kVpl, "Gen 1:1 ok\nno verse here\n",
          "in.txt line 2: not a verse of the form \"Gen 1:1 In the beginning ...\""},
         {Format::kBible, "Psa3:0 A Psalm of David\n",
@@ -301,10 +338,13 @@ TEST(BookCollection, VerseBytesAndRepeatedReferences) {
     BookCollection books;
     Recorder unused;
     ReadBibleText("in.txt",
-                  "Ge1:1 In the beginning\n3Jn1:14 peace \xE2\x80\x9C" "be\xE2\x80\x9D\nJoel2:3 x\n",
+                  "Ge1:1 In the beginning\n3Jn1:14 peace \xE2\x80\x9C"
+                  "be\xE2\x80\x9D\nJoel2:3 x\n",
                   Format::kAuto, books);
     EXPECT_EQ(books.Bytes(1), "\x1fGE  1:1 In the beginning\r\n");
-    EXPECT_EQ(books.Bytes(64), "\x1f" "3JN 1:14 peace \"be\"\r\n");
+    EXPECT_EQ(books.Bytes(64),
+              "\x1f"
+              "3JN 1:14 peace \"be\"\r\n");
     EXPECT_EQ(books.Bytes(29), "\x1fJOEL2:3 x\r\n");
     EXPECT_EQ(books.BooksPresent(), 3);
     EXPECT_EQ(books.TotalVerses(), 3);
@@ -338,7 +378,8 @@ TEST(ExcludeWords, OneWordALine) {
         std::string text, message;
     };
     const std::vector<Case> cases = {
-        {"the\nthe end\n", "x.txt line 2: \"the end\" is not a word (letters and apostrophes only)"},
+        {"the\nthe end\n",
+         "x.txt line 2: \"the end\" is not a word (letters and apostrophes only)"},
         {"the \n", "x.txt line 1: \"the \" is not a word (letters and apostrophes only)"},
         {"abcdefghijklmnopq\n",
          "x.txt line 1: \"abcdefghijklmnopq\" is longer than 16 letters, the longest word the "

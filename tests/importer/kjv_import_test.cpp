@@ -22,8 +22,8 @@ TEST(KjvImport, AllVersesReachTheBookFilesAndTheScannerTakesThem) {
     WriteFile(dir / "kjv.txt", exported.out);
     WriteFile(dir / "words.txt", "the\nand\nof\n");
 
-    RunResult r = zd::testkit::Run(ProgramPath("zdimport"), {"--exclude=words.txt", "kjv.txt", "kjv"},
-                      dir.path());
+    RunResult r = zd::testkit::Run(ProgramPath("zdimport"),
+                                   {"--exclude=words.txt", "kjv.txt", "kjv"}, dir.path());
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.Row(3), "kjv.txt: 31102 verses, verse per line (bible -f)");
 

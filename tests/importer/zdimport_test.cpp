@@ -47,13 +47,15 @@ const std::vector<FormatCase> kFormats = {
     {"bible",
      {{"bible.txt",
        "Ge1:1 In the beginning God created the heaven and the earth.\n"
-       "Ge1:2 And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94" "and there was.\n"
+       "Ge1:2 And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94"
+       "and there was.\n"
        "3Jn1:14 But I trust I shall shortly see thee.\n"}},
      {"bible.txt: 3 verses, verse per line (bible -f)"}},
     {"vpl",
      {{"vpl.txt",
        "Gen 1:1 In the beginning God created the heaven and the earth.\r\n"
-       "Genesis 1:2 And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94" "and there "
+       "Genesis 1:2 And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94"
+       "and there "
        "was.\r\n"
        "3 John 1:14 But I trust I shall shortly see thee.\r\n"}},
      {"vpl.txt: 3 verses, VPL"}},
@@ -63,7 +65,8 @@ const std::vector<FormatCase> kFormats = {
        "\\v 1 In the beginning God created the heaven\\f + \\fr 1:1 \\ft Or, sky\\f* and the\n"
        "earth.\n"
        "\\v 2 And God said, \xE2\x80\x9CLet there be \\w light|strong=\"H216\"\\w*\xE2\x80\x9D"
-       "\xE2\x80\x94" "and there was.\n"},
+       "\xE2\x80\x94"
+       "and there was.\n"},
       {"3jn.usfm",
        "\\id 3JN\n\\c 1\n\\p \\v 14 But I trust I shall\n\\q1 shortly see thee.\\x - \\xt 2Jn "
        "1:12\\x*\n"}},
@@ -88,7 +91,8 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
                   "\x1fGE  1:1 In the beginning God created the heaven and the earth.\r\n"
                   "\x1fGE  1:2 And God said, \"Let there be light\"-and there was.\r\n");
         EXPECT_EQ(ReadFile(dir / "out/JO3.TXT"),
-                  "\x1f" "3JN 1:14 But I trust I shall shortly see thee.\r\n");
+                  "\x1f"
+                  "3JN 1:14 But I trust I shall shortly see thee.\r\n");
         EXPECT_EQ(ReadFile(dir / "out/ConBooks.txt"), "GEN.TXT,GE\r\nJO3.TXT,3JN\r\n");
         std::string dir_value = DirValue(dir, "out");
         EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=" + dir_value + "\r\n");
@@ -97,12 +101,13 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
 
         std::vector<std::string> rows = {kBanner, ""};
         rows.insert(rows.end(), f.report.begin(), f.report.end());
-        for (std::string row : {"2 books, 3 verses written to " + dir_value,
-                                std::string("Changed 9 bytes for the scanner: 3 characters to ASCII, "
-                                            "0 to blanks."),
-                                std::string("ConBooks.txt lists the 2 books present."),
-                                "ZANDORE.DEF: DIR=" + dir_value,
-                                std::string("Next: zdbuild 1 2 in that directory.")}) {
+        for (std::string row :
+             {"2 books, 3 verses written to " + dir_value,
+              std::string("Changed 9 bytes for the scanner: 3 characters to ASCII, "
+                          "0 to blanks."),
+              std::string("ConBooks.txt lists the 2 books present."),
+              "ZANDORE.DEF: DIR=" + dir_value,
+              std::string("Next: zdbuild 1 2 in that directory.")}) {
             rows.push_back(row);
         }
         for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.Row(int(i) + 1), rows[i]);
@@ -116,11 +121,13 @@ TEST(Zdimport, BadLineNamesTheLineAndChangesNothing) {
         std::string file, content, message;
     };
     const std::vector<Case> cases = {
-        {"bible.txt", "Ge1:1 In the beginning\nGe1:2 And \xE2\x80\x9Cthe\xE2\x80\x9D earth\n"
-                      "This line is no verse\n",
+        {"bible.txt",
+         "Ge1:1 In the beginning\nGe1:2 And \xE2\x80\x9Cthe\xE2\x80\x9D earth\n"
+         "This line is no verse\n",
          "bible.txt line 3: not a verse of the form \"Ge1:1 In the beginning ...\""},
-        {"vpl.txt", "Gen 1:1 In the beginning\nGen 1:2 And \xE2\x80\x9Cthe\xE2\x80\x9D earth\n"
-                    "Gen 1 3 no colon\n",
+        {"vpl.txt",
+         "Gen 1:1 In the beginning\nGen 1:2 And \xE2\x80\x9Cthe\xE2\x80\x9D earth\n"
+         "Gen 1 3 no colon\n",
          "vpl.txt line 3: not a verse of the form \"Gen 1:1 In the beginning ...\""},
         {"psalm.usfm", "\\id PSA\n\\c 3\n\\v 0 A Psalm of David\n\\v 1 LORD\n",
          "psalm.usfm line 3: PSA 3:0: verse 0 cannot be stored (verses are 1 to 253; a psalm title "
@@ -138,7 +145,8 @@ TEST(Zdimport, BadLineNamesTheLineAndChangesNothing) {
         EXPECT_EQ(r.Row(1), kBanner);
         // A message longer than a row runs on in the next one.
         std::vector<std::string> rows;
-        for (std::size_t at = 0; at < c.message.size(); at += 80) rows.push_back(c.message.substr(at, 80));
+        for (std::size_t at = 0; at < c.message.size(); at += 80)
+            rows.push_back(c.message.substr(at, 80));
         rows.push_back("Nothing was imported.");
         for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.Row(int(i) + 3), rows[i]);
         EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"GEN.TXT", "ZANDORE.DEF"}));
@@ -151,12 +159,12 @@ TEST(Zdimport, BadLineNamesTheLineAndChangesNothing) {
 // list left by an earlier import of fewer books is taken away.
 TEST(Zdimport, AllSixtySixBooksNeedNoBookList) {
     const char* const abbrevs[66] = {
-        "Ge",   "Exo",  "Lev",  "Num",  "Deu",  "Josh", "Jdgs", "Ruth",  "1Sm",  "2Sm",  "1Ki",
-        "2Ki",  "1Chr", "2Chr", "Ezra", "Neh",  "Est",  "Job",  "Psa",   "Prv",  "Eccl", "SSol",
-        "Isa",  "Jer",  "Lam",  "Eze",  "Dan",  "Hos",  "Joel", "Amos",  "Obad", "Jonah", "Mic",
-        "Nahum", "Hab", "Zep",  "Hag",  "Zec",  "Mal",  "Mat",  "Mark",  "Luke", "John", "Acts",
-        "Rom",  "1Cor", "2Cor", "Gal",  "Eph",  "Phi",  "Col",  "1Th",   "2Th",  "1Tim", "2Tim",
-        "Titus", "Phmn", "Heb", "Jas",  "1Pet", "2Pet", "1Jn",  "2Jn",   "3Jn",  "Jude", "Rev"};
+        "Ge",    "Exo",  "Lev",  "Num",  "Deu",  "Josh", "Jdgs", "Ruth", "1Sm",  "2Sm",   "1Ki",
+        "2Ki",   "1Chr", "2Chr", "Ezra", "Neh",  "Est",  "Job",  "Psa",  "Prv",  "Eccl",  "SSol",
+        "Isa",   "Jer",  "Lam",  "Eze",  "Dan",  "Hos",  "Joel", "Amos", "Obad", "Jonah", "Mic",
+        "Nahum", "Hab",  "Zep",  "Hag",  "Zec",  "Mal",  "Mat",  "Mark", "Luke", "John",  "Acts",
+        "Rom",   "1Cor", "2Cor", "Gal",  "Eph",  "Phi",  "Col",  "1Th",  "2Th",  "1Tim",  "2Tim",
+        "Titus", "Phmn", "Heb",  "Jas",  "1Pet", "2Pet", "1Jn",  "2Jn",  "3Jn",  "Jude",  "Rev"};
     TempDir dir;
     MakeDir(dir / "out");
     WriteFile(dir / "out/conbooks.txt", "MAT.TXT,MT\r\n");
