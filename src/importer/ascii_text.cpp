@@ -1,10 +1,13 @@
 #include "importer/ascii_text.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zd::importer {
 namespace {
 
 // U+00C0 to U+00FF and U+0100 to U+017F, one ASCII letter per code point; '*' marks the few
-// that need two letters or none (handled in AsciiForm).
+// that need two letters or none (given in kForms below).
 constexpr std::string_view kLatin1Letters =
     "AAAAAA*CEEEEIIII"   // C0: A-grave .. I-diaeresis (C6 AE)
     "DNOOOOO*OUUUUY**"   // D0: Eth .. sharp s (D7 times, DE Thorn, DF sharp s)
@@ -30,119 +33,47 @@ const char* Letter(char c) {
     return letters[u];
 }
 
+// Characters with an ASCII form of their own, sorted by code point: letters the one-letter
+// tables cannot give, quotes and apostrophes, dashes (one hyphen, which ends a word as the dash
+// did), other punctuation with an ASCII twin, blanks of every width, and invisible characters,
+// dropped so that a word they stood in stays one word.
+struct Form {
+    char32_t code_point;
+    const char* ascii;
+};
+constexpr Form kForms[] = {
+    {0x00A0, " "},  {0x00A1, "!"},  {0x00AB, "\""},  {0x00AD, ""},    {0x00B4, "'"},
+    {0x00BB, "\""}, {0x00BF, "?"},  {0x00C6, "AE"},  {0x00D7, "x"},   {0x00DE, "TH"},
+    {0x00DF, "ss"}, {0x00E6, "ae"}, {0x00FE, "th"},  {0x0132, "IJ"},  {0x0133, "ij"},
+    {0x0149, "'n"}, {0x0152, "OE"}, {0x0153, "oe"},  {0x02B9, "'"},   {0x02BB, "'"},
+    {0x02BC, "'"},  {0x02C6, "^"},  {0x02DC, "~"},   {0x1680, " "},   {0x200B, ""},
+    {0x200C, ""},   {0x200D, ""},   {0x2010, "-"},   {0x2011, "-"},   {0x2012, "-"},
+    {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"},   {0x2018, "'"},   {0x2019, "'"},
+    {0x201A, "'"},  {0x201B, "'"},  {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},
+    {0x201F, "\""}, {0x2024, "."},  {0x2025, ".."},  {0x2026, "..."}, {0x2028, " "},
+    {0x2029, " "},  {0x202F, " "},  {0x2032, "'"},   {0x2033, "\""},  {0x2035, "'"},
+    {0x2036, "\""}, {0x2039, "'"},  {0x203A, "'"},   {0x2043, "-"},   {0x2044, "/"},
+    {0x205F, " "},  {0x2060, ""},   {0x2212, "-"},   {0x3000, " "},   {0xFB00, "ff"},
+    {0xFB01, "fi"}, {0xFB02, "fl"}, {0xFB03, "ffi"}, {0xFB04, "ffl"}, {0xFB05, "st"},
+    {0xFB06, "st"}, {0xFE58, "-"},  {0xFE63, "-"},   {0xFEFF, ""},    {0xFF0D, "-"},
+};
+
+// AsciiForm looks the table up by binary search.
+constexpr bool IsSorted(const Form* begin, const Form* end) {
+    for (const Form* f = begin; f + 1 < end; ++f) {
+        if (f->code_point >= (f + 1)->code_point) return false;
+    }
+    return true;
+}
+static_assert(IsSorted(std::begin(kForms), std::end(kForms)));
+
 }  // namespace
 
 const char* AsciiForm(char32_t cp) {
-    switch (cp) {
-        // Letters the one-letter tables cannot give.
-        case 0xC6:
-            return "AE";
-        case 0xE6:
-            return "ae";
-        case 0xDE:
-            return "TH";
-        case 0xFE:
-            return "th";
-        case 0xDF:
-            return "ss";
-        case 0x132:
-            return "IJ";
-        case 0x133:
-            return "ij";
-        case 0x149:
-            return "'n";
-        case 0x152:
-            return "OE";
-        case 0x153:
-            return "oe";
-        case 0xD7:
-            return "x";
-        case 0xFB00:
-            return "ff";
-        case 0xFB01:
-            return "fi";
-        case 0xFB02:
-            return "fl";
-        case 0xFB03:
-            return "ffi";
-        case 0xFB04:
-            return "ffl";
-        case 0xFB05:
-        case 0xFB06:
-            return "st";
-        // Quotes and apostrophes.
-        case 0x2018:
-        case 0x2019:
-        case 0x201A:
-        case 0x201B:
-        case 0x2032:
-        case 0x2035:
-        case 0x2039:
-        case 0x203A:
-        case 0x02BC:
-        case 0x02B9:
-        case 0x02BB:
-        case 0x00B4:
-            return "'";
-        case 0x201C:
-        case 0x201D:
-        case 0x201E:
-        case 0x201F:
-        case 0x2033:
-        case 0x2036:
-        case 0x00AB:
-        case 0x00BB:
-            return "\"";
-        // Dashes and hyphens: one hyphen, which ends a word as the dash did.
-        case 0x2010:
-        case 0x2011:
-        case 0x2012:
-        case 0x2013:
-        case 0x2014:
-        case 0x2015:
-        case 0x2212:
-        case 0x2043:
-        case 0xFE58:
-        case 0xFE63:
-        case 0xFF0D:
-            return "-";
-        // Other punctuation with an ASCII twin.
-        case 0x2024:
-            return ".";
-        case 0x2025:
-            return "..";
-        case 0x2026:
-            return "...";
-        case 0x2044:
-            return "/";
-        case 0x00A1:
-            return "!";
-        case 0x00BF:
-            return "?";
-        case 0x02C6:
-            return "^";
-        case 0x02DC:
-            return "~";
-        // Blanks of every width.
-        case 0x00A0:
-        case 0x1680:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-        case 0x2028:
-        case 0x2029:
-            return " ";
-        // Invisible characters: dropped, so that a word they stood in stays one word.
-        case 0x00AD:
-        case 0x200B:
-        case 0x200C:
-        case 0x200D:
-        case 0x2060:
-        case 0xFEFF:
-            return "";
-        default:
-            break;
-    }
+    const Form* end = std::end(kForms);
+    const Form* f = std::lower_bound(std::begin(kForms), end, cp,
+                                     [](const Form& a, char32_t b) { return a.code_point < b; });
+    if (f != end && f->code_point == cp) return f->ascii;
     if (cp >= 0x2000 && cp <= 0x200A) return " ";
     // Combining accents follow the letter they mark (decomposed text): the letter stays.
     if (cp >= 0x300 && cp <= 0x36F) return "";
