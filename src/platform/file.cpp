@@ -28,7 +28,8 @@ bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG
 
 // Fault injection for the tests (compiled in unless ZD_FAULT_INJECTION is off): with
 // ZANDORE_FAULT_AT=N the Nth file operation fails with ZANDORE_FAULT_ERROR (a DOS number, or
-// "short" for a short write or an empty read). ZANDORE_FAULT_OPS limits the count to a
+// "short" for a short write or an empty read, or "kill": the process is killed by SIGKILL
+// before the operation, a power cut at a known point). ZANDORE_FAULT_OPS limits the count to a
 // comma-separated list of operations; ZANDORE_FAULT_HIT names a file that records the fault.
 enum class Op { kOpen, kCreate, kRead, kWrite, kClose, kDelete, kRename, kSync, kTruncate };
 
@@ -70,6 +71,7 @@ Fault InjectFault(Op op) {
     Fault fault;
     fault.fires = true;
     const char* error = std::getenv("ZANDORE_FAULT_ERROR");
+    const bool kill = error != nullptr && std::strcmp(error, "kill") == 0;
     if (error != nullptr && std::strcmp(error, "short") == 0) {
         fault.short_transfer = true;
     } else {
@@ -84,6 +86,7 @@ Fault InjectFault(Op op) {
             ::close(fd);
         }
     }
+    if (kill) std::raise(SIGKILL);
     return fault;
 }
 #else

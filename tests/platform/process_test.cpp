@@ -3,8 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/process.h"
 #include "testkit.h"
@@ -72,6 +74,24 @@ TEST(ProcessTest, InjectedFaultFailsTheChosenOperation) {
                            {.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_OPS", "write"},
                                     {"ZANDORE_FAULT_ERROR", "short"}}});
     EXPECT_EQ(short_write.Row(1), "create 0 count 5 error 0");
+}
+
+// "kill" stops the process dead at the chosen operation, before it happens: a kill at a known
+// point for the tests of what survives a power cut.
+TEST(ProcessTest, InjectedKillStopsTheProgramBeforeTheChosenOperation) {
+    TempDir dir;
+    for (int at : {1, 2}) {
+        std::filesystem::remove(dir / "out.bin");
+        auto killed = testkit::Run(Probe(), {"write", "10", "out.bin"}, dir.path(),
+                                   {.env = {{"ZANDORE_FAULT_AT", std::to_string(at)},
+                                            {"ZANDORE_FAULT_ERROR", "kill"},
+                                            {"ZANDORE_FAULT_HIT", dir / "hit"}}});
+        EXPECT_EQ(killed.exit_code, 128 + SIGKILL) << at;
+        EXPECT_EQ(killed.screen.size(), 0u) << at;  // no final screen: it never ended
+        EXPECT_EQ(testkit::ReadFile(dir / "hit"), at == 1 ? "create 1\n" : "write 2\n");
+        EXPECT_EQ(testkit::Exists(dir / "out.bin"), at == 2) << at;
+        EXPECT_EQ(testkit::ReadFile(dir / "out.bin"), "") << at;
+    }
 }
 
 // Standard output is pointed at a pseudo-terminal of a known size, then at a pipe, and put back.
