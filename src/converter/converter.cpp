@@ -1,6 +1,8 @@
 #include "converter/converter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -13,6 +15,9 @@
 
 namespace zd::converter {
 namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the reference copy takes the first byte of a 4-byte word as its lowest");
 
 constexpr std::string_view kBanner = "ZDCONV  Concordance conversion, Version 2 to Version 3";
 
@@ -50,10 +55,12 @@ private:
         out_pos_ = 1;
         bool word_pending = true;
         std::string word;
+        const std::uint8_t* in = in_.data();  // the buffers never move
+        std::uint8_t* out = out_.data();
         // Only the first pass can meet a 0 here (an empty input, or one that starts with 0):
         // every later pass starts on the non-zero byte the loop condition saw.
         do {
-            int b = in_[in_pos_];
+            int b = in[in_pos_];
             if (b > kLastLetter) {
                 if (word_pending) {
                     Put(kWordEnd);
@@ -61,24 +68,56 @@ private:
                     ShowWord(word);
                     word.clear();
                 }
-                Put(static_cast<std::uint8_t>(b - kBookOffset));
-                Advance();
                 // Chapter and verse are copied whatever their value, a 0 included.
-                Put(in_[in_pos_]);
-                Advance();
-                Put(in_[in_pos_]);
-                Advance();
-                int next = in_[in_pos_];
+                std::size_t ip = in_pos_, op = out_pos_;
+                if (ip + 3 < kBlockSize && op + 3 < kBlockSize) {
+                    // References whose three bytes, and the byte after them, stand inside both
+                    // blocks: the byte-by-byte steps below would neither read nor write a block
+                    // for them, and a book byte after one opens no entry.
+                    // Each goes over as one 4-byte word: the reference and the byte behind it,
+                    // which is the next book byte or is put back to 0 below. Taking 188 off a
+                    // book byte (189 to 255) borrows nothing from the bytes above it.
+                    for (;;) {
+                        std::uint32_t word4;
+                        std::memcpy(&word4, in + ip, 4);
+                        word4 -= kBookOffset;  // the first byte is the lowest in memory order
+                        std::memcpy(out + op, &word4, 4);
+                        ip += 3;
+                        op += 3;
+                        if (ip + 3 >= kBlockSize || op + 3 >= kBlockSize) break;
+                        if ((word4 >> 24) <= kLastLetter) break;  // no book byte follows
+                    }
+                    out[op] = 0;  // the output position ahead of the last byte put stays clear
+                    in_pos_ = ip;
+                    out_pos_ = op;
+                } else {
+                    Put(static_cast<std::uint8_t>(b - kBookOffset));
+                    Advance();
+                    Put(in[in_pos_]);
+                    Advance();
+                    Put(in[in_pos_]);
+                    Advance();
+                }
+                int next = in[in_pos_];
                 if (next >= 1 && next <= kLastEntryOpener) {
                     word_pending = true;
                     Put(kEntryMarker);
                 }
             } else if (b != kDataEnd) {
-                if (word.size() < kShownWordLength) word.push_back(static_cast<char>(b));
-                Put(static_cast<std::uint8_t>(b));
-                Advance();
+                // The letters up to the next book byte, 0 or block end go over as one piece,
+                // with the same block writes and reads, in the same order, as one at a time.
+                std::size_t end = in_pos_ + 1;
+                while (end < kBlockSize && in[end] != kDataEnd && in[end] <= kLastLetter) ++end;
+                std::size_t run = end - in_pos_;
+                if (word.size() < kShownWordLength) {
+                    word.append(reinterpret_cast<const char*>(in + in_pos_),
+                                std::min(run, kShownWordLength - word.size()));
+                }
+                PutRun(in + in_pos_, run);
+                in_pos_ = end;
+                if (in_pos_ == kBlockSize) ReadBlock();
             }
-        } while (in_[in_pos_] != kDataEnd);
+        } while (in[in_pos_] != kDataEnd);
         // The filled positions and the next one, which was never filled and holds the 0 that
         // ends the data; after a full block that 0 is the whole final write.
         WriteBlock(out_pos_ + 1);
@@ -115,6 +154,18 @@ private:
         }
     }
 
+    // Put for each of `n` bytes.
+    void PutRun(const std::uint8_t* bytes, std::size_t n) {
+        while (n > 0) {
+            std::size_t take = std::min(n, kBlockSize - out_pos_);
+            std::copy_n(bytes, take, out_.data() + out_pos_);
+            out_pos_ += take;
+            bytes += take;
+            n -= take;
+            if (out_pos_ == kBlockSize) WriteBlock(kBlockSize);
+        }
+    }
+
     void WriteBlock(std::size_t size) {
         IoResult put = output_.Write(out_.data(), size);
         if (put.count < size || put.error != 0) {
@@ -131,11 +182,25 @@ private:
         std::fill(out_.begin(), out_.end(), std::uint8_t{0});
     }
 
+    // 16 blanks at row 7, column 5, then the word from column 5 again.
     static void ShowWord(const std::string& word) {
         console::GotoXY(5, 7);
-        console::Write(std::string(16, ' '));
-        console::GotoXY(5, 7);
-        console::Write(word);
+        bool moves_cursor = std::any_of(word.begin(), word.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 32; });
+        if (moves_cursor) {
+            console::Write("                ");
+            console::GotoXY(5, 7);
+            console::Write(word);
+            return;
+        }
+        // The same cells and cursor in one write (one screen write per entry is a fifth of the
+        // conversion's time): the word padded to 16, the cursor put back behind the word.
+        char line[kShownWordLength];
+        std::size_t n = std::max<std::size_t>(word.size(), 16);
+        std::fill_n(line, n, ' ');
+        std::copy(word.begin(), word.end(), line);
+        console::Write(std::string_view(line, n));
+        console::GotoXY(5 + static_cast<int>(word.size()), 7);
     }
 
     File& input_;

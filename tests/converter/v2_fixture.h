@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "builder/concordance_file.h"
-#include "testkit.h"
 
 namespace zd::converter_test {
 
@@ -16,16 +15,6 @@ inline std::string Bytes(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out.push_back(static_cast<char>(v));
     return out;
-}
-
-// Runs zdconv in `dir` under a file-size limit of 32 MB (ulimit counts 512-byte blocks in
-// dash): a conversion that runs away meets a full disk there instead of filling the real one.
-inline testkit::RunResult Zdconv(const testkit::TempDir& dir, const std::vector<std::string>& args,
-                                 const testkit::RunOptions& options = {}) {
-    std::vector<std::string> shell = {"-c", "ulimit -f 65536 && exec \"$0\" \"$@\"",
-                                      testkit::ProgramPath("zdconv")};
-    shell.insert(shell.end(), args.begin(), args.end());
-    return testkit::Run("/bin/sh", shell, dir.path(), options);
 }
 
 // Version 3: per entry 255, the word, 254, the references.
@@ -86,10 +75,10 @@ inline std::vector<ConcordanceEntry> ReadV3(const std::string& bytes) {
     return entries;
 }
 
-// A deterministic concordance of `count` entries in ascending word order: words of 3 to 16
-// letters, 1 to 7 references each, so that entry markers and references of every phase meet
-// the block boundaries of a file of some 100 KB.
-inline std::vector<ConcordanceEntry> Varied(int count) {
+// A deterministic concordance of `count` entries (at most 17,576) in ascending word order: words
+// of 3 to 16 letters, 1 to `most_references` references each, so that entry markers and
+// references of every phase meet the block boundaries.
+inline std::vector<ConcordanceEntry> Varied(int count, int most_references = 7) {
     std::vector<ConcordanceEntry> entries;
     std::uint32_t state = 12345;
     auto next = [&state] {
@@ -102,7 +91,7 @@ inline std::vector<ConcordanceEntry> Varied(int count) {
                             static_cast<char>('a' + i % 26)};
         std::size_t length = 3 + next() % 14;
         while (word.size() < length) word += static_cast<char>('a' + next() % 26);
-        entries.push_back({word, References(1 + static_cast<int>(next() % 7), 1 + i % 66)});
+        entries.push_back({word, References(1 + static_cast<int>(next() % most_references), 1 + i % 66)});
     }
     return entries;
 }

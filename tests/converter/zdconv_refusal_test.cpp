@@ -13,6 +13,7 @@
 
 #include "testkit.h"
 #include "v2_fixture.h"
+#include "zdconv_run.h"
 
 namespace zd::converter_test {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "testkit.h"
 #include "v2_fixture.h"
+#include "zdconv_run.h"
 
 namespace zd::converter_test {
 namespace {
@@ -122,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                        V2Bytes({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
                        Converted({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
                        "    xy              q"},
+        // The screen takes a carriage return in a word as the DOS screen did: back to column 1.
+        ConversionCase{"CarriageReturnInAWordMovesTheCursor", Bytes({97, 13, 98, 190, 1, 1}),
+                       Bytes({255, 97, 13, 98, 254, 2, 1, 1, 0}), "b   a"},
         // The file ends inside a reference: the cleared buffer gives the missing bytes as 0.
         ConversionCase{"EndInsideAReference", Bytes({97, 190}), Bytes({255, 97, 254, 2, 0, 0, 0}),
                        "    a"}));

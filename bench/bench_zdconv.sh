@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# zdconv converting a version 2 concordance, side by side with cp of the same file. Prints one
+# table row per case (best of RUNS) and the ratio of the two.
+#
+#   bash bench/bench_zdconv.sh [BIN_DIR]     (default: build/release/bin)
+#
+# The version 2 file is made from build/kjv/ZANDORE.KJV when it exists, otherwise from a
+# synthetic version 3 concordance of 1.5 MB, by zdconv_make_v2 (the tests' own writer). Every
+# conversion is checked: it must give the version 3 file and a single 0 byte.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${1:-$root/build/release/bin}
+runs=${RUNS:-7}
+bin=$(cd "$bin" && pwd)
+for program in zdconv zdconv_make_v2; do
+    [[ -x $bin/$program ]] || { echo "no $bin/$program (build it first)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+v3=$root/build/kjv/ZANDORE.KJV
+what="KJV concordance"
+if [[ ! -f $v3 ]]; then
+    v3=$work/SYNTH.KJV
+    "$bin/zdconv_make_v2" --synthetic 1500000 "$v3"
+    what="synthetic concordance"
+fi
+"$bin/zdconv_make_v2" "$v3" "$work/ZANDORE.V2"
+{ cat "$v3"; printf '\0'; } >"$work/expected"
+size=$(stat -c %s "$work/ZANDORE.V2")
+
+now() { date +%s.%N; }
+best() { sort -g | head -1; }
+ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
+
+cd "$work"
+zd_times=() cp_times=()
+for ((i = 0; i < runs; i++)); do
+    rm -f OUT.KJV COPY.V2
+    t0=$(now)
+    "$bin/zdconv" ZANDORE.V2 OUT.KJV </dev/null >/dev/null
+    t1=$(now)
+    cp ZANDORE.V2 COPY.V2
+    t2=$(now)
+    cmp -s expected OUT.KJV || { echo "zdconv gave another file" >&2; exit 1; }
+    zd_times+=("$(echo "$t1 - $t0" | bc -l)")
+    cp_times+=("$(echo "$t2 - $t1" | bc -l)")
+done
+cd "$root"
+
+zd=$(printf '%s\n' "${zd_times[@]}" | best)
+other=$(printf '%s\n' "${cp_times[@]}" | best)
+echo "| zdconv ($what, version 2 file of $size bytes) | zdconv ms | cp ms | ratio |"
+echo "|---|---|---|---|"
+echo "| convert vs cp | $(ms "$zd") | $(ms "$other") | $(printf '%.2f' "$(echo "$zd / $other" | bc -l)") |"
