@@ -115,7 +115,10 @@ void AppendScannerText(std::string_view in, std::string& out, TextChanges& chang
                       (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) {
             valid = false;
         }
-        if (!valid) length = 1;
+        if (!valid) {
+            length = 1;
+            if (b >= 0x80) ++changes.not_utf8;
+        }
         const char* form = valid ? AsciiForm(cp) : nullptr;
         if (form != nullptr) {
             out += form;

@@ -22,11 +22,13 @@ struct TextChanges {
     std::int64_t bytes = 0;     // input bytes that did not reach the output unchanged
     std::int64_t to_ascii = 0;  // characters given their ASCII form (or dropped as invisible)
     std::int64_t to_blank = 0;  // characters (or stray bytes) replaced by a blank
+    std::int64_t not_utf8 = 0;  // bytes of 128 or more that were no part of a UTF-8 character
 
     TextChanges& operator+=(const TextChanges& o) {
         bytes += o.bytes;
         to_ascii += o.to_ascii;
         to_blank += o.to_blank;
+        not_utf8 += o.not_utf8;
         return *this;
     }
 };

@@ -92,6 +92,10 @@ ImportReport Import(const ImportOptions& options) {
     for (const std::string& input : options.inputs) {
         std::string content = ReadWholeFile(input);
         if (OnlyBlanks(content)) throw ImportError(input + ": the text is empty");
+        if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF")) {
+            throw ImportError(input + ": the text is UTF-16; convert it to UTF-8 " +
+                              "(iconv -f UTF-16 -t UTF-8)");
+        }
         std::int64_t before = books.TotalVerses();
         InputReport in;
         in.file = input;

@@ -110,6 +110,11 @@ void ShowReport(const ImportReport& r) {
             " for the scanner: " + Plural(r.changes.to_ascii, "character", "characters") +
             " to ASCII, " + std::to_string(r.changes.to_blank) + " to blanks.");
     }
+    if (r.changes.not_utf8 > 0) {
+        // Most often a text saved as Latin-1 or Windows-1252: its accented letters became blanks.
+        console::WriteLine(Plural(r.changes.not_utf8, "byte was", "bytes were") +
+                           " not UTF-8: is the text in another encoding?");
+    }
     if (r.output.book_list) {
         console::WriteLine("ConBooks.txt lists the " + Plural(r.books, "book", "books") +
                            " present.");

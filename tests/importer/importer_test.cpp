@@ -87,7 +87,7 @@ TEST(BookNames, EnglishNamesInTheirCommonSpellings) {
 
 struct AsciiCase {
     std::string in, out;
-    std::int64_t bytes, to_ascii, to_blank;
+    std::int64_t bytes, to_ascii, to_blank, not_utf8 = 0;
 };
 
 TEST(AsciiText, ClosestFormOrBlank) {
@@ -114,11 +114,12 @@ TEST(AsciiText, ClosestFormOrBlank) {
         {"3\xC3\xB7"
          "4",
          "3 4", 2, 0, 1},  // division sign
-        {"\xFF"
-         "x\xC0\xAF",
-         " x  ", 3, 0, 3},                   // not UTF-8; overlong
-        {"\xE2\x80", "  ", 2, 0, 2},         // cut-off sequence
-        {"\xED\xA0\x80", "   ", 3, 0, 3},    // a UTF-16 surrogate
+        // Not UTF-8: a stray byte, an overlong form, a cut-off sequence, a UTF-16 surrogate,
+        // a Latin-1 e-acute.
+        {std::string("\xFF") + "x\xC0\xAF", " x  ", 3, 0, 3, 3},
+        {"\xE2\x80", "  ", 2, 0, 2, 2},
+        {"\xED\xA0\x80", "   ", 3, 0, 3, 3},
+        {std::string("caf\xE9") + " au lait", "caf  au lait", 1, 0, 1, 1},
         {"\xF0\x9F\x99\x82", " ", 4, 0, 1},  // an emoji
     };
     for (const AsciiCase& c : cases) {
@@ -129,6 +130,7 @@ TEST(AsciiText, ClosestFormOrBlank) {
         EXPECT_EQ(changes.bytes, c.bytes) << c.in;
         EXPECT_EQ(changes.to_ascii, c.to_ascii) << c.in;
         EXPECT_EQ(changes.to_blank, c.to_blank) << c.in;
+        EXPECT_EQ(changes.not_utf8, c.not_utf8) << c.in;
     }
 }
 

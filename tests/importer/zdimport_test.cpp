@@ -204,6 +204,8 @@ TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
         {{"kjv.txt", "nowhere"}, "the output directory nowhere does not exist"},
         {{"--exclude=missing.xcl", "kjv.txt", "out"}, "cannot open missing.xcl: file not found"},
         {{"--format=usfm", "kjv.txt", "out"}, "kjv.txt line 1: no \\id line names the book"},
+        {{"utf16.txt", "out"},
+         "utf16.txt: the text is UTF-16; convert it to UTF-8 (iconv -f UTF-16 -t UTF-8)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row3);
@@ -211,11 +213,32 @@ TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
         MakeDir(dir / "out");
         WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning\n");
         WriteFile(dir / "empty.txt", "\r\n");
+        WriteFile(dir / "utf16.txt", std::string("\xFF\xFEG\0e\0"
+                                                 "1\0:\0"
+                                                 "1\0",
+                                                 12));
         RunResult r = Import(dir, c.args);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.Row(3), c.row3);
         EXPECT_TRUE(Listing(dir / "out").empty());
     }
+}
+
+// A text in Latin-1 rather than UTF-8 still imports (its accented letters become blanks), and the
+// report says so.
+TEST(Zdimport, BytesThatAreNotUtf8AreReported) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "latin1.txt",
+              "Gen 1:1 Cr\xE9"
+              "ation \xAB au d\xE9"
+              "but \xBB\n");
+    RunResult r = Import(dir, {"latin1.txt", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"), "\x1fGE  1:1 Cr ation   au d but  \r\n");
+    EXPECT_EQ(r.Row(5), "Changed 4 bytes for the scanner: 0 characters to ASCII, 4 to blanks.");
+    EXPECT_EQ(r.Row(6), "4 bytes were not UTF-8: is the text in another encoding?");
+    EXPECT_EQ(r.Row(7), "ConBooks.txt lists the 1 book present.");
 }
 
 // A write that fails half-way (here a full disk, modelled by the drive's size) leaves the
