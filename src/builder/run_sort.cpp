@@ -153,7 +153,10 @@ int WriteSortedRuns(SortMemory& memory) {
     auto read_block = [&] {
         ShowStatus("Reading input TempCord.txt.");
         IoResult r = input.Read(memory.input.data() + 1, kSortReadBlock);
-        got = r.error != 0 ? 0 : r.count;
+        // Taking a failed read as the end of the input would merge part of the book and carry
+        // on as if it were whole; the master is not touched yet, so the book stops here.
+        if (r.error != 0) RuntimeError(r.error, "WriteSortedRuns read TempCord.txt");
+        got = r.count;
     };
 
     read_block();

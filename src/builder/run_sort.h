@@ -42,10 +42,10 @@ void ShowStatus(std::string_view text);
 void SortSlice(std::span<RecordSlot> table, int n);
 
 // Reads "TempCord.txt" to its end and writes the run files; returns the number of runs, 0 to 26.
-// Stops the program (with its message, or the run-time error report for a run file that cannot
-// be created) when "TempCord.txt" is missing, a record write fails or is short, a record holds a
-// byte that cannot go into the concordance, or the book needs more than 26 runs. Every stop here
-// comes before the master file is touched.
+// Stops the program when "TempCord.txt" is missing, a record write fails or is short, a record
+// holds a byte that cannot go into the concordance, or the book needs more than 26 runs (each
+// with its message), and with the run-time error report when a run file cannot be created or a
+// read of "TempCord.txt" fails. Every stop here comes before the master file is touched.
 int WriteSortedRuns(SortMemory& memory);
 
 }  // namespace zd
