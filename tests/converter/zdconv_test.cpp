@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -163,34 +164,65 @@ TEST(ZdconvBlocks, DataOfExactlyOneBlockEndWithAFinalWriteOfTheZeroAlone) {
     EXPECT_EQ(ReadFile(again / "out.v3"), V3Bytes(entries));
 }
 
-// Where the reference that crosses the first block boundary of a file starts: the number of
-// its bytes before the boundary (1 or 2), or 0 when the boundary falls between references.
-int BytesBeforeBoundary(std::size_t first_reference_at) {
-    std::size_t start = first_reference_at + (kBlock - first_reference_at) / 3 * 3;
-    return start == static_cast<std::size_t>(kBlock) ? 0 : static_cast<int>(kBlock - start);
+// How a reference stands to the block boundaries: for the input and for the output, the
+// position of its first byte in its block when that is one of the last three (the reference
+// crosses the boundary or ends on it), or -1.
+using Straddle = std::pair<int, int>;
+int NearBoundary(std::size_t offset) {
+    int in_block = static_cast<int>(offset % kBlock);
+    return in_block >= kBlock - 3 ? in_block : -1;
+}
+std::set<Straddle> Straddles(const std::vector<ConcordanceEntry>& entries) {
+    std::set<Straddle> found;
+    std::size_t in = 0, out = 0;
+    for (const ConcordanceEntry& e : entries) {
+        in += e.word.size();
+        out += 1 + e.word.size() + 1;  // 255, the word, 254
+        for (std::size_t r = 0; r < e.references.size(); r += 3, in += 3, out += 3) {
+            found.insert({NearBoundary(in), NearBoundary(out)});
+        }
+    }
+    return found;
+}
+
+// `prefix` entries of a 3-letter word and one reference, then one of a word of `length` letters
+// and 11,000 references, then one more: every entry moves the output 2 bytes further ahead of
+// the input, the word length sets the references' phase.
+std::vector<ConcordanceEntry> StraddleFixture(int prefix, std::size_t length) {
+    std::vector<ConcordanceEntry> entries;
+    for (int i = 0; i < prefix; ++i) {
+        entries.push_back({{static_cast<char>('a' + i / 676), static_cast<char>('a' + i / 26 % 26),
+                            static_cast<char>('a' + i % 26)},
+                           References(1, 1 + i % 66)});
+    }
+    entries.push_back({"z" + std::string(length - 1, 'w'), References(11000)});
+    entries.push_back({"zz", References(2, 5)});
+    return entries;
 }
 
 TEST(ZdconvBlocks, ReferencesStraddlingInputAndOutputBlocksConvertWhole) {
-    std::set<int> input_splits, output_splits;
-    for (std::size_t length = 1; length <= 3; ++length) {
-        SCOPED_TRACE("word of " + std::to_string(length) + " letters");
-        std::vector<ConcordanceEntry> entries = {{std::string(length, 'w'), References(11000)},
-                                                 {"x", References(3)}};
-        // In the input the references start right behind the word; in the output behind 255,
-        // the word and 254.
-        input_splits.insert(BytesBeforeBoundary(length));
-        output_splits.insert(BytesBeforeBoundary(length + 2));
-        TempDir dir;
-        WriteFile(dir / "in.v2", V2Bytes(entries));
-        RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
-        EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
-        ExpectSummary(run, static_cast<long long>(V2Bytes(entries).size()),
-                      static_cast<long long>(Converted(entries).size()));
+    std::set<Straddle> met;
+    for (int prefix : {0, 1, 15998, 15999}) {
+        for (std::size_t length = 1; length <= 3; ++length) {
+            SCOPED_TRACE(std::to_string(prefix) + " entries before a word of " +
+                         std::to_string(length) + " letters");
+            std::vector<ConcordanceEntry> entries = StraddleFixture(prefix, length);
+            std::set<Straddle> straddles = Straddles(entries);
+            met.insert(straddles.begin(), straddles.end());
+            TempDir dir;
+            std::string input = V2Bytes(entries);
+            WriteFile(dir / "in.v2", input);
+            RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+            EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
+            ExpectSummary(run, static_cast<long long>(input.size()),
+                          static_cast<long long>(Converted(entries).size()));
+        }
     }
-    // Book byte alone, book and chapter, and nothing before the boundary: all three met on
-    // both sides.
-    EXPECT_EQ(input_splits, (std::set<int>{0, 1, 2}));
-    EXPECT_EQ(output_splits, (std::set<int>{0, 1, 2}));
+    // The output runs an even number of bytes ahead of the input, so these are all the ways a
+    // reference can meet the two boundaries: near one and far from the other, or near both.
+    const int a = kBlock - 3, b = kBlock - 2, c = kBlock - 1;
+    EXPECT_EQ(met, (std::set<Straddle>{{-1, -1}, {-1, a}, {-1, b}, {-1, c}, {a, -1}, {b, -1},
+                                       {c, -1}, {a, a}, {a, c}, {b, b}, {c, a}, {c, c}}));
 }
 
 TEST(ZdconvBlocks, ManyEntriesOverSeveralBlocksRoundTrip) {
