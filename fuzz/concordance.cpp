@@ -1,0 +1,99 @@
+// The concordance reader and the verification over arbitrary master files. ReadEntry is read
+// from memory and from the file in blocks of several sizes, which must all give the same
+// entries; with a small limit it must give the same entries up to the first that is too long,
+// and call that one too long only when it is. Then the verification pass reads the same file.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/concordance_file.h"
+#include "builder/verify.h"
+#include "fuzz_support.h"
+#include "platform/file.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kMaster[] = "MASTER.CON";
+
+struct Read {
+    zd::EntryStatus status;
+    zd::ConcordanceEntry entry;
+    std::size_t consumed;  // bytes of the entry after its markers (from memory only)
+};
+
+std::vector<Read> ReadAllFromMemory(std::string_view bytes, std::size_t limit) {
+    std::vector<Read> reads;
+    zd::MemorySource source(bytes);
+    for (;;) {
+        std::size_t start = source.position();
+        while (start < bytes.size() && static_cast<std::uint8_t>(bytes[start]) == zd::kEntryMarker) ++start;
+        Read read{zd::EntryStatus::kEnd, {}, 0};
+        read.status = zd::ReadEntry(source, read.entry, limit);
+        read.consumed = source.position() - start;
+        reads.push_back(read);
+        if (read.status != zd::EntryStatus::kEntry) break;
+        ZD_FUZZ_CHECK(read.consumed > 0);  // every entry moves the reader on
+    }
+    return reads;
+}
+
+void CheckFileReads(const std::vector<Read>& expected, std::size_t block_size) {
+    zd::File file;
+    ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
+    zd::FileSource source(file, block_size);
+    zd::ConcordanceEntry entry;
+    for (const Read& want : expected) {
+        zd::EntryStatus status = zd::ReadEntry(source, entry);
+        ZD_FUZZ_CHECK(status == want.status);
+        if (status != zd::EntryStatus::kEntry) break;
+        ZD_FUZZ_CHECK(entry.word == want.entry.word);
+        ZD_FUZZ_CHECK(entry.references == want.entry.references);
+    }
+    ZD_FUZZ_CHECK(source.error() == 0);
+    file.Close();
+}
+
+void CheckLimit(const std::vector<Read>& unlimited, std::string_view bytes, std::size_t limit) {
+    std::vector<Read> limited = ReadAllFromMemory(bytes, limit);
+    for (std::size_t i = 0; i < limited.size(); ++i) {
+        ZD_FUZZ_CHECK(i < unlimited.size());
+        const Read& got = limited[i];
+        const Read& want = unlimited[i];
+        if (got.status == zd::EntryStatus::kTooLong) {
+            ZD_FUZZ_CHECK(want.status == zd::EntryStatus::kEntry && want.consumed > limit);
+            ZD_FUZZ_CHECK(i + 1 == limited.size());
+            return;
+        }
+        ZD_FUZZ_CHECK(got.status == want.status);
+        if (want.status == zd::EntryStatus::kEntry) ZD_FUZZ_CHECK(want.consumed <= limit);
+        ZD_FUZZ_CHECK(got.entry.word == want.entry.word);
+        ZD_FUZZ_CHECK(got.entry.references == want.entry.references);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zd::fuzz::StartInput();
+    zd::Settings = zd::SettingsRecord{};
+    zd::Settings.ConcordanceName = kMaster;
+    std::string_view bytes = zd::fuzz::AsText(data, size);
+    zd::fuzz::WriteFile(kMaster, bytes);
+
+    std::vector<Read> entries = ReadAllFromMemory(bytes, SIZE_MAX);
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{zd::kVerifyBlock}}) {
+        CheckFileReads(entries, block);
+    }
+    CheckLimit(entries, bytes, 24);
+    CheckLimit(entries, bytes, zd::kEntryBufferSize);
+
+    try {
+        zd::VerifyConcordance();
+        const zd::VerifyResult& result = zd::LastVerifyResult();
+        ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
+    } catch (const zd::fuzz::Stopped&) {
+    }
+    return 0;
+}

@@ -1,0 +1,1 @@
+zd_add_fuzz_target(convert SOURCES convert.cpp LIBS zd_converter zd_platform)

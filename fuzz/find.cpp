@@ -1,0 +1,140 @@
+// zdfind over arbitrary master files. Its checked reader must give the same entries and the
+// same damage from memory and from the file through buffers of several sizes; for a file it
+// accepts whole, the same entries as the builder's ReadEntry; a lookup that stops early must
+// find what a reading of every entry finds; and every entry it hands over can be dumped.
+// The input's bytes are also read as a book text for the verse texts of --text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/concordance_file.h"
+#include "finder/finder.h"
+#include "fuzz_support.h"
+#include "platform/file.h"
+#include "settings/settings.h"
+
+namespace {
+
+namespace find = zd::finder;
+
+constexpr char kMaster[] = "MASTER.CON";
+
+struct Outcome {
+    std::vector<zd::ConcordanceEntry> entries;
+    find::ReadStatus status = find::ReadStatus::kEnd;
+    find::Damage damage;
+};
+
+template <typename Source>
+Outcome ReadAll(Source& source) {
+    Outcome outcome;
+    find::EntryReader<Source> reader(source);
+    zd::ConcordanceEntry entry;
+    while ((outcome.status = reader.Next(entry)) == find::ReadStatus::kEntry) {
+        outcome.entries.push_back(entry);
+    }
+    outcome.damage = reader.damage();
+    return outcome;
+}
+
+void CheckSame(const Outcome& a, const Outcome& b) {
+    ZD_FUZZ_CHECK(a.status == b.status);
+    ZD_FUZZ_CHECK(a.entries.size() == b.entries.size());
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        ZD_FUZZ_CHECK(a.entries[i].word == b.entries[i].word);
+        ZD_FUZZ_CHECK(a.entries[i].references == b.entries[i].references);
+    }
+    if (a.status == find::ReadStatus::kDamaged) {
+        ZD_FUZZ_CHECK(a.damage.offset == b.damage.offset);
+        ZD_FUZZ_CHECK(a.damage.reason == b.damage.reason);
+    }
+}
+
+// ReadEntry over a file zdfind accepts: the same entries, then the end.
+void CheckAgainstReadEntry(std::string_view bytes, const Outcome& accepted) {
+    zd::MemorySource source(bytes);
+    zd::ConcordanceEntry entry;
+    for (const zd::ConcordanceEntry& want : accepted.entries) {
+        ZD_FUZZ_CHECK(zd::ReadEntry(source, entry) == zd::EntryStatus::kEntry);
+        ZD_FUZZ_CHECK(entry.word == want.word && entry.references == want.references);
+    }
+    ZD_FUZZ_CHECK(zd::ReadEntry(source, entry) == zd::EntryStatus::kEnd);
+}
+
+void CheckLookups(std::string_view bytes, const Outcome& accepted) {
+    static const char* const kQueries[][2] = {
+        {"lord", nullptr}, {"god*", nullptr}, {"the", "lord"}, {"a*", "b*"}, {"Abide's", nullptr}};
+    for (const auto& typed : kQueries) {
+        std::vector<find::Query> queries;
+        for (const char* argument : typed) {
+            if (argument == nullptr) continue;
+            find::Query query;
+            std::string problem;
+            ZD_FUZZ_CHECK(find::ParseQuery(argument, query, problem));
+            queries.push_back(query);
+        }
+        find::BytesSource source(bytes);
+        find::EntryReader<find::BytesSource> reader(source);
+        find::LookupResult result = find::Lookup(reader, queries);
+        ZD_FUZZ_CHECK(result.status == find::ReadStatus::kEnd);
+
+        // Every entry read, every match kept.
+        std::vector<find::Verse> expected;
+        for (std::size_t q = 0; q < queries.size(); ++q) {
+            std::vector<find::Verse> verses;
+            for (const auto& entry : accepted.entries) {
+                if (find::Matches(queries[q], entry.word)) find::AppendVerses(entry.references, verses);
+            }
+            find::Normalise(verses);
+            expected = q == 0 ? verses : find::Intersect(expected, verses);
+        }
+        ZD_FUZZ_CHECK(result.verses == expected);
+    }
+}
+
+void CheckVerseTexts(std::string_view bytes) {
+    std::vector<find::VerseText> wanted;
+    for (std::uint8_t chapter : {1, 3, 119}) {
+        for (std::uint8_t verse : {1, 16, 176}) wanted.push_back({chapter, verse, {}, false});
+    }
+    find::BytesSource source(bytes);
+    find::CollectVerseTexts(source, wanted);
+    for (const find::VerseText& text : wanted) {
+        if (!text.found) continue;
+        ZD_FUZZ_CHECK(text.text.empty() || (text.text.front() != ' ' && text.text.back() != ' '));
+        ZD_FUZZ_CHECK(text.text.find("  ") == std::string::npos);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zd::fuzz::StartInput();
+    zd::Settings = zd::SettingsRecord{};
+    zd::BookList = zd::BookListRecord{};
+    zd::Settings.Dir = "";
+    zd::ReadBookList();  // the built-in books: no "ConBooks.txt" here
+    std::string_view bytes = zd::fuzz::AsText(data, size);
+    zd::fuzz::WriteFile(kMaster, bytes);
+
+    find::BytesSource memory(bytes);
+    Outcome outcome = ReadAll(memory);
+    for (std::size_t buffer : {std::size_t{1}, std::size_t{7}, std::size_t{64 * 1024}}) {
+        zd::File file;
+        ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
+        find::FileSource source(file, buffer);
+        CheckSame(outcome, ReadAll(source));
+        file.Close();
+    }
+    for (const auto& entry : outcome.entries) {
+        std::string line = find::DumpLine(entry);
+        ZD_FUZZ_CHECK(line.find('\n') == std::string::npos);
+    }
+    if (outcome.status == find::ReadStatus::kEnd) {
+        CheckAgainstReadEntry(bytes, outcome);
+        CheckLookups(bytes, outcome);
+    }
+    CheckVerseTexts(bytes);
+    return 0;
+}

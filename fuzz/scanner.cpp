@@ -1,0 +1,87 @@
+// The scanner over arbitrary book text bytes, with both word steps: zdbuild's FileWord (records
+// in "TempCord.txt", words without a leading letter in "BadWord") and zdtally's CountWord, in
+// both of its ways of resuming after a match. The text is scanned as two books of one run, so
+// that the verse reference carried from one book into the next is exercised too.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "builder/file_word.h"
+#include "counter/counter.h"
+#include "fuzz_support.h"
+#include "scanner/scanner.h"
+#include "settings/exclude.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr char kBook[] = "BOOK.TXT";
+
+// Every record FileWord wrote: a word that starts with a letter and holds only letters and
+// apostrophes, zero-filled; the book scanned; a chapter and verse the concordance can hold.
+void CheckTempCord(int book) {
+    std::string records = zd::fuzz::ReadFile(std::string(zd::kTempCordName));
+    ZD_FUZZ_CHECK(records.size() % zd::kWordRecordSize == 0);
+    for (std::size_t at = 0; at < records.size(); at += zd::kWordRecordSize) {
+        auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(records[at + i]); };
+        ZD_FUZZ_CHECK(byte(0) >= 'a' && byte(0) <= 'z');
+        bool ended = false;
+        for (int i = 1; i < zd::kWordFieldSize; ++i) {
+            if (byte(i) == 0) {
+                ended = true;
+                continue;
+            }
+            ZD_FUZZ_CHECK(!ended);
+            ZD_FUZZ_CHECK((byte(i) >= 'a' && byte(i) <= 'z') || byte(i) == '\'');
+        }
+        ZD_FUZZ_CHECK(byte(16) == book);
+        for (int i : {17, 18}) ZD_FUZZ_CHECK(byte(i) != 0 && byte(i) < 254);
+    }
+}
+
+void ScanWithFileWord(int book) {
+    zd::FileWord step(kBook);
+    try {
+        zd::ScanBook(book, kBook, step);
+        CheckTempCord(book);
+    } catch (const zd::fuzz::Stopped&) {
+    }
+}
+
+void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
+    zd::ResetVerseRef();
+    zd::CountWord step(zd::MakeSearchWord(word), after);
+    try {
+        zd::ScanBook(1, kBook, step);
+        ZD_FUZZ_CHECK(step.MatchCount() >= 0);
+    } catch (const zd::fuzz::Stopped&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zd::fuzz::StartInput();
+    zd::Settings = zd::SettingsRecord{};
+    zd::BookList = zd::BookListRecord{};
+    zd::Settings.ExcludeName = "EXCL.XCL";
+    zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
+    zd::fuzz::WriteFile(kBook, zd::fuzz::AsText(data, size));
+    try {
+        zd::LoadExcludeList();
+    } catch (const zd::fuzz::Stopped&) {
+        std::abort();  // the fixed list above is well within bounds
+    }
+
+    zd::ResetVerseRef();
+    ScanWithFileWord(1);
+    ScanWithFileWord(2);
+
+    // Search words of each kind: a common one, a one-letter prefix, one with an apostrophe
+    // (never matches), and one of the full 16 letters.
+    static constexpr std::string_view kWords[] = {"the", "a", "o'er", "Lordlordlordlord"};
+    std::string_view word = kWords[size % 4];
+    ScanWithCountWord(word, zd::AfterSkip::kParseMarker);
+    ScanWithCountWord(word, zd::AfterSkip::kPassMarker);
+    return 0;
+}

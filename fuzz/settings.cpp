@@ -1,0 +1,72 @@
+// The settings module over arbitrary "ZANDORE.DEF", "ConBooks.txt" and exclusion files: one
+// input holds the three, split at "\n%%\n". Every field stays within its size, and the
+// number reading agrees with itself.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "settings/exclude.h"
+#include "settings/settings.h"
+
+namespace {
+
+void CheckNumberReading(std::string_view text) {
+    std::optional<std::int64_t> number = zd::TryReadWholeNumber(text);
+    ZD_FUZZ_CHECK(zd::ReadWholeNumber(text) == number.value_or(0));
+    std::string upper(text);
+    zd::UpperCaseText(upper);
+    ZD_FUZZ_CHECK(upper.size() == text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        ZD_FUZZ_CHECK(upper[i] == ((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zd::fuzz::StartInput();
+    zd::Settings = zd::SettingsRecord{};
+    zd::BookList = zd::BookListRecord{};
+    auto parts = zd::fuzz::SplitParts(zd::fuzz::AsText(data, size), 3);
+    zd::fuzz::WriteFile("ZANDORE.DEF", parts[0]);
+    zd::fuzz::WriteFile("ConBooks.txt", parts[1]);
+    zd::fuzz::WriteFile("EXCL.XCL", parts[2]);
+
+    for (std::string_view rest = parts[0]; !rest.empty();) {
+        std::size_t end = rest.find('\n');
+        CheckNumberReading(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+
+    try {
+        zd::ReadDefaults();
+    } catch (const zd::fuzz::Stopped&) {
+        std::abort();  // always returns
+    }
+    ZD_FUZZ_CHECK(!zd::Settings.Dir.empty());
+    ZD_FUZZ_CHECK(zd::Settings.ConcordanceName.size() <= 255 && zd::Settings.ExcludeName.size() <= 255);
+    ZD_FUZZ_CHECK(zd::Settings.ReverseV != 0);
+
+    // The book list and the exclusion list from the files of this input, wherever DIR= points.
+    zd::Settings.Dir.clear();
+    zd::Settings.ExcludeName = "EXCL.XCL";
+    try {
+        zd::ReadBookList();
+        ZD_FUZZ_CHECK(zd::BookList.BookCount >= 0 && zd::BookList.BookCount <= zd::kMaxBooks);
+        for (int k = 1; k <= zd::BookList.BookCount; ++k) {
+            ZD_FUZZ_CHECK(zd::BookList.BookFile[k].size() <= 12);
+            ZD_FUZZ_CHECK(zd::BookList.BookAbbrev[k].size() <= 4);
+        }
+    } catch (const zd::fuzz::Stopped&) {
+    }
+    try {
+        zd::LoadExcludeList();
+        ZD_FUZZ_CHECK(zd::ExcludeCount() >= 0 && zd::ExcludeCount() <= zd::kMaxExclude);
+        (void)zd::IsExcluded("the");
+    } catch (const zd::fuzz::Stopped&) {
+    }
+    return 0;
+}
