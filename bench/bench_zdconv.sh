@@ -4,9 +4,10 @@
 #
 #   bash bench/bench_zdconv.sh [BIN_DIR]     (default: build/release/bin)
 #
-# The version 2 file is made from build/kjv/ZANDORE.KJV when it exists, otherwise from a
-# synthetic version 3 concordance of 1.5 MB, by zdconv_make_v2 (the tests' own writer). Every
-# conversion is checked: it must give the version 3 file and a single 0 byte.
+# The version 2 file is made by zdconv_make_v2 (the tests' own writer) from the KJV concordance
+# build/kjv/ZANDORE.KJV of bench/prepare_kjv.sh (KJV_DIR=D takes D/ZANDORE.KJV instead) when it
+# exists, otherwise from a synthetic version 3 concordance of 1.5 MB. Every conversion is
+# checked: it must give the version 3 file and a single 0 byte.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-v3=$root/build/kjv/ZANDORE.KJV
+v3=${KJV_DIR:-$root/build/kjv}/ZANDORE.KJV
 what="KJV concordance"
 if [[ ! -f $v3 ]]; then
     v3=$work/SYNTH.KJV
