@@ -71,12 +71,13 @@ private:
                 // Chapter and verse are copied whatever their value, a 0 included.
                 std::size_t ip = in_pos_, op = out_pos_;
                 if (ip + 3 < kBlockSize && op + 3 < kBlockSize) {
-                    // References whose three bytes, and the byte after them, stand inside both
-                    // blocks: the byte-by-byte steps below would neither read nor write a block
-                    // for them, and a book byte after one opens no entry.
-                    // Each goes over as one 4-byte word: the reference and the byte behind it,
-                    // which is the next book byte or is put back to 0 below. Taking 188 off a
-                    // book byte (189 to 255) borrows nothing from the bytes above it.
+                    // A run of references that stand, with the byte behind each, inside both
+                    // blocks: the steps one byte at a time would read and write no block for
+                    // them, and a book byte behind one opens no entry. Each goes over as one
+                    // 4-byte word with the byte behind it; taking 188 off the book byte (189 to
+                    // 255) borrows nothing from the bytes above it. That fourth byte is the next
+                    // book byte, or is cleared below: the output position must hold 0 for the
+                    // final write.
                     for (;;) {
                         std::uint32_t word4;
                         std::memcpy(&word4, in + ip, 4);
@@ -87,7 +88,7 @@ private:
                         if (ip + 3 >= kBlockSize || op + 3 >= kBlockSize) break;
                         if ((word4 >> 24) <= kLastLetter) break;  // no book byte follows
                     }
-                    out[op] = 0;  // the output position ahead of the last byte put stays clear
+                    out[op] = 0;
                     in_pos_ = ip;
                     out_pos_ = op;
                 } else {
