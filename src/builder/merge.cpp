@@ -59,14 +59,7 @@ public:
 private:
     // The merge step: show the two words, then act on their order.
     void Step() {
-        console::GotoXY(1, 3);
-        char line[2 * kShownWordWidth];
-        std::fill(std::begin(line), std::end(line), ' ');
-        std::string_view master = std::string_view(master_word_).substr(0, kShownWordWidth);
-        std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
-        std::copy(master.begin(), master.end(), line);
-        std::copy(run.begin(), run.end(), line + kShownWordWidth);
-        console::Write(std::string_view(line, sizeof line));
+        ShowWords();
         if (IsWatchedWord(run_word_) || IsWatchedWord(master_word_)) console::Write("Whats wrong");
 
         // "Empty" in the step table is tested as "no record" and "no entry held": a damaged
@@ -87,6 +80,32 @@ private:
             AddReference();
             ReadRunRecord();
         }
+    }
+
+    // Row 3: the master word and the run word, each cut or filled out to 17 columns, the cursor
+    // left behind them. A half that holds the same text as at the last step is not written
+    // again: nothing else writes to columns 1 to 34 of row 3 during a run, so the screen is the
+    // same, and the model is spared two thirds of its writes on a long book.
+    void ShowWords() {
+        char line[2 * kShownWordWidth];
+        std::fill(std::begin(line), std::end(line), ' ');
+        std::string_view master = std::string_view(master_word_).substr(0, kShownWordWidth);
+        std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
+        std::copy(master.begin(), master.end(), line);
+        std::copy(run.begin(), run.end(), line + kShownWordWidth);
+        bool master_same = shown_valid_ && std::equal(line, line + kShownWordWidth, shown_);
+        bool run_same = shown_valid_ && std::equal(line + kShownWordWidth, std::end(line),
+                                                  shown_ + kShownWordWidth);
+        if (!master_same) {
+            console::GotoXY(1, 3);
+            console::Write(std::string_view(line, run_same ? kShownWordWidth : sizeof line));
+        } else if (!run_same) {
+            console::GotoXY(kShownWordWidth + 1, 3);
+            console::Write(std::string_view(line + kShownWordWidth, kShownWordWidth));
+        }
+        if (master_same || run_same) console::GotoXY(2 * kShownWordWidth + 1, 3);
+        std::copy(std::begin(line), std::end(line), shown_);
+        shown_valid_ = true;
     }
 
     void ReadRunRecord() {
@@ -229,6 +248,8 @@ private:
     std::uint8_t run_ref_[kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
+    char shown_[2 * kShownWordWidth] = {};  // row 3 as the last step wrote it
+    bool shown_valid_ = false;
     bool master_exhausted_ = false;
 };
 
