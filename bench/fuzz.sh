@@ -41,14 +41,38 @@ max_len() {
     esac
 }
 
-pids=()
-for name in $TARGETS; do
-    corpus=$work/corpus/$name
-    artifacts=$work/artifacts/$name
+# Executions of one finished run: libFuzzer's final figure, or after a crash the last status line.
+executions() {
+    local n
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -1)
+    [[ -n $n ]] || n=$(sed -n 's/^#\([0-9][0-9]*\)[[:space:]].*/\1/p' "$1" | tail -1)
+    echo "${n:-0}"
+}
+
+# One target for the whole time: a run that stops on a finding is started again for the time
+# left (from the corpus it has grown), so one crash does not end the target's share.
+fuzz_target() {
+    local name=$1 corpus=$work/corpus/$1 artifacts=$work/artifacts/$1
+    local deadline=$((SECONDS + seconds)) total=0 left run=0
     mkdir -p "$corpus" "$artifacts"
     cp -n "$root/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
-    "$build/bin/fuzz_$name" -timeout=5 -max_total_time="$seconds" -max_len="$(max_len "$name")" \
-        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$work/$name.log" 2>&1 &
+    : >"$work/$name.log"
+    while (( (left = deadline - SECONDS) > 0 && run < 20 )); do
+        run=$((run + 1))
+        local status=0
+        "$build/bin/fuzz_$name" -timeout=5 -max_total_time="$left" -max_len="$(max_len "$name")" \
+            -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$work/$name.run" 2>&1 \
+            || status=$?
+        total=$((total + $(executions "$work/$name.run")))
+        cat "$work/$name.run" >>"$work/$name.log"
+        (( status != 0 )) || break
+    done
+    echo "$total $((seconds - (deadline - SECONDS > 0 ? deadline - SECONDS : 0)))" >"$work/$name.count"
+}
+
+pids=()
+for name in $TARGETS; do
+    fuzz_target "$name" &
     pids+=($!)
 done
 
@@ -58,13 +82,11 @@ for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 echo "| target | executions | seconds | executions/s | corpus | findings |"
 echo "|---|---:|---:|---:|---:|---:|"
 for name in $TARGETS; do
-    log=$work/$name.log
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    read -r runs took <"$work/$name.count"
+    rate=$((runs / (took > 0 ? took : 1)))
     files=$(find "$work/corpus/$name" -type f | wc -l)
     found=$(find "$work/artifacts/$name" -type f | wc -l)
-    echo "| $name | ${runs:-?} | ${took:-?} | ${rate:-?} | $files | $found |"
+    echo "| $name | $runs | $took | $rate | $files | $found |"
     [[ $found -eq 0 ]] || status=1
 done
 exit $status
