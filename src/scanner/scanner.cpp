@@ -54,6 +54,7 @@ public:
         : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), block_(kBlockSize) {}
 
     File& file() { return file_; }
+    int read_error() const { return read_error_; }
 
     void Run() {
         for (;;) {
@@ -87,12 +88,14 @@ public:
 private:
     std::uint8_t At() const { return block_[static_cast<std::size_t>(pos_ - 1)]; }
 
-    // A failed read keeps what it got; the main loop ends the scan after that block.
+    // A failed read keeps what it got; the main loop ends the scan after that block, and
+    // ScanBook reports the error.
     void ReadBlock() {
         std::fill(block_.begin(), block_.end(), 0);
         IoResult got = file_.Read(block_.data(), block_.size());
         bytes_read_ = static_cast<int>(got.count);
         failed_ = got.error != 0;
+        if (failed_) read_error_ = got.error;
     }
 
     void Advance() {
@@ -189,6 +192,7 @@ private:
     int pos_ = 1;
     int bytes_read_ = 0;
     bool failed_ = false;
+    int read_error_ = 0;
     bool resume_on_marker_ = false;
 };
 
@@ -235,6 +239,9 @@ void ScanBook(int book, std::string_view path, WordStep& step) {
         ActiveScan active(scan);
         scan.Run();
     }
+    // The rest of the book was never read: counting it as scanned would give a concordance or
+    // a count without its words, reported as done.
+    if (scan.read_error() != 0) RuntimeError(scan.read_error(), path);
     step.EndBook();
     int error = scan.file().Close();
     if (error != 0) RuntimeError(error, path);

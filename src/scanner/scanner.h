@@ -63,9 +63,10 @@ bool VerseMarkerSeenInBook();
 void ResetVerseRef();
 
 // Scans the book text at `path` (a DOS name) with book number `book`, handing every word to
-// `step`. Returns at the physical end of the text (a read error ends it early, silently). Stops
-// the program when the text cannot be opened (path + " - file not found" on the screen) or holds
-// a bad byte where a word may start (a line in "Garbage"); the step's own failures are its own.
+// `step`. Returns at the physical end of the text. Stops the program when the text cannot be
+// opened (path + " - file not found" on the screen), holds a bad byte where a word may start (a
+// line in "Garbage"), or fails to read (the run-time error report naming the path, before the
+// step's EndBook); the step's own failures are its own.
 void ScanBook(int book, std::string_view path, WordStep& step);
 
 // What happens to the verse marker that SkipToVerseMarker stops on.
