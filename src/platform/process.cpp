@@ -41,8 +41,18 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+// A control byte from a data file (an ESC in a word, say) must not reach the terminal as a
+// command: it is shown as '?'. C1 controls (128 to 159) count too, for 8-bit terminals.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 32 || b == 127 || (b >= 128 && b < 160)) c = '?';
+    }
+    return text;
+}
+
 std::string TrimmedRow(int row) {
-    std::string text = console::Row(row);
+    std::string text = Printable(console::Row(row));
     std::size_t end = text.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }

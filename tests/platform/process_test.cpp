@@ -55,6 +55,13 @@ TEST(ProcessTest, KeyWaitsShowThePromptAndTheEndOfInputCountsAsAKey) {
     EXPECT_EQ(typed.Row(4), "after key and again");
 }
 
+TEST(ProcessTest, ControlBytesAreShownAsQuestionMarksNotSentAsCommands) {
+    TempDir dir;
+    auto result = testkit::Run(Probe(), {"escape"}, dir.path());
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "word?[2J?1m?end");
+    EXPECT_EQ(result.screen[0].substr(0, 15), "word\x1b[2J\x9b" "1m\x7f" "end");  // the model keeps the bytes
+}
+
 TEST(ProcessTest, FileSizeLimitIsAShortWriteNotACrash) {
     TempDir dir;
     auto result = testkit::Run("/usr/bin/prlimit", {"--fsize=1000", Probe(), "write", "5000", "out.bin"},
