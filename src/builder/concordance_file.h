@@ -158,11 +158,11 @@ EntryStatus ReadEntry(Source& source, ConcordanceEntry& entry,
         for (;;) {
             std::string_view block = source.Buffered();
             if (block.empty()) return EntryStatus::kEntry;
-            std::size_t take = 0;
-            while (take < block.size() && block[take] != static_cast<char>(kEntryMarker) &&
-                   block[take] != static_cast<char>(kDataEnd)) {
-                ++take;
-            }
+            // The first 255 or 0, found with two vectorised searches instead of a byte loop.
+            std::size_t take = block.find(static_cast<char>(kEntryMarker));
+            if (take == std::string_view::npos) take = block.size();
+            std::size_t zero = block.substr(0, take).find(static_cast<char>(kDataEnd));
+            if (zero != std::string_view::npos) take = zero;
             if (size + take > limit) return EntryStatus::kTooLong;
             entry.references.append(block.substr(0, take));
             size += take;

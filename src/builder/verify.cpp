@@ -66,7 +66,8 @@ void VerifyConcordance() {
 
     g_result.highest_count = 0;
     BlockCursor at(master);
-    std::string word;
+    std::string word, shown;
+    std::size_t row1_used = 0;  // columns of row 1 that the entry before wrote (the window is clear)
     for (;;) {
         while (at.Byte() == kEntryMarker) at.Advance();
         if (at.Byte() == kDataEnd) break;
@@ -114,11 +115,17 @@ void VerifyConcordance() {
             ++references;
         }
 
-        // 41 blanks, then the word and its count from column 1: written as one padded text,
-        // with the cursor put back behind the figures.
-        std::string shown = word + " " + std::to_string(references) + " ";
+        // 41 blanks, then the word and its count from column 1. Written as the text filled out
+        // with blanks over what the entry before left (the rest of the 41 columns is blank
+        // already, nothing else writes to row 1 during the pass), the cursor put back behind
+        // the figures: the same screen for a fraction of the writes.
+        shown.assign(word);
+        shown += ' ';
+        shown += std::to_string(references);
+        shown += ' ';
         std::size_t shown_length = shown.size();
-        if (shown.size() < 41) shown.resize(41, ' ');
+        if (shown.size() < row1_used) shown.resize(row1_used, ' ');
+        row1_used = std::min<std::size_t>(shown_length, 41);
         console::GotoXY(1, 1);
         console::Write(shown);
         console::GotoXY(static_cast<int>(shown_length) + 1, 1);
