@@ -1,11 +1,14 @@
 // zdload: the concordance file put back together from its floppy disk set.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "transfer/disk_set.h"
@@ -19,10 +22,29 @@ using console::WriteLine;
 
 constexpr char kBanner[] = "ZDLOAD - puts the concordance back together from floppy disks";
 
+// The target is written under this name in its own directory and renamed over it once whole,
+// so a failed or killed load leaves the concordance that was there before.
+constexpr char kTemporaryName[] = "ZDLOAD.$$$";
+
+// `target` with its last component replaced by the temporary name: the same directory and drive.
+// A target that has that name itself gets another.
+std::string TemporaryBeside(const std::string& target) {
+    std::size_t cut = target.find_last_of("\\/");
+    if (cut == std::string::npos && target.size() >= 2 && target[1] == ':') cut = 1;
+    std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+    std::string name = target.substr(dir.size());
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    return dir + (name == kTemporaryName ? "ZDLOAD.$$1" : kTemporaryName);
+}
+
 class Load {
 public:
     Load(const std::string& floppy_name, const std::string& target)
-        : floppy_(floppy_name), target_(target), drive_(DriveText(floppy_name)), buffer_(kBlockSize) {}
+        : floppy_(floppy_name),
+          target_(target),
+          temporary_(TemporaryBeside(target)),
+          drive_(DriveText(floppy_name)),
+          buffer_(kBlockSize) {}
 
     [[noreturn]] void Run() {
         console::ClearScreen();
@@ -33,8 +55,10 @@ public:
 
         NextDisk();  // the target is created only once the first disk's file is open
         RefuseTargetInSet();
-        int error = output_.Create(target_);
+        int error = output_.Create(temporary_);
         if (error != 0) RuntimeError(error, "ZDLOAD create " + target_);
+        created_ = true;
+        output_id_ = IdentifyFile(temporary_);
         target_id_ = IdentifyFile(target_);
 
         std::int64_t transferred = 0;
@@ -45,23 +69,22 @@ public:
             if (got.error != 0) ReadFailed(got.error);
             if (got.count == 0) {
                 error = disk_.Close();
-                if (error != 0) RuntimeError(error, "ZDLOAD close " + disk_name_);
+                if (error != 0) Fail(error, "ZDLOAD close " + disk_name_);
                 NextDisk();
                 got = disk_.Read(buffer_.data(), kBlockSize);
-                if (got.error != 0) RuntimeError(got.error, "ZDLOAD read " + disk_name_);
+                if (got.error != 0) Fail(got.error, "ZDLOAD read " + disk_name_);
                 if (got.count == 0) {
                     WriteLine(" ");
                     WriteLine("From disk does not contain " + disk_name_ + ".");
                     WriteLine("Make sure disks are correctly labeled and start over.");
-                    Stop();
+                    Fail();
                 }
             }
             put = output_.Write(buffer_.data(), got.count);
             if (put.error != 0 || put.count < got.count) {
                 WriteLine(" ");
                 WriteLine("Not enough space on hard disk.");
-                output_.Close();
-                Stop();
+                Fail();
             }
             transferred += static_cast<std::int64_t>(got.count);
             GotoXY(1, 5);
@@ -71,11 +94,8 @@ public:
         } while (put.count == kBlockSize);
 
         error = disk_.Close();
-        if (error != 0) RuntimeError(error, "ZDLOAD close " + disk_name_);
-        // A close alone can still lose the file on a power cut; the user trusts it once told.
-        error = output_.Sync();
-        if (error == 0) error = output_.Close();
-        if (error != 0) RuntimeError(error, "ZDLOAD close " + target_);
+        if (error != 0) Fail(error, "ZDLOAD close " + disk_name_);
+        PutInPlace();
 
         WriteLine(" ");
         Write("Transfer complete - ");
@@ -92,6 +112,35 @@ private:
         FileId id;
     };
 
+    // The loaded file, flushed, replaces the target in one step. A close alone can still lose
+    // the file on a power cut; the user trusts it once told.
+    void PutInPlace() {
+        int error = output_.Sync();
+        if (error == 0) error = output_.Close();
+        if (error != 0) Fail(error, "ZDLOAD close " + target_);
+        error = RenameFile(temporary_, target_);
+        if (error != 0) Fail(error, "ZDLOAD rename " + target_);
+        created_ = false;
+        error = SyncDirectoryOf(target_);
+        if (error != 0 && error != kInvalidParameter) RuntimeError(error, "ZDLOAD close " + target_);
+    }
+
+    // Every stop after the temporary file exists removes it; the target stays as it was.
+    void Discard() {
+        if (!created_) return;
+        output_.Close();
+        DeleteFile(temporary_);
+        created_ = false;
+    }
+    [[noreturn]] void Fail() {
+        Discard();
+        Stop();
+    }
+    [[noreturn]] void Fail(int error, const std::string& location) {
+        Discard();
+        RuntimeError(error, location);
+    }
+
     // Prompts for the next disk, waits for a key and opens that disk's file.
     void NextDisk() {
         ++disk_number_;
@@ -104,6 +153,16 @@ private:
         int error = disk_.OpenRead(disk_name_);
         console::ClearScreen();
         if (error != 0) {
+            // Asked for after a disk that ended on a whole block: the set may have ended there
+            // (its size a whole multiple of the block) or a disk may be missing, and nothing
+            // tells. What was loaded is put in place only where it replaces no file, as the
+            // set's file before the message; an existing target is never traded for it.
+            bool missing = error == kFileNotFound || error == kPathNotFound;
+            if (created_ && missing && !target_id_) {
+                PutInPlace();
+            } else {
+                Discard();
+            }
             WriteLine(" ");
             WriteLine(disk_name_ + " - file not found. Check your disks and start over.");
             Stop();
@@ -113,10 +172,10 @@ private:
         // same "disk" every time) would duplicate its data silently; the target itself would
         // grow for ever.
         if (std::optional<FileId> id = IdentifyFile(disk_name_)) {
-            if (target_id_ && *id == *target_id_) {
+            if ((output_id_ && *id == *output_id_) || (target_id_ && *id == *target_id_)) {
                 WriteLine(" ");
                 WriteLine(disk_name_ + " is the file being loaded into. Start over.");
-                Stop();
+                Fail();
             }
             for (const LoadedDisk& disk : loaded_) {
                 if (disk.id == *id) {
@@ -124,7 +183,7 @@ private:
                     Write(disk_name_ + " was loaded as Disk ");
                     Write(disk.number);
                     WriteLine(" already. Check your disks and start over.");
-                    Stop();
+                    Fail();
                 }
             }
             loaded_.push_back({disk_number_, *id});
@@ -150,12 +209,14 @@ private:
         Write("Error ");
         Write(error);
         WriteLine(" reading " + disk_name_ + ". Check your disks and start over.");
-        Stop();
+        Fail();
     }
 
-    std::string floppy_, target_, drive_, disk_name_;
+    std::string floppy_, target_, temporary_, drive_, disk_name_;
     File disk_, output_;
-    std::optional<FileId> target_id_;
+    bool created_ = false;                // the temporary file exists and is not yet in place
+    std::optional<FileId> output_id_;     // the temporary file
+    std::optional<FileId> target_id_;     // the file it will replace, if there is one
     std::vector<LoadedDisk> loaded_;
     std::vector<unsigned char> buffer_;  // the one block buffer of the run
     int disk_number_ = 0;

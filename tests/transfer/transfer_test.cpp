@@ -361,7 +361,8 @@ TEST_F(TransferRun, TenthDiskInTheSameDirectoryIsRefusedNotOverwritten) {
     RunResult load = Load({"A:ZANDORE.KJV", "OUT.KJV"});
     EXPECT_EQ(load.exit_code, 1) << load.out << load.err;
     EXPECT_EQ(load.Row(2), "A:ZANDORE.KJ1 was loaded as Disk 1 already. Check your disks and start over.");
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "OUT.KJV"), data.substr(0, 9 * 32000)));
+    EXPECT_FALSE(Exists(dir_ / "OUT.KJV"));  // a load that stops puts nothing in place
+    EXPECT_FALSE(Exists(dir_ / "ZDLOAD.$$$"));
 }
 
 TEST_F(TransferRun, MissingSourceIsReportedBeforeAnyPrompt) {
@@ -430,12 +431,14 @@ TEST_F(TransferRun, EmptyContinuationDiskStopsTheLoad) {
     const std::string data = Pattern(32000);
     WriteFile(Disk(1), data);
     WriteFile(Disk(2), "");
+    WriteFile(dir_ / "ZANDORE.KJV", "an older concordance");
     RunResult load = Load({});
     EXPECT_EQ(load.exit_code, 1);
     ExpectBlank(load, {1, 4, 5});
     EXPECT_EQ(load.Row(2), "From disk does not contain A:ZANDORE.KJ2.");
     EXPECT_EQ(load.Row(3), "Make sure disks are correctly labeled and start over.");
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "ZANDORE.KJV"), data));
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "ZANDORE.KJV"), "an older concordance"));
+    EXPECT_FALSE(Exists(dir_ / "ZDLOAD.$$$"));
 }
 
 TEST_F(TransferRun, ShortBlockEndsTheLoadEvenIfMoreDisksExist) {
@@ -471,8 +474,9 @@ TEST_F(TransferRun, FullTargetIsNotEnoughSpace) {
     EXPECT_EQ(load.exit_code, 1) << load.out << load.err;
     EXPECT_EQ(load.Row(5), "Bytes Transfered = 32000");
     EXPECT_EQ(load.Row(6), "Not enough space on hard disk.");
-    // What the hard disk took stays, as the system leaves it.
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/OUT.KJV"), data.substr(0, 50000)));
+    // The part the hard disk took is not left behind as if it were the concordance.
+    EXPECT_FALSE(Exists(dir_ / "c/OUT.KJV"));
+    EXPECT_FALSE(Exists(dir_ / "c/ZDLOAD.$$$"));
 }
 
 TEST_F(TransferRun, NeitherProgramDestroysAFileItReads) {
@@ -514,17 +518,18 @@ TEST_F(TransferRun, FilesThatCannotBeCreatedEndWithTheRuntimeErrorReport) {
 }
 
 TEST_F(TransferRun, LoadStopsWhenADiskTurnsOutToBeTheTarget) {
-    // At the prompt for disk 2, disk 2's name is made to lead to the file being loaded into:
-    // reading it while appending to it would never end.
+    // At the prompt for disk 2, disk 2's name is made to lead to the file being loaded into
+    // (the temporary file beside the target): reading it while appending to it would never end.
     WriteFile(Disk(1), Pattern(32000));
     auto link_target = [&](int prompt) {
-        if (prompt == 2) std::filesystem::create_hard_link(dir_ / "OUT.KJV", Disk(2));
+        if (prompt == 2) std::filesystem::create_hard_link(dir_ / "ZDLOAD.$$$", Disk(2));
     };
     RunResult load = RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "OUT.KJV"},
                                     dir_.path(), Env(), "from Disk ", link_target);
     EXPECT_EQ(load.exit_code, 1) << load.out << load.err;
     EXPECT_EQ(load.Row(2), "A:ZANDORE.KJ2 is the file being loaded into. Start over.");
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "OUT.KJV"), Pattern(32000)));
+    EXPECT_FALSE(Exists(dir_ / "OUT.KJV"));
+    EXPECT_FALSE(Exists(dir_ / "ZDLOAD.$$$"));
 }
 
 TEST_F(TransferRun, SourceThatEndsEarlyIsReportedNotLoopedOn) {
@@ -559,7 +564,63 @@ TEST_F(TransferRun, DiskReadErrorsAreNotTakenForTheEndOfTheDisk) {
     RunResult next = Load({"A:ZANDORE.KJV", "OUT.KJV"});
     EXPECT_EQ(next.exit_code, 30);
     EXPECT_EQ(next.err, "Runtime error 030 at ZDLOAD read A:ZANDORE.KJ2.\n");
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "OUT.KJV"), Pattern(32000)));
+    EXPECT_FALSE(Exists(dir_ / "OUT.KJV"));
+    EXPECT_FALSE(Exists(dir_ / "ZDLOAD.$$$"));
+}
+
+// The target is written beside itself and renamed over the old file only when whole: a load
+// that stops keeps the concordance that was there, one that ends puts the new one in place.
+TEST_F(TransferRun, LoadReplacesTheTargetOnlyWhenTheSetIsWhole) {
+    testkit::MakeDir(dir_ / "c/DATA");
+    const std::string older = Pattern(50000).substr(7);
+    const std::string data = Pattern(70000);
+    const std::map<std::string, std::string> c{{"ZANDORE_DRIVE_C", dir_ / "c"}};
+    // A target named like the temporary file is not emptied by it.
+    WriteFile(Disk(1), data.substr(0, 64000));
+    WriteFile(Disk(2), data.substr(64000));
+    WriteFile(dir_ / "c/DATA/zdload.$$$", older);
+    RunResult named = Load({"A:ZANDORE.KJV", "C:\\DATA\\ZDLOAD.$$$"}, c);
+    EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/zdload.$$$"), data));
+    std::filesystem::remove(dir_ / "c/DATA/zdload.$$$");
+    auto reset = [&] {
+        WriteFile(dir_ / "c/DATA/ZANDORE.KJV", older);
+        WriteFile(Disk(1), data.substr(0, 64000));
+        std::filesystem::remove(Disk(2));
+    };
+
+    // Disk 2 is missing: 64,000 bytes of 70,000 read, and nothing tells that from a set that
+    // ends on a whole block. The existing concordance is not traded for them.
+    reset();
+    RunResult stopped = Load({"A:ZANDORE.KJV", "C:\\DATA\\ZANDORE.KJV"}, c);
+    EXPECT_EQ(stopped.exit_code, 1) << stopped.out << stopped.err;
+    EXPECT_EQ(stopped.Row(2), "A:ZANDORE.KJ2 - file not found. Check your disks and start over.");
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/ZANDORE.KJV"), older));
+    EXPECT_FALSE(Exists(dir_ / "c/DATA/ZDLOAD.$$$"));
+    // Where no file is replaced, the blocks read are put in place (a set of a whole multiple
+    // of 32,000 bytes loads that way); see SizeAWholeMultipleOfTheBlockEndsWithAFullBlock.
+    RunResult fresh = Load({"A:ZANDORE.KJV", "C:\\DATA\\NEW.KJV"}, c);
+    EXPECT_EQ(fresh.exit_code, 1);
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/NEW.KJV"), data.substr(0, 64000)));
+    EXPECT_FALSE(Exists(dir_ / "c/DATA/ZDLOAD.$$$"));
+    std::filesystem::remove(dir_ / "c/DATA/NEW.KJV");
+
+    // A disk that fails to read stops the load: the older concordance stays.
+    reset();
+    std::filesystem::create_symlink("/proc/self/mem", Disk(2));
+    RunResult failed = Load({"A:ZANDORE.KJV", "C:\\DATA\\ZANDORE.KJV"}, c);
+    EXPECT_EQ(failed.exit_code, 30) << failed.out << failed.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/ZANDORE.KJV"), older));
+    EXPECT_FALSE(Exists(dir_ / "c/DATA/ZDLOAD.$$$"));
+
+    // The whole set replaces it, and only the target is left.
+    reset();
+    WriteFile(Disk(2), data.substr(64000));
+    RunResult done = Load({"A:ZANDORE.KJV", "C:\\DATA\\ZANDORE.KJV"}, c);
+    EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/ZANDORE.KJV"), data));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "c/DATA"),
+                            std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
