@@ -1,7 +1,10 @@
 // The run sort: slices of 3,120 records, the gap sort, the run files and their messages.
 #include "builder/run_sort.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,29 @@ TEST_F(RunSort, RecordsThatWouldBreakTheMasterFileStopTheBook) {
         EXPECT_EQ(LowerRow(1).substr(0, 70), std::string(c.shown).substr(0, 70));
         EXPECT_FALSE(Exists("ASort.txt"));
     }
+}
+
+TEST_F(RunSort, FullDiskWritingARunStopsWithItsMessage) {
+    std::string input;
+    for (int i = 0; i < 200; ++i) input += Record("word", 1, 1, 1 + i % 150);
+    Write("TempCord.txt", input);
+    // A file-size limit below the run's 3,800 bytes makes its write short, as a full disk does.
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool stopped = false;
+    try {
+        Sort();
+    } catch (const Stopped& s) {
+        stopped = s.status == 1;
+    }
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(LowerRow(1), "Writing ASort.txt.Write error 0 on ASort.txt");
 }
 
 TEST_F(RunSort, StatusLineAfterTheLastRun) {
