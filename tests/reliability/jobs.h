@@ -1,0 +1,47 @@
+// The jobs the reliability tests break: each program that writes, run over a small fixture in
+// one fixed folder, with what must hold after it whatever happened to it.
+//
+// A job lays its "before" state (Prepare), runs its program (Run), and then judges the folder:
+// Done() when the program said it did its job, Safe() when it stopped early for any reason, a
+// kill included. Every job also names the files it reads, which must never change.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace zd::reliability {
+
+class Job {
+public:
+    virtual ~Job() = default;
+    virtual std::string Name() const = 0;
+    // Empties `root` (the same folder for every run of a test, since some files record their own
+    // folder) and lays the state before the run.
+    virtual void Prepare(const std::string& root) const = 0;
+    virtual testkit::RunResult Run(const std::string& root, testkit::RunOptions options) const = 0;
+    // Files under `root` the program reads: byte for byte the same after every run.
+    virtual std::vector<std::string> Inputs() const = 0;
+    // "" when the folder holds the job's result; otherwise what is wrong.
+    virtual std::string Done(const std::string& root) const = 0;
+    // "" when nothing that was there before is lost and nothing at a guarded name is half
+    // written; otherwise what is wrong.
+    virtual std::string Safe(const std::string& root) const = 0;
+    // True when the program speaks through the screen model (the old system's five programs);
+    // false when it writes its messages to standard error.
+    virtual bool UsesScreen() const { return true; }
+};
+
+// The jobs by name: "zdbuild", "zdconv", "zdunload", "zdload", "zdimport". Each is set up (its
+// reference results computed by fault-free runs) on first use in `root`.
+const Job& GetJob(const std::string& name, const std::string& root);
+
+// Snapshot of the inputs of `job` under `root`, to compare after a run.
+std::vector<std::string> ReadInputs(const Job& job, const std::string& root);
+
+// "" when `run` ended the way a program of this system may end after a fault: the system's own
+// message with exit code 1, or the run-time error report with its DOS number as exit code.
+std::string JudgeStop(const Job& job, const testkit::RunResult& run);
+
+}  // namespace zd::reliability
