@@ -93,8 +93,13 @@ for s in "${scripts[@]}"; do
             if ($0 ~ /^\|[-| :]+\|$/) { sep[table] = $0; next }
             ncell = split($0, cell, "|")
             name = trim(cell[2])
-            key = table SUBSEP name
-            if (!(key in seen)) { seen[key] = 1; rows[table, ++nrows[table]] = name; cells[key] = ncell }
+            # A row is the same row in every repeat even when its name carries a figure
+            # ("its cost: 530.0 ms"); the name shown is that of the first repeat.
+            id = name; gsub(/[0-9]+(\.[0-9]+)?/, "#", id)
+            key = table SUBSEP id
+            if (!(key in seen)) {
+                seen[key] = 1; rows[table, ++nrows[table]] = id; shown[key] = name; cells[key] = ncell
+            }
             for (i = 3; i < ncell; i++) {
                 c = trim(cell[i])
                 if (numeric(c)) { k = key SUBSEP i; count[k]++; vals[k, count[k]] = c + 0 }
@@ -107,10 +112,10 @@ for s in "${scripts[@]}"; do
             for (t = 1; t <= tables; t++) {
                 split(header[t], h, "|")
                 ms = (h[3] ~ /ms/)
-                print header[t] " spread | x floor |"
+                print header[t] " spread | x I/O floor |"
                 print (sep[t] != "" ? sep[t] : "|---|---|") "---|---|"
                 for (r = 1; r <= nrows[t]; r++) {
-                    key = t SUBSEP rows[t, r]; line = "| " rows[t, r] " |"
+                    key = t SUBSEP rows[t, r]; line = "| " shown[key] " |"
                     first = ""; spread = "-"
                     for (i = 3; i < cells[key]; i++) {
                         k = key SUBSEP i
@@ -127,5 +132,5 @@ for s in "${scripts[@]}"; do
             }
         }' "$work/out"
 done
-echo "x floor: the first time of the row divided by the zdbuild floor, $floor_ms ms" \
+echo "x I/O floor: the row's first time divided by the zdbuild floor of bench_scan.sh, $floor_ms ms" \
     "(read the 66 book files $read_ms ms + write the master's size $write_ms ms)."
