@@ -83,27 +83,32 @@ private:
     }
 
     // Row 3: the master word and the run word, each cut or filled out to 17 columns, the cursor
-    // left behind them. A half that holds the same text as at the last step is not written
+    // left behind them. Only the columns that differ from what the last step wrote are written
     // again: nothing else writes to columns 1 to 34 of row 3 during a run, so the screen is the
-    // same, and the model is spared two thirds of its writes on a long book.
+    // same, and the model is spared most of its writes (neighbouring words share their start
+    // and their trailing blanks).
     void ShowWords() {
-        char line[2 * kShownWordWidth];
+        constexpr int kWidth = 2 * kShownWordWidth;
+        char line[kWidth];
         std::fill(std::begin(line), std::end(line), ' ');
         std::string_view master = std::string_view(master_word_).substr(0, kShownWordWidth);
         std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
         std::copy(master.begin(), master.end(), line);
         std::copy(run.begin(), run.end(), line + kShownWordWidth);
-        bool master_same = shown_valid_ && std::equal(line, line + kShownWordWidth, shown_);
-        bool run_same = shown_valid_ && std::equal(line + kShownWordWidth, std::end(line),
-                                                  shown_ + kShownWordWidth);
-        if (!master_same) {
-            console::GotoXY(1, 3);
-            console::Write(std::string_view(line, run_same ? kShownWordWidth : sizeof line));
-        } else if (!run_same) {
-            console::GotoXY(kShownWordWidth + 1, 3);
-            console::Write(std::string_view(line + kShownWordWidth, kShownWordWidth));
+        int first = 0, last = kWidth - 1;
+        if (shown_valid_) {
+            while (first < kWidth && line[first] == shown_[first]) ++first;
+            while (last >= first && line[last] == shown_[last]) --last;
         }
-        if (master_same || run_same) console::GotoXY(2 * kShownWordWidth + 1, 3);
+        bool written_to_end = false;
+        if (first <= last) {
+            console::GotoXY(first + 1, 3);
+            console::Write(std::string_view(line + first, last - first + 1));
+            written_to_end = last == kWidth - 1;
+        }
+        // The cursor behind the words, where the step's messages go, even when a message of an
+        // earlier step moved it and nothing was written now.
+        if (!written_to_end) console::GotoXY(kWidth + 1, 3);
         std::copy(std::begin(line), std::end(line), shown_);
         shown_valid_ = true;
     }
