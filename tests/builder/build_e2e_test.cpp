@@ -255,6 +255,22 @@ TEST_F(BuildTest, MergingABookASecondTimeChangesNothing) {
     }
 }
 
+TEST_F(BuildTest, MasterOutOfOrderStopsTheBuildAtItsVerification) {
+    // Two entries in the wrong order behind every word of the books (no book word begins with
+    // "zz"): the merge carries them over, the verification of the first book finds them, and
+    // the build stops there.
+    SetMaster("\xff" "zzzzz\xfe\x09\x01\x01" "\xff" "zzzzy\xfe\x09\x01\x01");
+    RunResult run = Build(4, 5);
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    Model book5 = corpus_.ModelOf(5, 5);
+    auto last = book5.rbegin();
+    std::string before_last = std::next(last)->first;
+    EXPECT_EQ(testkit::ReadFile(dir_ / "work/BadWord"),
+              before_last + "," + last->first + ",zzzzz,zzzzy\r\n");
+    EXPECT_EQ(run.Row(17), "zzzzz,zzzzy sort error");
+    EXPECT_EQ(testkit::ReadFile(dir_ / "work/BookDone"), "DEU.TXT\r\n");  // book 4 never began
+}
+
 TEST_F(BuildTest, FullDiskDuringTheMergeLeavesTheMasterAsItWas) {
     // Books 2 to 5 make a master of about 50 KB; book 3 alone fits a 20 KB file-size limit
     // in its work files, but its new master does not.
