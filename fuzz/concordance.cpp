@@ -2,6 +2,8 @@
 // from memory and from the file in blocks of several sizes, which must all give the same
 // entries; with a small limit it must give the same entries up to the first that is too long,
 // and call that one too long only when it is. Then the verification pass reads the same file.
+// All of it runs again on the bytes put behind an entry of "a" whose references bring their
+// middle to the boundary of the first two 32,000-byte blocks.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -73,18 +75,13 @@ void CheckLimit(const std::vector<Read>& unlimited, std::string_view bytes, std:
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    zd::fuzz::StartInput();
-    zd::Settings = zd::SettingsRecord{};
-    zd::Settings.ConcordanceName = kMaster;
-    std::string_view bytes = zd::fuzz::AsText(data, size);
+void CheckMaster(std::string_view bytes, bool padded) {
     zd::fuzz::WriteFile(kMaster, bytes);
 
     std::vector<Read> entries = ReadAllFromMemory(bytes, SIZE_MAX);
-    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{zd::kVerifyBlock}}) {
-        CheckFileReads(entries, block);
+    // Reads of a byte or a few at a time only where they stay cheap.
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{zd::kVerifyBlock}}) {
+        if (!padded || block > 1000) CheckFileReads(entries, block);
     }
     CheckLimit(entries, bytes, 24);
     CheckLimit(entries, bytes, zd::kEntryBufferSize);
@@ -95,5 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
     } catch (const zd::fuzz::Stopped&) {
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zd::fuzz::StartInput();
+    zd::Settings = zd::SettingsRecord{};
+    zd::Settings.ConcordanceName = kMaster;
+    std::string_view bytes = zd::fuzz::AsText(data, size);
+    CheckMaster(bytes, false);
+    std::string padded = zd::fuzz::PadToBlockBoundary("\xff" "a\xfe", "\x01\x01\x01", 3, bytes,
+                                                      zd::kVerifyBlock);
+    if (!padded.empty()) CheckMaster(padded, true);
     return 0;
 }

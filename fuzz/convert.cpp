@@ -1,7 +1,9 @@
 // zdconv over arbitrary version 2 input, through the whole program (command line, screen, both
 // files). Where the input is plainly well formed - every entry a word and whole references -
 // the output must be exactly the version 3 form of the same entries, as worked out here from
-// the layout's description.
+// the layout's description. The input is converted as it is, and behind an entry of "a" whose
+// references bring the input's middle to the first boundary of the 32,000-byte input blocks, and
+// of the output blocks (which stand a few bytes earlier: the output has its 255 and 254).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,39 +19,42 @@ constexpr char kOutput[] = "NEW.CON";
 
 // The output opens with a marker whatever follows, so data that ends at once gives 255 and 0.
 // A letter 188 is left out: behind a reference it opens no entry, a case of its own.
-std::optional<std::string> ExpectedOutput(std::string_view in) {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(in[i]); };
+ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+    const std::size_t size = in.size();
     const int offset = zd::converter::kBookOffset;
-    if (in.empty() || byte(0) == 0) return std::string("\xff\0", 2);
-    std::string out;
+    if (size == 0 || bytes[0] == 0) return std::string("\xff\0", 2);
+    // Written through a pointer: the output is at most twice the input and the final 0.
+    std::string out(2 * size + 1, '\0');
+    char* put = out.data();
     std::size_t at = 0;
-    while (at < in.size() && byte(at) != 0) {
-        std::string word;
-        while (at < in.size() && byte(at) != 0 && byte(at) <= offset) {
-            if (byte(at) == offset) return std::nullopt;
-            word.push_back(in[at++]);
+    while (at < size && bytes[at] != 0) {
+        *put++ = '\xff';
+        const std::size_t word = at;
+        while (at < size && bytes[at] != 0 && bytes[at] <= offset) {
+            if (bytes[at] == offset) return std::nullopt;
+            *put++ = static_cast<char>(bytes[at++]);
         }
-        if (word.empty()) return std::nullopt;  // references before any word
-        std::string refs;
-        while (at < in.size() && byte(at) > offset) {
-            if (at + 3 > in.size()) return std::nullopt;  // a reference cut off by the end
-            refs.push_back(static_cast<char>(byte(at) - offset));
-            refs.append(in.substr(at + 1, 2));
+        if (at == word) return std::nullopt;  // references before any word
+        *put++ = '\xfe';
+        const std::size_t refs = at;
+        while (at < size && bytes[at] > offset) {
+            if (at + 3 > size) return std::nullopt;  // a reference cut off by the end
+            *put++ = static_cast<char>(bytes[at] - offset);
+            *put++ = static_cast<char>(bytes[at + 1]);
+            *put++ = static_cast<char>(bytes[at + 2]);
             at += 3;
         }
-        if (refs.empty()) return std::nullopt;  // a word the data ends behind
-        out += '\xff' + word + '\xfe' + refs;
+        if (at == refs) return std::nullopt;  // a word the data ends behind
     }
-    out.push_back('\0');
+    *put++ = '\0';
+    out.resize(static_cast<std::size_t>(put - out.data()));
     return out;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    zd::fuzz::StartInput();
-    std::string_view input = zd::fuzz::AsText(data, size);
+void CheckConversion(std::string_view input) {
     zd::fuzz::WriteFile(kInput, input);
+    const std::size_t size = input.size();
 
     char program[] = "zdconv", in_name[] = "OLD.CON", out_name[] = "NEW.CON";
     char* argv[] = {program, in_name, out_name, nullptr};
@@ -59,14 +64,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const zd::fuzz::Stopped& stop) {
         status = stop.status;
     }
-    const bool converted_already = size > 0 && data[0] == 255;
+    const bool converted_already = size > 0 && static_cast<std::uint8_t>(input[0]) == 255;
     ZD_FUZZ_CHECK(status == (converted_already ? zd::kExitStopped : zd::kExitDone));
     ZD_FUZZ_CHECK(zd::fuzz::ReadFile(kInput) == input);
-    if (converted_already) return 0;
+    if (converted_already) return;
     std::string output = zd::fuzz::ReadFile(kOutput);
     ZD_FUZZ_CHECK(!output.empty() && output.back() == '\0');
     if (std::optional<std::string> expected = ExpectedOutput(input)) {
         ZD_FUZZ_CHECK(output == *expected);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zd::fuzz::StartInput();
+    std::string_view input = zd::fuzz::AsText(data, size);
+    CheckConversion(input);
+    // The filler is one entry of "a" with as many references as it takes (3 bytes in and out
+    // each), so that the padding costs little more than its copy.
+    for (std::size_t boundary : {zd::converter::kBlockSize, zd::converter::kBlockSize - 16}) {
+        std::string padded = zd::fuzz::PadToBlockBoundary("a", "\xbd\x01\x01", 3, input, boundary);
+        if (!padded.empty()) CheckConversion(padded);
     }
     return 0;
 }

@@ -38,7 +38,7 @@ Outcome ReadAll(Source& source) {
     return outcome;
 }
 
-void CheckSame(const Outcome& a, const Outcome& b) {
+ZD_FUZZ_HARNESS void CheckSame(const Outcome& a, const Outcome& b) {
     ZD_FUZZ_CHECK(a.status == b.status);
     ZD_FUZZ_CHECK(a.entries.size() == b.entries.size());
     for (std::size_t i = 0; i < a.entries.size(); ++i) {

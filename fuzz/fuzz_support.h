@@ -3,6 +3,7 @@
 // before it left behind.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,14 @@
 
 #include "platform/console.h"
 #include "platform/process.h"
+
+// The harness's own loops (padding, oracles, comparisons) take no part in the coverage that
+// steers the fuzzer, and cost no tracing calls: only the modules under test are traced.
+#if defined(__clang__)
+#define ZD_FUZZ_HARNESS __attribute__((no_sanitize("coverage")))
+#else
+#define ZD_FUZZ_HARNESS
+#endif
 
 namespace zd::fuzz {
 
@@ -76,7 +85,7 @@ inline void SetUpOnce() {
 }
 
 // Before each input: an empty working directory and a blank screen model.
-inline void StartInput() {
+ZD_FUZZ_HARNESS inline void StartInput() {
     SetUpOnce();
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(WorkDir())) {
@@ -85,7 +94,7 @@ inline void StartInput() {
     console::ClearScreen();
 }
 
-inline void WriteFile(const std::string& name, std::string_view bytes) {
+ZD_FUZZ_HARNESS inline void WriteFile(const std::string& name, std::string_view bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
@@ -94,15 +103,23 @@ inline void WriteFile(const std::string& name, std::string_view bytes) {
     }
 }
 
-inline std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+ZD_FUZZ_HARNESS inline std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+ZD_FUZZ_HARNESS inline std::uint8_t ByteAt(std::string_view bytes, std::size_t i) {
+    return static_cast<std::uint8_t>(bytes[i]);
 }
 
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
 // Splits the input at every "\n%%\n": one fuzz input feeds several files. Missing parts are empty.
-inline std::vector<std::string_view> SplitParts(std::string_view data, std::size_t count) {
+ZD_FUZZ_HARNESS inline std::vector<std::string_view> SplitParts(std::string_view data, std::size_t count) {
     constexpr std::string_view kSeparator = "\n%%\n";
     std::vector<std::string_view> parts;
     while (parts.size() + 1 < count) {
@@ -114,6 +131,24 @@ inline std::vector<std::string_view> SplitParts(std::string_view data, std::size
     parts.push_back(data);
     parts.resize(count);
     return parts;
+}
+
+// `head`, then `filler` repeated in whole units of `unit` bytes, then `input`, so that the middle of
+// `input` stands at byte `boundary` (a module's block size): the block edge falls inside what
+// the fuzzer controls. Empty when the input is too large for that.
+ZD_FUZZ_HARNESS inline std::string PadToBlockBoundary(std::string_view head, std::string_view filler,
+                                      std::size_t unit, std::string_view input,
+                                      std::size_t boundary) {
+    if (input.size() / 2 + head.size() + unit > boundary) return {};
+    std::size_t fill = (boundary - input.size() / 2 - head.size()) / unit * unit;
+    std::string bytes(head);
+    bytes.reserve(head.size() + fill + input.size());
+    bytes.append(filler.substr(0, unit));
+    while (bytes.size() < head.size() + fill) {
+        bytes.append(bytes, head.size(), std::min(bytes.size() - head.size(), head.size() + fill - bytes.size()));
+    }
+    bytes.append(input);
+    return bytes;
 }
 
 // A broken promise of the code under test: report it and crash, so that the fuzzer keeps the

@@ -24,7 +24,7 @@ namespace imp = zd::importer;
 constexpr char kInput[] = "bible.txt";
 constexpr char kBook[] = "BOOK.TXT";
 
-void CheckExcludeWords(std::string_view content) {
+ZD_FUZZ_HARNESS void CheckExcludeWords(std::string_view content) {
     std::vector<std::string> words;
     try {
         words = imp::ParseExcludeWords(kInput, content);
@@ -40,7 +40,7 @@ void CheckExcludeWords(std::string_view content) {
 
 // The book text bytes: verse markers (byte 31 and the four bytes of the abbreviation), CR LF
 // line ends, and otherwise printable ASCII only.
-void CheckBookBytes(const std::string& bytes) {
+ZD_FUZZ_HARNESS void CheckBookBytes(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 31) {

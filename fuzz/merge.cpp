@@ -50,11 +50,11 @@ std::string RunBytes() {
 }
 
 // The master as a concordance when it is well formed in the strictest sense, else nothing.
-std::optional<Concordance> ParseStrict(std::string_view bytes) {
+ZD_FUZZ_HARNESS std::optional<Concordance> ParseStrict(std::string_view bytes) {
     Concordance result;
     std::string previous;
     std::size_t at = 0;
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    auto byte = [bytes](std::size_t i) { return zd::fuzz::ByteAt(bytes, i); };
     while (at < bytes.size()) {
         if (byte(at++) != zd::kEntryMarker) return std::nullopt;
         std::string word;
@@ -84,7 +84,7 @@ std::optional<Concordance> ParseStrict(std::string_view bytes) {
     return result;
 }
 
-std::string Serialise(const Concordance& concordance) {
+ZD_FUZZ_HARNESS std::string Serialise(const Concordance& concordance) {
     std::string bytes;
     for (const auto& [word, refs] : concordance) {
         bytes.push_back(static_cast<char>(zd::kEntryMarker));

@@ -1,7 +1,9 @@
 // The scanner over arbitrary book text bytes, with both word steps: zdbuild's FileWord (records
 // in "TempCord.txt", words without a leading letter in "BadWord") and zdtally's CountWord, in
 // both of its ways of resuming after a match. The text is scanned as two books of one run, so
-// that the verse reference carried from one book into the next is exercised too.
+// that the verse reference carried from one book into the next is exercised too. Then the same
+// bytes are scanned once more behind a verse of blanks that puts their middle on the boundary
+// of the first two 32,000-byte blocks, where a small input would otherwise never reach.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,11 +21,11 @@ constexpr char kBook[] = "BOOK.TXT";
 
 // Every record FileWord wrote: a word that starts with a letter and holds only letters and
 // apostrophes, zero-filled; the book scanned; a chapter and verse the concordance can hold.
-void CheckTempCord(int book) {
+ZD_FUZZ_HARNESS void CheckTempCord(int book) {
     std::string records = zd::fuzz::ReadFile(std::string(zd::kTempCordName));
     ZD_FUZZ_CHECK(records.size() % zd::kWordRecordSize == 0);
     for (std::size_t at = 0; at < records.size(); at += zd::kWordRecordSize) {
-        auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(records[at + i]); };
+        auto byte = [&](std::size_t i) { return zd::fuzz::ByteAt(records, at + i); };
         ZD_FUZZ_CHECK(byte(0) >= 'a' && byte(0) <= 'z');
         bool ended = false;
         for (int i = 1; i < zd::kWordFieldSize; ++i) {
@@ -58,6 +60,20 @@ void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
     }
 }
 
+void ScanAll(std::string_view text, bool padded) {
+    zd::fuzz::WriteFile(kBook, text);
+    zd::ResetVerseRef();
+    ScanWithFileWord(1);
+    if (!padded) ScanWithFileWord(2);
+
+    // Search words of each kind: a common one, a one-letter prefix, one with an apostrophe
+    // (never matches), and one of the full 16 letters.
+    static constexpr std::string_view kWords[] = {"the", "a", "o'er", "Lordlordlordlord"};
+    std::string_view word = kWords[text.size() % 4];
+    ScanWithCountWord(word, padded ? zd::AfterSkip(text.size() % 2) : zd::AfterSkip::kParseMarker);
+    if (!padded) ScanWithCountWord(word, zd::AfterSkip::kPassMarker);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,22 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::BookList = zd::BookListRecord{};
     zd::Settings.ExcludeName = "EXCL.XCL";
     zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
-    zd::fuzz::WriteFile(kBook, zd::fuzz::AsText(data, size));
     try {
         zd::LoadExcludeList();
     } catch (const zd::fuzz::Stopped&) {
         std::abort();  // the fixed list above is well within bounds
     }
 
-    zd::ResetVerseRef();
-    ScanWithFileWord(1);
-    ScanWithFileWord(2);
-
-    // Search words of each kind: a common one, a one-letter prefix, one with an apostrophe
-    // (never matches), and one of the full 16 letters.
-    static constexpr std::string_view kWords[] = {"the", "a", "o'er", "Lordlordlordlord"};
-    std::string_view word = kWords[size % 4];
-    ScanWithCountWord(word, zd::AfterSkip::kParseMarker);
-    ScanWithCountWord(word, zd::AfterSkip::kPassMarker);
+    std::string_view text = zd::fuzz::AsText(data, size);
+    ScanAll(text, false);
+    if (std::string padded = zd::fuzz::PadToBlockBoundary("\x1fGE  1:1 ", " ", 1, text,
+                                                          zd::kBlockSize);
+        !padded.empty()) {
+        ScanAll(padded, true);
+    }
     return 0;
 }

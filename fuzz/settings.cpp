@@ -12,7 +12,7 @@
 
 namespace {
 
-void CheckNumberReading(std::string_view text) {
+ZD_FUZZ_HARNESS void CheckNumberReading(std::string_view text) {
     std::optional<std::int64_t> number = zd::TryReadWholeNumber(text);
     ZD_FUZZ_CHECK(zd::ReadWholeNumber(text) == number.value_or(0));
     std::string upper(text);
