@@ -50,7 +50,7 @@ public:
     void Merge() {
         ReadRunRecord();
         ReadMasterEntry();
-        while (has_run_ || length_ > 0) Step();
+        while (has_run_ || holding_) Step();
         if (WriteResult r = writer_.Flush(); !r.ok()) WriteFailed(r);
         // A master that could not be read to its end must not be replaced by a shorter file.
         if (master_ && master_->error() != 0) RuntimeError(master_->error(), "MergeRun read master");
@@ -60,17 +60,17 @@ private:
     // The merge step: show the two words, then act on their order.
     void Step() {
         ShowWords();
-        if (IsWatchedWord(run_word_) || IsWatchedWord(master_word_)) console::Write("Whats wrong");
+        if (IsWatchedWord(run_word_) || IsWatchedWord(MasterWord())) console::Write("Whats wrong");
 
         // "Empty" in the step table is tested as "no record" and "no entry held": a damaged
         // master entry without a word is then carried over instead of ending the merge.
         if (!has_run_) {
             WriteHeldEntry();
             ReadMasterEntry();
-        } else if (length_ == 0) {
+        } else if (!holding_) {
             BeginEntry();
             ReadRunRecord();
-        } else if (int order = CompareWords(run_word_, master_word_); order > 0) {
+        } else if (int order = CompareWords(run_word_, held_.word); order > 0) {
             WriteHeldEntry();
             ReadMasterEntry();
         } else if (order < 0) {
@@ -87,11 +87,14 @@ private:
     // again: nothing else writes to columns 1 to 34 of row 3 during a run, so the screen is the
     // same, and the model is spared most of its writes (neighbouring words share their start
     // and their trailing blanks).
+    // The master word: the held entry's, or empty when nothing is held.
+    std::string_view MasterWord() const { return holding_ ? std::string_view(held_.word) : std::string_view(); }
+
     void ShowWords() {
         constexpr int kWidth = 2 * kShownWordWidth;
         char line[kWidth];
         std::fill(std::begin(line), std::end(line), ' ');
-        std::string_view master = std::string_view(master_word_).substr(0, kShownWordWidth);
+        std::string_view master = MasterWord().substr(0, kShownWordWidth);
         std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
         std::copy(master.begin(), master.end(), line);
         std::copy(run.begin(), run.end(), line + kShownWordWidth);
@@ -136,22 +139,19 @@ private:
     }
 
     void ReadMasterEntry() {
-        if (set_aside_length_ > 0) {
-            std::copy_n(memory_.set_aside.begin(), set_aside_length_, memory_.entry.begin());
-            length_ = set_aside_length_;
-            master_word_ = set_aside_word_;
-            held_with_marker_ = set_aside_with_marker_;
-            set_aside_length_ = 0;
-            if (static_cast<std::uint8_t>(master_word_.empty() ? 0 : master_word_[0]) <
-                kFirstWordByte) {
-                console::WriteLine("Found a bugg");
-            }
+        if (aside_present_) {
+            std::swap(held_, aside_);
+            holding_ = true;
+            held_with_marker_ = aside_with_marker_;
+            aside_present_ = false;
+            if (FailsWordTest(held_.word)) console::WriteLine("Found a bugg");
             return;
         }
-        length_ = 0;
-        master_word_.clear();
+        holding_ = false;
         if (master_exhausted_) return;
-        switch (ReadEntry(*master_, read_, kEntryBufferSize)) {
+        // Held without its marker: the word, 254, the references; the limit is the entry
+        // buffer's 32,761 bytes, which the guarded step keeps.
+        switch (ReadEntry(*master_, held_, kEntryBufferSize)) {
             case EntryStatus::kEnd:
                 master_exhausted_ = true;
                 return;
@@ -160,30 +160,25 @@ private:
             case EntryStatus::kEntry:
                 break;
         }
-        // Held without its marker: the word, 254, the references.
-        std::uint8_t* at = memory_.entry.data();
-        at = std::copy(read_.word.begin(), read_.word.end(), at);
-        *at++ = kWordEnd;
-        at = std::copy(read_.references.begin(), read_.references.end(), at);
-        length_ = static_cast<int>(at - memory_.entry.data());
+        holding_ = true;
         held_with_marker_ = false;
-        master_word_ = read_.word;
-        if (master_word_.empty() || static_cast<std::uint8_t>(master_word_[0]) < kFirstWordByte) {
-            // Carried over unchanged like every other entry; the verification judges the order.
-            console::WriteLine("found another bug");
-        }
+        // Carried over unchanged like every other entry; the verification judges the order.
+        if (FailsWordTest(held_.word)) console::WriteLine("found another bug");
     }
 
-    // The merge's form of WriteEntry: the marker if the held entry lacks it, then the entry.
+    static bool FailsWordTest(std::string_view word) {
+        return word.empty() || static_cast<std::uint8_t>(word[0]) < kFirstWordByte;
+    }
+
+    // The held entry's size in the entry buffer: with its marker when begun from a run record.
+    std::size_t HeldLength() const {
+        return (held_with_marker_ ? 1 : 0) + held_.word.size() + 1 + held_.references.size();
+    }
+
+    // The merge's form of WriteEntry: 255, the word, 254, the references.
     void WriteHeldEntry() {
-        if (length_ == 0) return;
-        WriteResult r;
-        if (!held_with_marker_) r = writer_.WriteBytes(std::string_view("\xff", 1));
-        if (r.ok()) {
-            r = writer_.WriteBytes(std::string_view(
-                reinterpret_cast<const char*>(memory_.entry.data()), length_));
-        }
-        if (!r.ok()) WriteFailed(r);
+        if (!holding_) return;
+        if (WriteResult r = writer_.WriteEntry(held_); !r.ok()) WriteFailed(r);
     }
 
     [[noreturn]] static void WriteFailed(const WriteResult& r) {
@@ -191,26 +186,19 @@ private:
         StopWith("Disaster writing Master output");
     }
 
-    // One byte added to the held entry by the guarded step.
-    void Guarded(std::uint8_t byte) {
-        if (length_ + 1 > kEntryBufferSize) BufferOverflow();
-        memory_.entry[length_++] = byte;
-    }
-
+    // Begins an entry from the run record; the held master entry is set aside (swapped, not
+    // copied) until a greater run word comes.
     void BeginEntry() {
-        if (length_ > 0) {
-            std::copy_n(memory_.entry.begin(), length_, memory_.set_aside.begin());
-            set_aside_length_ = length_;
-            set_aside_word_ = master_word_;
-            set_aside_with_marker_ = held_with_marker_;
+        if (holding_) {
+            std::swap(held_, aside_);
+            aside_present_ = true;
+            aside_with_marker_ = held_with_marker_;
         }
-        length_ = 0;
-        Guarded(kEntryMarker);
-        for (char c : run_word_) Guarded(static_cast<std::uint8_t>(c));
-        Guarded(kWordEnd);
-        for (std::uint8_t b : run_ref_) Guarded(b);
+        // 255, the word, 254 and one reference: far below the buffer, so no guard trips.
+        held_.word = run_word_;
+        held_.references.assign(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+        holding_ = true;
         held_with_marker_ = true;
-        master_word_ = run_word_;
         run_word_.clear();
         has_run_ = false;
     }
@@ -218,22 +206,22 @@ private:
     // The run word equals the master word: put the run reference at its place in the held
     // entry's ascending list, or nowhere when the verse is listed already.
     void AddReference() {
-        std::uint8_t* entry = memory_.entry.data();
-        int pos = static_cast<int>(master_word_.size()) + (held_with_marker_ ? 2 : 1);
-        for (; pos + kReferenceSize <= length_; pos += kReferenceSize) {
-            int order = CompareReferences(run_ref_, entry + pos);
+        std::string& refs = held_.references;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
+        for (std::size_t pos = 0; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
+            int order = CompareReferences(run_ref_, bytes + pos);
             if (order == 0) return;
             if (order < 0) {
-                if (length_ + kReferenceSize > kMaxEntryInsert) {
-                    StopWith(master_word_ + " occurs too many times, must be excluded.");
+                if (HeldLength() + kReferenceSize > kMaxEntryInsert) {
+                    StopWith(held_.word + " occurs too many times, must be excluded.");
                 }
-                std::memmove(entry + pos + kReferenceSize, entry + pos, length_ - pos);
-                std::memcpy(entry + pos, run_ref_, kReferenceSize);
-                length_ += kReferenceSize;
+                refs.insert(pos, reinterpret_cast<const char*>(run_ref_), kReferenceSize);
                 return;
             }
         }
-        for (std::uint8_t b : run_ref_) Guarded(b);
+        // Appended by the guarded step: the entry may reach 32,761 bytes, not pass it.
+        if (HeldLength() + kReferenceSize > kEntryBufferSize) BufferOverflow();
+        refs.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
     }
 
     MergeMemory& memory_;
@@ -241,14 +229,13 @@ private:
     std::optional<FileSource> master_;
     File& out_;
     ConcordanceWriter writer_{out_};
-    ConcordanceEntry read_;
 
-    int length_ = 0;  // of the held entry, 0 to 32,761
-    bool held_with_marker_ = false;
-    std::string master_word_;
-    int set_aside_length_ = 0;
-    std::string set_aside_word_;
-    bool set_aside_with_marker_ = false;
+    ConcordanceEntry& held_ = memory_.held;       // the entry held; its word is the master word
+    ConcordanceEntry& aside_ = memory_.set_aside;  // the master entry set aside
+    bool holding_ = false;
+    bool held_with_marker_ = false;  // begun from a run record: counts its 255 in the buffer
+    bool aside_present_ = false;
+    bool aside_with_marker_ = false;
     std::string run_word_;
     std::uint8_t run_ref_[kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
@@ -261,8 +248,10 @@ private:
 }  // namespace
 
 void MergeRun(char letter, MergeMemory& memory) {
-    std::fill(memory.entry.begin(), memory.entry.end(), 0);
-    std::fill(memory.set_aside.begin(), memory.set_aside.end(), 0);
+    memory.held.word.clear();
+    memory.held.references.clear();
+    memory.set_aside.word.clear();
+    memory.set_aside.references.clear();
     std::string name = RunFileName(letter);
     ShowStatus("Processing file " + name);
 

@@ -18,17 +18,21 @@
 
 namespace zd {
 
-// The merge's working memory, reserved once per book with the run sort's: the entry buffer and
-// the set-aside buffer, 32,761 bytes each.
+// The merge's working memory, reserved once per book with the run sort's: the held entry and
+// the set-aside entry, each with room for the 32,761 bytes of the entry buffer.
 //
-// Invariants of the held entry (entry[0 .. entry_length)): an entry read from the master is held
-// without its marker (word, 254, references); one begun from a run record is held with it (255,
-// word, 254, references). Its references stay strictly ascending. entry_length is 0 when nothing
-// is held; the set-aside entry is a master entry that was held when a smaller run word came.
+// Invariants: the held entry's references stay strictly ascending with no verse twice; its size
+// as the entry buffer holds it (its 255 when begun from a run record, the word, 254, the
+// references) never passes 32,761 bytes, nor 32,760 by an insertion. The set-aside entry is the
+// master entry that was held when a smaller run word came; it is taken up again before the next
+// master entry is read.
 struct MergeMemory {
+    MergeMemory() {
+        for (ConcordanceEntry* e : {&held, &set_aside}) e->references.reserve(kEntryBufferSize);
+    }
     SortMemory sort;
-    std::vector<std::uint8_t> entry = std::vector<std::uint8_t>(kEntryBufferSize, 0);
-    std::vector<std::uint8_t> set_aside = std::vector<std::uint8_t>(kEntryBufferSize, 0);
+    ConcordanceEntry held;
+    ConcordanceEntry set_aside;
 };
 
 // Sorts "TempCord.txt" into runs and merges every run into the master file
