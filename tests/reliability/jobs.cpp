@@ -21,6 +21,18 @@ using testkit::WriteFile;
 
 namespace {
 
+std::vector<std::string> g_launcher;
+
+// testkit::Run for the program under test, through the launcher when one is set.
+RunResult Launch(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& cwd, const RunOptions& options) {
+    if (g_launcher.empty()) return testkit::Run(program, args, cwd, options);
+    std::vector<std::string> all(g_launcher.begin() + 1, g_launcher.end());
+    all.push_back(program);
+    all.insert(all.end(), args.begin(), args.end());
+    return testkit::Run(g_launcher.front(), all, cwd, options);
+}
+
 using Files = std::map<std::string, std::string>;  // name in a folder -> bytes
 
 // Every plain file directly in `dir`.
@@ -128,8 +140,9 @@ public:
         WriteFile(root + "/c/BIBLE/ZANDORE.KJV", before_);
     }
     RunResult Run(const std::string& root, RunOptions options) const override {
-        return Build(root, 1, 2, std::move(options));
+        return Build(root, 1, 2, std::move(options), Launch);
     }
+    std::string DataFolder() const override { return "c/BIBLE"; }
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs;
         for (const char* name : kBookFiles) inputs.push_back(std::string("c/BIBLE/") + name);
@@ -153,11 +166,12 @@ private:
         for (int k = 0; k < 4; ++k) WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
     }
     static std::string Master(const std::string& root) { return ReadFile(root + "/c/BIBLE/ZANDORE.KJV"); }
-    static RunResult Build(const std::string& root, int first, int last, RunOptions options) {
+    static RunResult Build(const std::string& root, int first, int last, RunOptions options,
+                           decltype(&Launch) run = testkit::Run) {
         options.env["ZANDORE_DRIVE_C"] = root + "/c";
         options.timeout_seconds = 60;
-        return testkit::Run(testkit::ProgramPath("zdbuild"), {std::to_string(first), std::to_string(last)},
-                            root + "/work", options);
+        return run(testkit::ProgramPath("zdbuild"), {std::to_string(first), std::to_string(last)},
+                   root + "/work", options);
     }
 
     std::string before_, after_;
@@ -198,8 +212,9 @@ public:
     RunResult Run(const std::string& root, RunOptions options) const override {
         options.max_file_bytes = 32LL << 20;  // a conversion that runs away meets a full disk
         options.timeout_seconds = 60;
-        return testkit::Run(testkit::ProgramPath("zdconv"), {"OLD.KJV", "NEW.KJV"}, root, options);
+        return Launch(testkit::ProgramPath("zdconv"), {"OLD.KJV", "NEW.KJV"}, root, options);
     }
+    std::string DataFolder() const override { return "."; }
     std::vector<std::string> Inputs() const override { return {"OLD.KJV"}; }
     std::string Done(const std::string& root) const override {
         std::string out = ReadFile(root + "/NEW.KJV");
@@ -231,9 +246,9 @@ Files DiskSet() {
 
 RunResult RunTransfer(const std::string& program, const std::string& root, RunOptions options) {
     options.env["ZANDORE_DRIVE_A"] = root + "/a";
-    options.env["ZANDORE_DISK_SIZE_A"] = std::to_string(kDiskSize);
+    options.env.try_emplace("ZANDORE_DISK_SIZE_A", std::to_string(kDiskSize));
     options.timeout_seconds = 60;
-    return testkit::Run(testkit::ProgramPath(program), {}, root, options);
+    return Launch(testkit::ProgramPath(program), {}, root, options);
 }
 
 class UnloadJob : public Job {
@@ -248,6 +263,7 @@ public:
     RunResult Run(const std::string& root, RunOptions options) const override {
         return RunTransfer("zdunload", root, std::move(options));
     }
+    std::string DataFolder() const override { return "a"; }
     std::vector<std::string> Inputs() const override { return {"ZANDORE.KJV"}; }
     // A disk that fails is passed over and its block written on the next, so the set may
     // differ from the undisturbed one: it must hold the source in whole blocks, and load back.
@@ -284,6 +300,7 @@ public:
     RunResult Run(const std::string& root, RunOptions options) const override {
         return RunTransfer("zdload", root, std::move(options));
     }
+    std::string DataFolder() const override { return "."; }
     std::vector<std::string> Inputs() const override {
         std::vector<std::string> inputs;
         for (const auto& [name, bytes] : DiskSet()) inputs.push_back("a/" + name);
@@ -345,8 +362,9 @@ public:
         WriteFolder(root + "/out", old_);
     }
     RunResult Run(const std::string& root, RunOptions options) const override {
-        return Import(root, "in/new.txt", std::move(options));
+        return Import(root, "in/new.txt", std::move(options), Launch);
     }
+    std::string DataFolder() const override { return "out"; }
     std::vector<std::string> Inputs() const override { return {"in/old.txt", "in/new.txt"}; }
     std::string Done(const std::string& root) const override {
         return ReadFolder(root + "/out") == new_ ? "" : "out does not hold the new import alone";
@@ -375,15 +393,19 @@ private:
         WriteFile(root + "/in/old.txt", VerseLines("Ge", 3, 1) + VerseLines("Ex", 2, 2));
         WriteFile(root + "/in/new.txt", VerseLines("Ge", 4, 3) + VerseLines("Le", 2, 4) + VerseLines("Nu", 1, 5));
     }
-    static RunResult Import(const std::string& root, const std::string& input, RunOptions options) {
+    static RunResult Import(const std::string& root, const std::string& input, RunOptions options,
+                            decltype(&Launch) run = testkit::Run) {
         options.timeout_seconds = 60;
-        return testkit::Run(testkit::ProgramPath("zdimport"), {input, "out"}, root, options);
+        return run(testkit::ProgramPath("zdimport"), {input, "out"}, root, options);
     }
 
     Files old_, new_;
 };
 
 }  // namespace
+
+Launcher::Launcher(std::vector<std::string> prefix) { g_launcher = std::move(prefix); }
+Launcher::~Launcher() { g_launcher.clear(); }
 
 const Job& GetJob(const std::string& name, const std::string& root) {
     static std::mutex lock;
@@ -420,8 +442,12 @@ std::string JudgeStop(const Job& job, const RunResult& run) {
     if (run.exit_code == 1) {
         if (reported) return "a run-time error report with exit code 1" + said;
         bool message = false;
-        if (job.UsesScreen()) {
+        if (job.UsesScreen() && !run.screen.empty()) {
             for (int r = 1; r <= 25; ++r) message = message || !run.Row(r).empty();
+        } else if (job.UsesScreen()) {
+            // No screen file (it could not be created either): the final screen on standard
+            // output is what the user saw.
+            message = run.out.find_first_not_of("\n ") != std::string::npos;
         } else {
             // Our own programs print their messages as lines after their banner line.
             std::string said_text = run.out + run.err;

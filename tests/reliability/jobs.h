@@ -28,6 +28,8 @@ public:
     // "" when nothing that was there before is lost and nothing at a guarded name is half
     // written; otherwise what is wrong.
     virtual std::string Safe(const std::string& root) const = 0;
+    // The folder under `root` the job writes its result into (the data folder, the disks).
+    virtual std::string DataFolder() const = 0;
     // True when the program speaks through the screen model (the old system's five programs);
     // false when it writes its messages to standard error.
     virtual bool UsesScreen() const { return true; }
@@ -36,6 +38,16 @@ public:
 // The jobs by name: "zdbuild", "zdconv", "zdunload", "zdload", "zdimport". Each is set up (its
 // reference results computed by fault-free runs) on first use in `root`.
 const Job& GetJob(const std::string& name, const std::string& root);
+
+// While one lives, every Job::Run starts its program through `prefix` (for example
+// {"/usr/bin/prlimit", "--nofile=5"}); reference runs and checks do not.
+class Launcher {
+public:
+    explicit Launcher(std::vector<std::string> prefix);
+    ~Launcher();
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+};
 
 // Snapshot of the inputs of `job` under `root`, to compare after a run.
 std::vector<std::string> ReadInputs(const Job& job, const std::string& root);
