@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "scanner/scanner.h"
@@ -263,16 +264,20 @@ void MergeRun(char letter, MergeMemory& memory) {
     int open_error = master.OpenRead(master_name);
     // Only a master that does not exist is an empty concordance; one that exists but cannot be
     // read (access denied, a directory) would otherwise be replaced by this run's words alone.
-    if (open_error != 0 && open_error != 2) RuntimeError(open_error, "MergeRun open " + master_name);
+    if (open_error != kOk && open_error != kFileNotFound) {
+        RuntimeError(open_error, "MergeRun open " + master_name);
+    }
 
     File out;
     if (int error = out.Create(kNewMaster); error != 0) RuntimeError(error, "MergeRun create ZanDore.new");
     {
-        RunMerge merge(memory, run, open_error == 0 ? &master : nullptr, out);
+        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out);
         merge.Merge();
     }
-    run.Close();
-    if (open_error == 0) master.Close();
+    if (int error = run.Close(); error != 0) RuntimeError(error, "MergeRun close " + name);
+    if (open_error == kOk) {
+        if (int error = master.Close(); error != 0) RuntimeError(error, "MergeRun close master");
+    }
     // The new file reaches the disk before it takes the master's name, and the name change
     // reaches it after: otherwise a power loss could leave the name on an empty or partial file.
     if (int error = out.Sync(); error != 0) RuntimeError(error, "MergeRun sync ZanDore.new");
