@@ -1,0 +1,97 @@
+// Damaged master files: every structural byte of a good concordance changed in turn and the file
+// cut at every length. The verification and the merge must report or carry on, never crash or
+// read out of bounds (the sanitizer build runs these too), and the merge must never lose an
+// entry that ReadEntry finds in front of the damage.
+#include <string>
+#include <vector>
+
+#include "builder/concordance_file.h"
+#include "builder/merge.h"
+#include "builder/verify.h"
+#include "builder_fixture.h"
+
+namespace zd {
+namespace {
+
+using namespace testing_builder;
+
+std::string GoodMaster() {
+    std::string out;
+    const char* words[] = {"a", "abc", "abcd", "god", "lord", "zion"};
+    int n = 0;
+    for (const char* w : words) {
+        out += '\xff' + std::string(w) + '\xfe';
+        for (int r = 0; r <= n % 3; ++r) out += Bytes({2, 1 + n, 1 + r});
+        ++n;
+    }
+    return out;
+}
+
+std::vector<std::string> Damaged() {
+    const std::string good = GoodMaster();
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (int b : {0, 1, 97, 254, 255}) {
+            std::string f = good;
+            f[i] = static_cast<char>(b);
+            files.push_back(f);
+        }
+        files.push_back(good.substr(0, i));
+    }
+    return files;
+}
+
+class DamagedFile : public BuilderDir {};
+
+TEST_F(DamagedFile, VerificationReportsOrPassesNeverCrashes) {
+    for (const std::string& file : Damaged()) {
+        Write("ZANDORE.KJV", file);
+        console::ClearScreen();
+        console::Window(1, 6, 80, 25);
+        try {
+            VerifyConcordance();
+            EXPECT_NE(LowerRow(3).find("Word count is "), std::string::npos);
+        } catch (const Stopped& stopped) {
+            EXPECT_EQ(stopped.status, 1);
+            EXPECT_NE(LowerRow(12).find(" sort error"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(DamagedFile, MergeKeepsWhatItCanReadAndNeverCrashes) {
+    Write("TempCord.txt", Record("b", 1, 1, 1) + Record("mmm", 1, 2, 3));
+    SortMemory sort;
+    ASSERT_EQ(WriteSortedRuns(sort), 1);
+    for (const std::string& file : Damaged()) {
+        Write("ZANDORE.KJV", file);
+        // The entries a reader finds in the damaged file.
+        std::vector<ConcordanceEntry> before;
+        MemorySource source(file);
+        ConcordanceEntry entry;
+        while (ReadEntry(source, entry) == EntryStatus::kEntry) before.push_back(entry);
+        MergeMemory memory;
+        try {
+            MergeRun('A', memory);
+        } catch (const Stopped& stopped) {
+            ADD_FAILURE() << "stopped with " << stopped.status;
+            continue;
+        }
+        // Each of them is still there, word and references, with the run's words added.
+        std::string after = Read("ZANDORE.KJV");
+        MemorySource merged(after);
+        std::vector<ConcordanceEntry> now;
+        while (ReadEntry(merged, entry) == EntryStatus::kEntry) now.push_back(entry);
+        for (const ConcordanceEntry& e : before) {
+            bool kept = false;
+            for (const ConcordanceEntry& n : now) {
+                kept |= n.word == e.word && n.references.find(e.references) != std::string::npos;
+            }
+            EXPECT_TRUE(kept) << "entry of " << e.word.size() << " bytes lost";
+        }
+        EXPECT_NE(after.find("\xff" "b\xfe"), std::string::npos);
+        EXPECT_NE(after.find("\xff" "mmm\xfe"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace zd
