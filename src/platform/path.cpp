@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -58,6 +59,25 @@ std::optional<std::string> FindEntry(const std::string& dir, std::string_view na
     return Join(dir, *best);
 }
 
+// Directories found by a case-insensitive scan, keyed by the parent and the name as asked. An
+// upper-cased DIR= value meets the same few directories on every open (thousands in a build);
+// without this each open lists them again. An entry is used only while it is still a directory,
+// and only after the exact name has been tried, so an exact match still wins.
+std::optional<std::string> FindDirectory(const std::string& dir, std::string_view name) {
+    static std::unordered_map<std::string, std::string> cache;
+    std::string exact = Join(dir, name);
+    if (IsDir(exact)) return exact;
+    std::string key = dir + '\0' + std::string(name);
+    if (auto hit = cache.find(key); hit != cache.end()) {
+        if (IsDir(hit->second)) return hit->second;
+        cache.erase(hit);
+    }
+    std::optional<std::string> found = FindEntry(dir, name);
+    if (!found || !IsDir(*found)) return std::nullopt;
+    cache.emplace(std::move(key), *found);
+    return found;
+}
+
 HostPath Resolve(std::string_view dos_name, bool for_create) {
     HostPath result;
     std::string base;
@@ -92,8 +112,8 @@ HostPath Resolve(std::string_view dos_name, bool for_create) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size() && !names_directory;
         if (!last) {
-            std::optional<std::string> found = FindEntry(current, parts[i]);
-            if (!found || !IsDir(*found)) {
+            std::optional<std::string> found = FindDirectory(current, parts[i]);
+            if (!found) {
                 result.error = kPathNotFound;
                 return result;
             }

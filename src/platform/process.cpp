@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,17 @@
 namespace zd {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The coarse monotonic clock costs a few nanoseconds a call, against ~30 for steady_clock; the
+// throttle asks it on every change of the screen model (millions in a build) and needs only
+// millisecond resolution.
+struct Clock {
+    using time_point = std::chrono::nanoseconds;
+    static time_point now() {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+};
 
 bool g_live = false;              // stdout is a terminal: draw as we go
 Clock::time_point g_last_draw{};  // throttles live drawing to about 20 pictures a second

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/console.h"
@@ -54,6 +55,16 @@ TEST_F(PlatformTest, UpperCasedAbsoluteHostPathIsFound) {
     HostPath host = ResolveExisting(upper);
     ASSERT_EQ(host.error, 0);
     EXPECT_EQ(host.path.substr(host.path.size() - 21), "drive_c/Bible/gen.txt");
+}
+
+TEST_F(PlatformTest, ADirectoryFoundOnceIsNotTrustedAfterItMoves) {
+    WriteFile(dir_ / "drive_c/Bible/gen.txt", "x");
+    ASSERT_EQ(ResolveExisting("C:\\BIBLE\\GEN.TXT").error, 0);
+    std::filesystem::rename(dir_ / "drive_c/Bible", dir_ / "drive_c/old");
+    EXPECT_EQ(ResolveExisting("C:\\BIBLE\\GEN.TXT").error, kPathNotFound);
+    testkit::MakeDir(dir_ / "drive_c/bIBLE");
+    WriteFile(dir_ / "drive_c/bIBLE/gen.txt", "y");
+    EXPECT_EQ(ResolveExisting("C:\\BIBLE\\GEN.TXT").path, dir_ / "drive_c/bIBLE/gen.txt");
 }
 
 TEST_F(PlatformTest, ErrorsAreDosNumbers) {
