@@ -7,6 +7,7 @@
 // so that CTest runs them side by side; together they cover every N.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -20,7 +21,7 @@ namespace zd::reliability {
 namespace {
 
 // zdbuild's walk is some 500 operations long; the others' are short enough for one test each.
-int SlicesOf(const std::string& job) { return job == "zdbuild" ? 6 : 1; }
+int SlicesOf(const std::string& job) { return job.rfind("zdbuild", 0) == 0 ? 6 : 1; }
 
 struct Walk {
     const char* job;
@@ -33,7 +34,9 @@ void PrintTo(const Walk& walk, std::ostream* os) {
 }
 
 std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
-    return std::string(info.param.job) + "_" + info.param.fault + "_" + std::to_string(info.param.slice);
+    std::string name = std::string(info.param.job) + "_" + info.param.fault + "_" + std::to_string(info.param.slice);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 class FaultWalk : public ::testing::TestWithParam<Walk> {};
@@ -91,8 +94,9 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
 
 std::vector<Walk> Walks() {
     std::vector<Walk> walks;
-    for (const char* job : {"zdbuild", "zdconv", "zdunload", "zdload", "zdimport"}) {
+    for (const char* job : {"zdbuild", "zdbuild-first", "zdconv", "zdunload", "zdload", "zdimport", "zdtally"}) {
         for (const char* fault : {"5", "short", "kill"}) {
+            if (std::string(job) == "zdtally" && std::string(fault) == "short") continue;  // it writes nothing
             for (int slice = 0; slice < SlicesOf(job); ++slice) walks.push_back({job, fault, slice});
         }
     }

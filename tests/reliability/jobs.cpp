@@ -105,12 +105,14 @@ std::string BookText(int book, int words) {
     return text;
 }
 
+// With `first_build`, no master exists before: the build of books 1 and 2 makes the first one,
+// and a stop must leave either no master or the one after a run.
 class BuildJob : public Job {
 public:
-    explicit BuildJob(const std::string& root) {
+    BuildJob(const std::string& root, bool first_build) : first_build_(first_build) {
         LayBooks(root);
         Checked(Build(root, 3, 4, {}), "zdbuild 3 4");
-        before_ = Master(root);
+        before_ = first_build ? kNoMaster : Master(root);
         Prepare(root);
         Checked(Build(root, 1, 2, {}), "zdbuild 1 2");
         after_ = Master(root);
@@ -130,14 +132,14 @@ public:
             states_.push_back(Master(root));
         }
         fs::remove(hit);
-        if (before_.empty() || after_ == before_ || states_.size() < 5) {
+        if (before_.empty() || after_ == before_ || states_.size() < (first_build ? 4u : 5u)) {
             throw std::runtime_error("the zdbuild fixture does not merge several runs");
         }
     }
-    std::string Name() const override { return "zdbuild"; }
+    std::string Name() const override { return first_build_ ? "zdbuild-first" : "zdbuild"; }
     void Prepare(const std::string& root) const override {
         LayBooks(root);
-        WriteFile(root + "/c/BIBLE/ZANDORE.KJV", before_);
+        if (!first_build_) WriteFile(root + "/c/BIBLE/ZANDORE.KJV", before_);
     }
     RunResult Run(const std::string& root, RunOptions options) const override {
         return Build(root, 1, 2, std::move(options), Launch);
@@ -165,7 +167,12 @@ private:
         const int words[] = {3400, 300, 250, 200};
         for (int k = 0; k < 4; ++k) WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
     }
-    static std::string Master(const std::string& root) { return ReadFile(root + "/c/BIBLE/ZANDORE.KJV"); }
+    // The master's bytes, or kNoMaster when there is none (an empty file is not "none").
+    static constexpr const char* kNoMaster = "(no master)";
+    static std::string Master(const std::string& root) {
+        std::string path = root + "/c/BIBLE/ZANDORE.KJV";
+        return testkit::Exists(path) ? ReadFile(path) : kNoMaster;
+    }
     static RunResult Build(const std::string& root, int first, int last, RunOptions options,
                            decltype(&Launch) run = testkit::Run) {
         options.env["ZANDORE_DRIVE_C"] = root + "/c";
@@ -174,8 +181,56 @@ private:
                    root + "/work", options);
     }
 
+    const bool first_build_;
     std::string before_, after_;
     std::vector<std::string> states_;
+};
+
+// zdtally writes nothing but a "Garbage" line for a bad byte: what it must get right is the
+// count, and never show one after a failure.
+class TallyJob : public Job {
+public:
+    explicit TallyJob(const std::string& root) {
+        LayBooks(root);
+        RunResult run = Checked(Run(root, {}), "zdtally");
+        result_ = run.Row(18);
+        if (result_.rfind("Word ", 0) != 0) throw std::runtime_error("no zdtally result: " + run.out);
+    }
+    std::string Name() const override { return "zdtally"; }
+    void Prepare(const std::string& root) const override { LayBooks(root); }
+    RunResult Run(const std::string& root, RunOptions options) const override {
+        options.env["ZANDORE_DRIVE_C"] = root + "/c";
+        options.timeout_seconds = 60;
+        RunResult run = Launch(testkit::ProgramPath("zdtally"), {"ab", "1", "4"}, root + "/work", options);
+        WriteFile(root + "/work/result", run.Row(18));  // the result line, for Done and Safe
+        return run;
+    }
+    std::vector<std::string> Inputs() const override {
+        std::vector<std::string> inputs;
+        for (const char* name : kBookFiles) inputs.push_back(std::string("c/BIBLE/") + name);
+        return inputs;
+    }
+    std::string DataFolder() const override { return "work"; }
+    // Judged by the screen: the last run's result line, kept by Run.
+    std::string Done(const std::string& root) const override {
+        std::string shown = ReadFile(root + "/work/result");
+        return shown == result_ ? "" : "the count shown is \"" + shown + "\", not \"" + result_ + "\"";
+    }
+    std::string Safe(const std::string& root) const override {
+        std::string shown = ReadFile(root + "/work/result");
+        return shown.empty() ? "" : "a count is shown after a failure: " + shown;
+    }
+
+private:
+    static void LayBooks(const std::string& root) {
+        Empty(root);
+        testkit::MakeDir(root + "/work");
+        testkit::MakeDir(root + "/c/BIBLE");
+        const int words[] = {3400, 300, 250, 200};
+        for (int k = 0; k < 4; ++k) WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
+    }
+
+    std::string result_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -413,7 +468,9 @@ const Job& GetJob(const std::string& name, const std::string& root) {
     std::lock_guard<std::mutex> guard(lock);
     std::unique_ptr<Job>& job = jobs[name + "@" + root];
     if (!job) {
-        if (name == "zdbuild") job = std::make_unique<BuildJob>(root);
+        if (name == "zdbuild") job = std::make_unique<BuildJob>(root, false);
+        else if (name == "zdbuild-first") job = std::make_unique<BuildJob>(root, true);
+        else if (name == "zdtally") job = std::make_unique<TallyJob>(root);
         else if (name == "zdconv") job = std::make_unique<ConvertJob>(root);
         else if (name == "zdunload") job = std::make_unique<UnloadJob>(root);
         else if (name == "zdload") job = std::make_unique<LoadJob>(root);

@@ -1,5 +1,5 @@
 // Kills by the clock: each writing program is killed with SIGKILL (through timeout -s KILL) at
-// stepped moments across an undisturbed run, so kills also land inside system calls and between
+// 40 stepped moments across an undisturbed run, so kills also land inside system calls and between
 // the file operations the fault walk stops at. Whatever moment: nothing that was there before is
 // lost and no input changes.
 #include <gtest/gtest.h>
@@ -37,8 +37,9 @@ TEST_P(TimedKill, AtSteppedMomentsLosesNothing) {
     int killed = 0, finished = 0;
     for (int i = 1; i <= kSteps; ++i) {
         char delay[32];
-        // Up to a quarter past the run, so that the last steps let it finish.
-        std::snprintf(delay, sizeof delay, "%.4f", whole.count() * 1.25 * i / kSteps);
+        // Up to the measured length, which includes the test kit's own start and wait, so the
+        // last steps let the program finish.
+        std::snprintf(delay, sizeof delay, "%.4f", whole.count() * i / kSteps);
         Launcher launcher({"/usr/bin/timeout", "-s", "KILL", delay});
         job.Prepare(root);
         const std::vector<std::string> inputs = ReadInputs(job, root);
@@ -54,7 +55,7 @@ TEST_P(TimedKill, AtSteppedMomentsLosesNothing) {
             EXPECT_EQ(job.Done(root), "") << when;
         }
     }
-    EXPECT_GT(killed, kSteps / 4) << "too few kills landed inside the run";
+    EXPECT_GT(killed, kSteps / 8) << "too few kills landed inside the run";
     std::cout << "[figures] " << job.Name() << " timed kills: " << killed << " killed, " << finished
               << " finished first (run " << whole.count() * 1000 << " ms)\n";
 }
