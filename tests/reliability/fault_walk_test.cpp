@@ -34,7 +34,8 @@ void PrintTo(const Walk& walk, std::ostream* os) {
 }
 
 std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
-    std::string name = std::string(info.param.job) + "_" + info.param.fault + "_" + std::to_string(info.param.slice);
+    std::string name = std::string(info.param.job) + "_" + info.param.fault + "_" +
+                       std::to_string(info.param.slice);
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
@@ -63,8 +64,9 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
         std::filesystem::remove(hit);
         testkit::RunResult run = job.Run(root, options);
         const bool fired = testkit::Exists(hit);
-        const std::string when = job.Name() + ", fault " + fault + " at operation " + std::to_string(n) +
-                                 " (" + testkit::ReadFile(hit) + "), exit " + std::to_string(run.exit_code);
+        const std::string when = job.Name() + ", fault " + fault + " at operation " +
+                                 std::to_string(n) + " (" + testkit::ReadFile(hit) + "), exit " +
+                                 std::to_string(run.exit_code);
 
         EXPECT_EQ(ReadInputs(job, root), inputs) << when << ": an input file changed";
         if (!fired) {
@@ -94,10 +96,13 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
 
 std::vector<Walk> Walks() {
     std::vector<Walk> walks;
-    for (const char* job : {"zdbuild", "zdbuild-first", "zdconv", "zdunload", "zdload", "zdimport", "zdtally"}) {
+    for (const char* job :
+         {"zdbuild", "zdbuild-first", "zdconv", "zdunload", "zdload", "zdimport", "zdtally"}) {
         for (const char* fault : {"5", "short", "kill"}) {
-            if (std::string(job) == "zdtally" && std::string(fault) == "short") continue;  // it writes nothing
-            for (int slice = 0; slice < SlicesOf(job); ++slice) walks.push_back({job, fault, slice});
+            if (std::string(job) == "zdtally" && std::string(fault) == "short")
+                continue;  // it writes nothing
+            for (int slice = 0; slice < SlicesOf(job); ++slice)
+                walks.push_back({job, fault, slice});
         }
     }
     return walks;

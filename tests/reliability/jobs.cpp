@@ -99,7 +99,8 @@ std::string BookText(int book, int words) {
         }
         std::string word;
         int length = 1 + static_cast<int>(next() % 9);
-        for (int c = 0; c < length; ++c) word += static_cast<char>('a' + next() % (c == 0 ? 26 : 5));
+        for (int c = 0; c < length; ++c)
+            word += static_cast<char>('a' + next() % (c == 0 ? 26 : 5));
         text += word + (n % 11 == 10 ? ".\r\n" : " ");
     }
     return text;
@@ -108,7 +109,7 @@ std::string BookText(int book, int words) {
 // With `first_build`, no master exists before: the build of books 1 and 2 makes the first one,
 // and a stop must leave either no master or the one after a run.
 class BuildJob : public Job {
-public:
+  public:
     BuildJob(const std::string& root, bool first_build) : first_build_(first_build) {
         LayBooks(root);
         Checked(Build(root, 3, 4, {}), "zdbuild 3 4");
@@ -151,21 +152,25 @@ public:
         return inputs;
     }
     std::string Done(const std::string& root) const override {
-        return Master(root) == after_ ? "" : Describe("the master", Master(root)) + " is not the new one";
+        return Master(root) == after_
+                   ? ""
+                   : Describe("the master", Master(root)) + " is not the new one";
     }
     std::string Safe(const std::string& root) const override {
         std::string master = Master(root);
         if (std::find(states_.begin(), states_.end(), master) != states_.end()) return "";
-        return Describe("the master", master) + " is neither the one before, nor the one after a run";
+        return Describe("the master", master) +
+               " is neither the one before, nor the one after a run";
     }
 
-private:
+  private:
     static void LayBooks(const std::string& root) {
         Empty(root);
         testkit::MakeDir(root + "/work");
         testkit::MakeDir(root + "/c/BIBLE");
         const int words[] = {3400, 300, 250, 200};
-        for (int k = 0; k < 4; ++k) WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
+        for (int k = 0; k < 4; ++k)
+            WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
     }
     // The master's bytes, or kNoMaster when there is none (an empty file is not "none").
     static constexpr const char* kNoMaster = "(no master)";
@@ -189,19 +194,21 @@ private:
 // zdtally writes nothing but a "Garbage" line for a bad byte: what it must get right is the
 // count, and never show one after a failure.
 class TallyJob : public Job {
-public:
+  public:
     explicit TallyJob(const std::string& root) {
         LayBooks(root);
         RunResult run = Checked(Run(root, {}), "zdtally");
         result_ = run.Row(18);
-        if (result_.rfind("Word ", 0) != 0) throw std::runtime_error("no zdtally result: " + run.out);
+        if (result_.rfind("Word ", 0) != 0)
+            throw std::runtime_error("no zdtally result: " + run.out);
     }
     std::string Name() const override { return "zdtally"; }
     void Prepare(const std::string& root) const override { LayBooks(root); }
     RunResult Run(const std::string& root, RunOptions options) const override {
         options.env["ZANDORE_DRIVE_C"] = root + "/c";
         options.timeout_seconds = 60;
-        RunResult run = Launch(testkit::ProgramPath("zdtally"), {"ab", "1", "4"}, root + "/work", options);
+        RunResult run =
+            Launch(testkit::ProgramPath("zdtally"), {"ab", "1", "4"}, root + "/work", options);
         WriteFile(root + "/work/result", run.Row(18));  // the result line, for Done and Safe
         return run;
     }
@@ -214,20 +221,22 @@ public:
     // Judged by the screen: the last run's result line, kept by Run.
     std::string Done(const std::string& root) const override {
         std::string shown = ReadFile(root + "/work/result");
-        return shown == result_ ? "" : "the count shown is \"" + shown + "\", not \"" + result_ + "\"";
+        return shown == result_ ? ""
+                                : "the count shown is \"" + shown + "\", not \"" + result_ + "\"";
     }
     std::string Safe(const std::string& root) const override {
         std::string shown = ReadFile(root + "/work/result");
         return shown.empty() ? "" : "a count is shown after a failure: " + shown;
     }
 
-private:
+  private:
     static void LayBooks(const std::string& root) {
         Empty(root);
         testkit::MakeDir(root + "/work");
         testkit::MakeDir(root + "/c/BIBLE");
         const int words[] = {3400, 300, 250, 200};
-        for (int k = 0; k < 4; ++k) WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
+        for (int k = 0; k < 4; ++k)
+            WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
     }
 
     std::string result_;
@@ -237,13 +246,14 @@ private:
 // zdconv: a version 2 file of about 70 KB (three blocks in, three out) into a new file.
 
 class ConvertJob : public Job {
-public:
+  public:
     explicit ConvertJob(const std::string&) {
         // Words in ascending order, each with 1 to 12 references; version 2 puts 188 on each
         // book byte, version 3 frames each entry with 255 and 254 and ends with one 0.
         std::uint32_t seed = 4242;
         for (int i = 0; i < 3000; ++i) {
-            std::string word = {static_cast<char>('a' + i / 676), static_cast<char>('a' + i / 26 % 26),
+            std::string word = {static_cast<char>('a' + i / 676),
+                                static_cast<char>('a' + i / 26 % 26),
                                 static_cast<char>('a' + i % 26)};
             word += std::string(static_cast<std::size_t>(i % 5), 'x');
             v3_ += '\xff' + word + '\xfe';
@@ -252,8 +262,10 @@ public:
             int refs = 1 + static_cast<int>((seed >> 16) % 12);
             for (int r = 0; r < refs; ++r) {
                 int book = 1 + (i + r) % 66, chapter = 1 + r % 50, verse = 1 + (i * 7 + r) % 176;
-                v3_ += {static_cast<char>(book), static_cast<char>(chapter), static_cast<char>(verse)};
-                v2_ += {static_cast<char>(book + 188), static_cast<char>(chapter), static_cast<char>(verse)};
+                v3_ +=
+                    {static_cast<char>(book), static_cast<char>(chapter), static_cast<char>(verse)};
+                v2_ += {static_cast<char>(book + 188), static_cast<char>(chapter),
+                        static_cast<char>(verse)};
             }
         }
         v3_ += '\0';
@@ -278,7 +290,7 @@ public:
     // The output is a new file, written in place; after a stop the program says it is incomplete.
     std::string Safe(const std::string&) const override { return ""; }
 
-private:
+  private:
     std::string v2_, v3_;
 };
 
@@ -307,7 +319,7 @@ RunResult RunTransfer(const std::string& program, const std::string& root, RunOp
 }
 
 class UnloadJob : public Job {
-public:
+  public:
     explicit UnloadJob(const std::string&) {}
     std::string Name() const override { return "zdunload"; }
     void Prepare(const std::string& root) const override {
@@ -328,15 +340,18 @@ public:
         for (std::size_t k = 1; k <= disks.size(); ++k) {
             auto it = disks.find("ZANDORE.KJ" + std::to_string(k));
             if (it == disks.end()) return "the disk files are not ZANDORE.KJ1 onwards";
-            if (k < disks.size() && it->second.size() % 32000 != 0) return it->first + " ends in a part block";
+            if (k < disks.size() && it->second.size() % 32000 != 0)
+                return it->first + " ends in a part block";
             joined += it->second;
         }
         if (joined != kSetData) return "the disks do not hold the source";
-        RunResult load = testkit::Run(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "CHECK.KJV"}, root,
-                                      {.env = {{"ZANDORE_DRIVE_A", root + "/a"}}});
+        RunResult load =
+            testkit::Run(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "CHECK.KJV"}, root,
+                         {.env = {{"ZANDORE_DRIVE_A", root + "/a"}}});
         std::string loaded = ReadFile(root + "/CHECK.KJV");
         std::filesystem::remove(root + "/CHECK.KJV");
-        if (load.exit_code != 0 || loaded != kSetData) return "the set does not load back\n" + load.out;
+        if (load.exit_code != 0 || loaded != kSetData)
+            return "the set does not load back\n" + load.out;
         return "";
     }
     // Disk files are new; a stopped unload says to start over.
@@ -344,7 +359,7 @@ public:
 };
 
 class LoadJob : public Job {
-public:
+  public:
     explicit LoadJob(const std::string&) {}
     std::string Name() const override { return "zdload"; }
     void Prepare(const std::string& root) const override {
@@ -370,7 +385,8 @@ public:
     std::string Safe(const std::string& root) const override {
         std::string target = ReadFile(root + "/ZANDORE.KJV");
         if (target == kOldMaster || target == kSetData) return "";
-        return Describe("ZANDORE.KJV", target) + " is neither the old concordance nor the loaded one";
+        return Describe("ZANDORE.KJV", target) +
+               " is neither the old concordance nor the loaded one";
     }
 };
 
@@ -381,8 +397,8 @@ public:
 std::string VerseLines(const std::string& abbrev, int chapters, int seed) {
     std::string text;
     std::uint32_t x = static_cast<std::uint32_t>(seed);
-    const char* words[] = {"and", "the", "LORD", "spake", "unto", "Moses", "saying", "children",
-                           "of", "Israel", "God", "said", "Let", "there", "be", "light"};
+    const char* words[] = {"and", "the",    "LORD", "spake", "unto", "Moses", "saying", "children",
+                           "of",  "Israel", "God",  "said",  "Let",  "there", "be",     "light"};
     for (int c = 1; c <= chapters; ++c) {
         for (int v = 1; v <= 30; ++v) {
             text += abbrev + std::to_string(c) + ":" + std::to_string(v);
@@ -397,7 +413,7 @@ std::string VerseLines(const std::string& abbrev, int chapters, int seed) {
 }
 
 class ImportJob : public Job {
-public:
+  public:
     explicit ImportJob(const std::string& root) {
         Empty(root);
         LayInputs(root);
@@ -407,7 +423,8 @@ public:
         Prepare(root);
         Checked(Import(root, "in/new.txt", {}), "zdimport new.txt");
         new_ = ReadFolder(root + "/out");
-        if (!old_.count("ZANDORE.DEF") || old_ == new_) throw std::runtime_error("bad zdimport fixture");
+        if (!old_.count("ZANDORE.DEF") || old_ == new_)
+            throw std::runtime_error("bad zdimport fixture");
     }
     std::string Name() const override { return "zdimport"; }
     bool UsesScreen() const override { return false; }
@@ -428,11 +445,13 @@ public:
     std::string Safe(const std::string& root) const override {
         Files now = ReadFolder(root + "/out");
         for (auto it = now.begin(); it != now.end();) {
-            bool part = it->first.size() > 5 && it->first.compare(it->first.size() - 5, 5, ".part") == 0;
+            bool part =
+                it->first.size() > 5 && it->first.compare(it->first.size() - 5, 5, ".part") == 0;
             it = part ? now.erase(it) : std::next(it);
         }
         if (now.count("ZANDORE.DEF")) {
-            return now == old_ || now == new_ ? "" : "a ZANDORE.DEF beside a mixed or partial import";
+            return now == old_ || now == new_ ? ""
+                                              : "a ZANDORE.DEF beside a mixed or partial import";
         }
         for (const auto& [name, bytes] : now) {
             bool whole = (old_.count(name) && old_.at(name) == bytes) ||
@@ -442,11 +461,12 @@ public:
         return "";
     }
 
-private:
+  private:
     static void LayInputs(const std::string& root) {
         testkit::MakeDir(root + "/in");
         WriteFile(root + "/in/old.txt", VerseLines("Ge", 3, 1) + VerseLines("Ex", 2, 2));
-        WriteFile(root + "/in/new.txt", VerseLines("Ge", 4, 3) + VerseLines("Le", 2, 4) + VerseLines("Nu", 1, 5));
+        WriteFile(root + "/in/new.txt",
+                  VerseLines("Ge", 4, 3) + VerseLines("Le", 2, 4) + VerseLines("Nu", 1, 5));
     }
     static RunResult Import(const std::string& root, const std::string& input, RunOptions options,
                             decltype(&Launch) run = testkit::Run) {
@@ -468,14 +488,22 @@ const Job& GetJob(const std::string& name, const std::string& root) {
     std::lock_guard<std::mutex> guard(lock);
     std::unique_ptr<Job>& job = jobs[name + "@" + root];
     if (!job) {
-        if (name == "zdbuild") job = std::make_unique<BuildJob>(root, false);
-        else if (name == "zdbuild-first") job = std::make_unique<BuildJob>(root, true);
-        else if (name == "zdtally") job = std::make_unique<TallyJob>(root);
-        else if (name == "zdconv") job = std::make_unique<ConvertJob>(root);
-        else if (name == "zdunload") job = std::make_unique<UnloadJob>(root);
-        else if (name == "zdload") job = std::make_unique<LoadJob>(root);
-        else if (name == "zdimport") job = std::make_unique<ImportJob>(root);
-        else throw std::invalid_argument("no job " + name);
+        if (name == "zdbuild")
+            job = std::make_unique<BuildJob>(root, false);
+        else if (name == "zdbuild-first")
+            job = std::make_unique<BuildJob>(root, true);
+        else if (name == "zdtally")
+            job = std::make_unique<TallyJob>(root);
+        else if (name == "zdconv")
+            job = std::make_unique<ConvertJob>(root);
+        else if (name == "zdunload")
+            job = std::make_unique<UnloadJob>(root);
+        else if (name == "zdload")
+            job = std::make_unique<LoadJob>(root);
+        else if (name == "zdimport")
+            job = std::make_unique<ImportJob>(root);
+        else
+            throw std::invalid_argument("no job " + name);
     }
     return *job;
 }
@@ -491,7 +519,8 @@ std::vector<std::string> ReadInputs(const Job& job, const std::string& root) {
 
 std::string JudgeStop(const Job& job, const RunResult& run) {
     const std::string said = "\n" + run.out + run.err;
-    if (run.exit_code >= 128) return "killed by signal " + std::to_string(run.exit_code - 128) + said;
+    if (run.exit_code >= 128)
+        return "killed by signal " + std::to_string(run.exit_code - 128) + said;
     if (run.exit_code == 0) return "";
     static const std::regex report("Runtime error (\\d{3}) at [^\\n]+\\.\\n$");
     std::smatch match;
@@ -514,8 +543,11 @@ std::string JudgeStop(const Job& job, const RunResult& run) {
         return message ? "" : "exit code 1 without a message" + said;
     }
     if (!job.UsesScreen()) return "exit code " + std::to_string(run.exit_code) + said;
-    if (!reported) return "exit code " + std::to_string(run.exit_code) + " without the run-time error report" + said;
-    if (std::stoi(match[1].str()) != run.exit_code) return "the report's number is not the exit code" + said;
+    if (!reported)
+        return "exit code " + std::to_string(run.exit_code) + " without the run-time error report" +
+               said;
+    if (std::stoi(match[1].str()) != run.exit_code)
+        return "the report's number is not the exit code" + said;
     return "";
 }
 

@@ -14,7 +14,7 @@
 namespace zd::reliability {
 
 class Job {
-public:
+  public:
     virtual ~Job() = default;
     virtual std::string Name() const = 0;
     // Empties `root` (the same folder for every run of a test, since some files record their own
@@ -42,7 +42,7 @@ const Job& GetJob(const std::string& name, const std::string& root);
 // While one lives, every Job::Run starts its program through `prefix` (for example
 // {"/usr/bin/prlimit", "--nofile=5"}); reference runs and checks do not.
 class Launcher {
-public:
+  public:
     explicit Launcher(std::vector<std::string> prefix);
     ~Launcher();
     Launcher(const Launcher&) = delete;

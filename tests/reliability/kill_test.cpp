@@ -29,7 +29,8 @@ TEST_P(TimedKill, AtSteppedMomentsLosesNothing) {
         job.Prepare(root);
         auto started = std::chrono::steady_clock::now();
         testkit::RunResult run = job.Run(root, {});
-        whole = std::min<std::chrono::duration<double>>(whole, std::chrono::steady_clock::now() - started);
+        whole = std::min<std::chrono::duration<double>>(whole,
+                                                        std::chrono::steady_clock::now() - started);
         ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     }
 
@@ -44,7 +45,8 @@ TEST_P(TimedKill, AtSteppedMomentsLosesNothing) {
         job.Prepare(root);
         const std::vector<std::string> inputs = ReadInputs(job, root);
         testkit::RunResult run = job.Run(root, {});
-        const std::string when = job.Name() + " killed after " + delay + " s, exit " + std::to_string(run.exit_code);
+        const std::string when =
+            job.Name() + " killed after " + delay + " s, exit " + std::to_string(run.exit_code);
         EXPECT_EQ(ReadInputs(job, root), inputs) << when << ": an input changed";
         if (run.exit_code == 137) {
             ++killed;

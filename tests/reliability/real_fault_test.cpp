@@ -1,9 +1,8 @@
 // Real faults, no injection: files that cannot be read, full disks, file-size and descriptor
 // limits, a read-only data folder, folders where files are expected, files that vanish between
 // runs.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +28,7 @@ using testkit::WriteFile;
 
 // A folder with drive C: holding C:\BIBLE\ (the default data folder) and a work folder.
 class RealFault : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testkit::MakeDir(dir_ / "work");
         testkit::MakeDir(dir_ / "c/BIBLE");
@@ -81,8 +80,8 @@ struct Tally {
 };
 
 // Runs `job` once in the state it prepares, with `options`, and judges the outcome.
-void RunJudged(const reliability::Job& job, const std::string& root, const testkit::RunOptions& options,
-               const std::string& when, Tally& tally) {
+void RunJudged(const reliability::Job& job, const std::string& root,
+               const testkit::RunOptions& options, const std::string& when, Tally& tally) {
     job.Prepare(root);
     const std::vector<std::string> inputs = reliability::ReadInputs(job, root);
     RunResult run = job.Run(root, options);
@@ -98,13 +97,14 @@ void RunJudged(const reliability::Job& job, const std::string& root, const testk
 }
 
 class Limits : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     testkit::TempDir dir_;
     const std::string root_ = dir_ / "root";
     const reliability::Job& job_ = reliability::GetJob(GetParam(), root_);
 };
 
-const long kSizes[] = {2048, 4096, 10000, 19000, 32000, 32001, 40000, 64000, 70000, 100000, 150000, 1 << 20};
+const long kSizes[] = {2048,  4096,  10000, 19000,  32000,  32001,
+                       40000, 64000, 70000, 100000, 150000, 1 << 20};
 
 // A file-size limit (RLIMIT_FSIZE, set through the real prlimit): every file, work files
 // included, is cut off at the limit as on a full disk.
@@ -112,7 +112,8 @@ TEST_P(Limits, FileSizeLimitThroughPrlimit) {
     Tally tally;
     for (long size : kSizes) {
         reliability::Launcher launcher({"/usr/bin/prlimit", "--fsize=" + std::to_string(size)});
-        RunJudged(job_, root_, {}, job_.Name() + " under prlimit --fsize=" + std::to_string(size), tally);
+        RunJudged(job_, root_, {}, job_.Name() + " under prlimit --fsize=" + std::to_string(size),
+                  tally);
     }
     EXPECT_GT(tally.stopped, 0) << "no limit was felt";
     EXPECT_GT(tally.done, 0) << "no limit let the job through";
@@ -123,8 +124,10 @@ TEST_P(Limits, DiskOfEverySize) {
     Tally tally;
     for (long size : kSizes) {
         testkit::RunOptions options;
-        options.env = {{"ZANDORE_DISK_SIZE_A", std::to_string(size)}, {"ZANDORE_DISK_SIZE_C", std::to_string(size)}};
-        RunJudged(job_, root_, options, job_.Name() + " on disks of " + std::to_string(size), tally);
+        options.env = {{"ZANDORE_DISK_SIZE_A", std::to_string(size)},
+                       {"ZANDORE_DISK_SIZE_C", std::to_string(size)}};
+        RunJudged(job_, root_, options, job_.Name() + " on disks of " + std::to_string(size),
+                  tally);
     }
     EXPECT_GT(tally.done, 0) << "no disk was large enough";
     // zdbuild writes its files in the work folder, which is on no drive, and renames the new
@@ -147,17 +150,19 @@ TEST_P(Limits, TooFewFileDescriptors) {
         reliability::Launcher launcher({"/usr/bin/prlimit", "--nofile=" + std::to_string(files)});
         job_.Prepare(root_);
         RunResult probe = job_.Run(root_, {});
-        if (probe.exit_code == 127 && probe.err.find("error while loading shared libraries") != std::string::npos) {
+        if (probe.exit_code == 127 &&
+            probe.err.find("error while loading shared libraries") != std::string::npos) {
             ++unstarted;
             continue;
         }
-        RunJudged(job_, root_, {}, job_.Name() + " under prlimit --nofile=" + std::to_string(files), tally);
+        RunJudged(job_, root_, {}, job_.Name() + " under prlimit --nofile=" + std::to_string(files),
+                  tally);
     }
     // zdimport holds one file open at a time: what lets the loader start lets it work.
     if (job_.Name() != "zdimport") EXPECT_GT(tally.stopped, 0) << "no limit was felt";
     EXPECT_GT(tally.done, 0) << "no limit let the job through";
-    std::cout << "[figures] " << job_.Name() << " --nofile: " << unstarted << " limits too low to start, "
-              << tally.stopped << " stopped, done at the next\n";
+    std::cout << "[figures] " << job_.Name() << " --nofile: " << unstarted
+              << " limits too low to start, " << tally.stopped << " stopped, done at the next\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,7 +170,7 @@ TEST_P(Limits, TooFewFileDescriptors) {
 // immutable (chattr +i), which does; where neither works the test is skipped.
 
 class ReadOnlyFolder {
-public:
+  public:
     explicit ReadOnlyFolder(std::string path) : path_(std::move(path)) {
         if (::geteuid() == 0) {
             immutable_ = true;
@@ -193,7 +198,7 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     std::string path_;
     bool immutable_ = false, ok_ = false;
 };
@@ -248,26 +253,29 @@ TEST_P(FolderForFile, IsAClearStopAndStays) {
     EXPECT_EQ(ReadFile(path + "/inside"), "kept") << when;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         if (job.Inputs()[k] == GetParam().path) continue;  // the folder stands in for this input
-        EXPECT_EQ(reliability::ReadInputs(job, root)[k], inputs[k]) << when << ": " << job.Inputs()[k];
+        EXPECT_EQ(reliability::ReadInputs(job, root)[k], inputs[k])
+            << when << ": " << job.Inputs()[k];
     }
 }
 
 std::string FolderCaseName(const ::testing::TestParamInfo<FolderCase>& info) {
     std::string name = std::string(info.param.job) + "_";
-    for (const char* c = info.param.path; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    for (const char* c = info.param.path; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderForFile,
-    ::testing::Values(FolderCase{"zdbuild", "c/BIBLE/ZANDORE.KJV"}, FolderCase{"zdbuild", "c/BIBLE/EXO.TXT"},
-                      FolderCase{"zdbuild", "work/TempCord.txt"}, FolderCase{"zdbuild", "work/BookDone"},
-                      FolderCase{"zdbuild", "work/ASort.txt"}, FolderCase{"zdconv", "OLD.KJV"},
-                      FolderCase{"zdconv", "NEW.KJV"}, FolderCase{"zdunload", "ZANDORE.KJV"},
-                      FolderCase{"zdunload", "a/ZANDORE.KJ2"}, FolderCase{"zdload", "ZANDORE.KJV"},
-                      FolderCase{"zdload", "a/ZANDORE.KJ2"}, FolderCase{"zdload", "ZDLOAD.$$$"},
-                      FolderCase{"zdimport", "in/new.txt"}, FolderCase{"zdimport", "out/GEN.TXT"},
-                      FolderCase{"zdimport", "out/ZANDORE.DEF"}, FolderCase{"zdimport", "out/LEV.TXT.part"}),
+    ::testing::Values(
+        FolderCase{"zdbuild", "c/BIBLE/ZANDORE.KJV"}, FolderCase{"zdbuild", "c/BIBLE/EXO.TXT"},
+        FolderCase{"zdbuild", "work/TempCord.txt"}, FolderCase{"zdbuild", "work/BookDone"},
+        FolderCase{"zdbuild", "work/ASort.txt"}, FolderCase{"zdconv", "OLD.KJV"},
+        FolderCase{"zdconv", "NEW.KJV"}, FolderCase{"zdunload", "ZANDORE.KJV"},
+        FolderCase{"zdunload", "a/ZANDORE.KJ2"}, FolderCase{"zdload", "ZANDORE.KJV"},
+        FolderCase{"zdload", "a/ZANDORE.KJ2"}, FolderCase{"zdload", "ZDLOAD.$$$"},
+        FolderCase{"zdimport", "in/new.txt"}, FolderCase{"zdimport", "out/GEN.TXT"},
+        FolderCase{"zdimport", "out/ZANDORE.DEF"}, FolderCase{"zdimport", "out/LEV.TXT.part"}),
     FolderCaseName);
 
 // ---------------------------------------------------------------------------------------------
@@ -315,8 +323,10 @@ TEST_F(RealFault, ConversionInputThatVanishesWritesNothing) {
 // The defaults file of an import goes: zdbuild falls back to C:\BIBLE\, which is not mapped
 // here, and stops without writing into the import's folder.
 TEST_F(RealFault, DefaultsFileThatVanishesAfterTheImportWritesNothingIntoTheImport) {
-    WriteFile(dir_ / "work/kjv.txt", "Ge1:1 In the beginning God created the heaven and the earth.\n");
-    RunResult import = testkit::Run(testkit::ProgramPath("zdimport"), {"kjv.txt", "."}, dir_ / "work");
+    WriteFile(dir_ / "work/kjv.txt",
+              "Ge1:1 In the beginning God created the heaven and the earth.\n");
+    RunResult import =
+        testkit::Run(testkit::ProgramPath("zdimport"), {"kjv.txt", "."}, dir_ / "work");
     ASSERT_EQ(import.exit_code, 0) << import.out << import.err;
     fs::remove(dir_ / "work/ZANDORE.DEF");
     const auto before = Tree(dir_ / "work");
