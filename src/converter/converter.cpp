@@ -27,8 +27,23 @@ constexpr int kLastLetter = kBookOffset;
 // and is then copied as a letter of the entry whose references it follows.
 constexpr int kLastEntryOpener = kBookOffset - 1;
 
-// Thrown inside the conversion when a block cannot be moved; Convert turns it into its result.
-struct BlockFailure {};
+// Thrown inside the conversion when it must stop (a block cannot be moved, or the input holds
+// what version 3 cannot store); Convert turns it into its result.
+struct Stopped {};
+
+// A chapter or verse byte version 3 can store: 0, 254 and 255 are its separators. Adding 2
+// moves exactly those three to 0, 1 and 2.
+inline bool Storable(std::uint8_t byte) {
+    return static_cast<std::uint8_t>(byte + 2) > 2;
+}
+
+// Storable for the second and third bytes of `word4` (a reference's chapter and verse, in memory
+// order) with one test: 2 is added to both, and a sum below 3 in either is a separator. The
+// carry out of the chapter byte happens only when the chapter byte itself is one.
+inline bool BothStorable(std::uint32_t word4) {
+    std::uint32_t sums = ((word4 + 0x020200u) >> 8) & 0xFFFFu;
+    return ((sums - 0x0303u) & ~sums & 0x8080u) == 0;
+}
 
 class Conversion {
 public:
@@ -38,7 +53,7 @@ public:
     Result Run() {
         try {
             Convert();
-        } catch (const BlockFailure&) {
+        } catch (const Stopped&) {
             // result_ already says what failed.
         }
         return result_;
@@ -54,7 +69,6 @@ private:
         out_[0] = kEntryMarker;
         out_pos_ = 1;
         bool word_pending = true;
-        std::string word;
         const std::uint8_t* in = in_.data();  // the buffers never move
         std::uint8_t* out = out_.data();
         // Only the first pass can meet a 0 here (an empty input, or one that starts with 0):
@@ -65,10 +79,15 @@ private:
                 if (word_pending) {
                     Put(kWordEnd);
                     word_pending = false;
-                    ShowWord(word);
-                    word.clear();
+                    ShowWord(word_);
+                    // Kept for a message about the entry's references.
+                    entry_word_.swap(word_);
+                    entry_word_length_ = word_length_;
+                    word_.clear();
+                    word_length_ = 0;
                 }
-                // Chapter and verse are copied whatever their value, a 0 included.
+                // Chapter and verse are copied unchanged; one that version 3 takes for a
+                // separator, or one missing at the end of the data, stops before it is put.
                 std::size_t ip = in_pos_, op = out_pos_;
                 if (ip + 3 < kBlockSize && op + 3 < kBlockSize) {
                     // A run of references that stand, with the byte behind each, inside both
@@ -77,25 +96,35 @@ private:
                     // 4-byte word with the byte behind it; taking 188 off the book byte (189 to
                     // 255) borrows nothing from the bytes above it. That fourth byte is the next
                     // book byte, or is cleared below: the output position must hold 0 for the
-                    // final write.
+                    // final write. `room`: the references that fit, with their fourth byte, in
+                    // what is left of both blocks.
+                    std::size_t room = (std::min(kBlockSize - ip, kBlockSize - op) - 1) / 3;
+                    const std::uint8_t* from = in + ip;
+                    std::uint8_t* to = out + op;
                     for (;;) {
                         std::uint32_t word4;
-                        std::memcpy(&word4, in + ip, 4);
+                        std::memcpy(&word4, from, 4);
+                        if (!BothStorable(word4)) [[unlikely]] {
+                            std::size_t at = static_cast<std::size_t>(from - in);
+                            Unstorable(Storable(in[at + 1]) ? at + 2 : at + 1);
+                        }
                         word4 -= kBookOffset;  // the first byte is the lowest in memory order
-                        std::memcpy(out + op, &word4, 4);
-                        ip += 3;
-                        op += 3;
-                        if (ip + 3 >= kBlockSize || op + 3 >= kBlockSize) break;
+                        std::memcpy(to, &word4, 4);
+                        from += 3;
+                        to += 3;
+                        if (--room == 0) break;
                         if ((word4 >> 24) <= kLastLetter) break;  // no book byte follows
                     }
-                    out[op] = 0;
-                    in_pos_ = ip;
-                    out_pos_ = op;
+                    *to = 0;
+                    in_pos_ = static_cast<std::size_t>(from - in);
+                    out_pos_ = static_cast<std::size_t>(to - out);
                 } else {
                     Put(static_cast<std::uint8_t>(b - kBookOffset));
                     Advance();
+                    if (!Storable(in[in_pos_])) Unstorable(in_pos_);
                     Put(in[in_pos_]);
                     Advance();
+                    if (!Storable(in[in_pos_])) Unstorable(in_pos_);
                     Put(in[in_pos_]);
                     Advance();
                 }
@@ -110,10 +139,11 @@ private:
                 std::size_t end = in_pos_ + 1;
                 while (end < kBlockSize && in[end] != kDataEnd && in[end] <= kLastLetter) ++end;
                 std::size_t run = end - in_pos_;
-                if (word.size() < kShownWordLength) {
-                    word.append(reinterpret_cast<const char*>(in + in_pos_),
-                                std::min(run, kShownWordLength - word.size()));
+                if (word_.size() < kShownWordLength) {
+                    word_.append(reinterpret_cast<const char*>(in + in_pos_),
+                                 std::min(run, kShownWordLength - word_.size()));
                 }
+                word_length_ += run;
                 PutRun(in + in_pos_, run);
                 in_pos_ = end;
                 if (in_pos_ == kBlockSize) ReadBlock();
@@ -133,8 +163,10 @@ private:
             // Taking a failed read for the end would leave a shortened concordance unnoticed.
             result_.outcome = Outcome::kReadFailed;
             result_.error = got.error;
-            throw BlockFailure{};
+            throw Stopped{};
         }
+        block_start_ = result_.input_count;
+        block_count_ = got.count;
         result_.input_count += got.count;
         console::GotoXY(5, 4);
         console::Write("In  " + Count8(result_.input_count));
@@ -174,13 +206,32 @@ private:
             result_.error = put.error;
             result_.written = put.count;
             result_.wanted = size;
-            throw BlockFailure{};
+            throw Stopped{};
         }
         result_.output_count += put.count;
         console::GotoXY(5, 5);
         console::Write("Out " + Count8(result_.output_count));
         out_pos_ = 0;
         std::fill(out_.begin(), out_.end(), std::uint8_t{0});
+    }
+
+    // The chapter or verse byte at input position `pos` cannot be stored: it is a separator, or
+    // the 0 of the cleared buffer past the end of the input.
+    [[noreturn, gnu::cold, gnu::noinline]] void Unstorable(std::size_t pos) {
+        if (pos >= block_count_) {
+            Fail(Outcome::kEndInsideReference, pos, 0, entry_word_, entry_word_length_);
+        }
+        Fail(Outcome::kSeparatorInReference, pos, in_[pos], entry_word_, entry_word_length_);
+    }
+
+    [[noreturn]] void Fail(Outcome outcome, std::size_t pos, int value, const std::string& word,
+                           std::uint64_t word_length) {
+        result_.outcome = outcome;
+        result_.offset = block_start_ + pos;
+        result_.value = value;
+        result_.word = word;
+        if (word_length > word.size()) result_.word += "...";
+        throw Stopped{};
     }
 
     // 16 blanks at row 7, column 5, then the word from column 5 again.
@@ -209,6 +260,12 @@ private:
     std::vector<std::uint8_t> in_, out_;  // zero-initialised: the output starts cleared
     std::size_t in_pos_ = 0;              // 0-based position of the byte under examination
     std::size_t out_pos_ = 0;             // 0-based position where the next byte goes
+    std::uint64_t block_start_ = 0;       // input offset of the block's first byte
+    std::size_t block_count_ = 0;         // bytes the block's read gave; the rest are cleared
+    std::string word_;                    // the current word, as shown (its first 17 bytes)
+    std::uint64_t word_length_ = 0;       // its whole length
+    std::string entry_word_;              // the word of the entry whose references are read
+    std::uint64_t entry_word_length_ = 0;
     Result result_;
 };
 
@@ -294,6 +351,21 @@ void RunProgram(int argc, char** argv) {
             StartMessageLine();
             console::WriteLine("Input File " + input_name + " read error " +
                                std::to_string(result.error));
+            console::WriteLine("Output File " + output_name + " is incomplete.");
+            Stop();
+        case Outcome::kSeparatorInReference:
+            StartMessageLine();
+            console::WriteLine("Input File " + input_name + ": a reference of \"" + result.word +
+                               "\" at offset " + std::to_string(result.offset) + " holds " +
+                               std::to_string(result.value) + ".");
+            console::WriteLine("A version 3 concordance cannot store 0, 254 or 255 in a reference.");
+            console::WriteLine("Output File " + output_name + " is incomplete.");
+            Stop();
+        case Outcome::kEndInsideReference:
+            StartMessageLine();
+            console::WriteLine("Input File " + input_name + ": the data end at offset " +
+                               std::to_string(result.offset) + " inside a reference of \"" +
+                               result.word + "\".");
             console::WriteLine("Output File " + output_name + " is incomplete.");
             Stop();
     }

@@ -3,12 +3,15 @@
 //
 // Version 2 layout: no markers. An entry is its word's letters (bytes 1 to 188) followed
 // directly by its references, three bytes each: the book number plus 188 (189 to 255), then the
-// chapter and the verse byte, taken whatever their value. A 0 where a letter or a book byte may
-// stand, or the physical end of the file, ends the data. A first byte of 255 marks a file that
-// is already in the version 3 layout.
+// chapter and the verse byte, never classified. A 0 where a letter or a book byte may stand, or
+// the physical end of the file, ends the data. A first byte of 255 marks a file that is already
+// in the version 3 layout.
 //
 // The output is every entry as 255, the word, 254 and the references with 188 taken off each
-// book byte, followed by one 0 byte.
+// book byte, followed by one 0 byte. Version 3 keeps 0, 254 and 255 for its separators, so a
+// chapter or verse byte of those values, or a reference cut off by the end of the data, stops
+// the conversion: written out, it would make readers lose or garble the rest of the
+// concordance.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +36,10 @@ enum class Outcome {
     kAlreadyConverted,  // the first input byte is 255; nothing was written
     kWriteFailed,       // a block was written short; `error`, `written` and `wanted` tell how
     kReadFailed,        // a read of the input failed with `error`; the output is incomplete
+    // The input holds what version 3 cannot store; `offset`, `value` and `word` tell where.
+    // The output is incomplete: it keeps the blocks written before.
+    kSeparatorInReference,  // a chapter or verse byte 0, 254 or 255 (`value`) at `offset`
+    kEndInsideReference,    // the data end at `offset`, inside a reference
 };
 
 struct Result {
@@ -42,6 +49,9 @@ struct Result {
     int error = 0;                   // DOS error number of the failed read or write (0: disk full)
     std::size_t written = 0;         // bytes the failed write put to the file
     std::size_t wanted = 0;          // bytes that write was asked to put (BufOutSize)
+    std::uint64_t offset = 0;        // input offset (0 for the first byte) of the faulty input
+    int value = 0;                   // the byte that cannot be stored
+    std::string word;                // the entry's word: its first 17 bytes, "..." if longer
 };
 
 // Converts `input` (open for reading, at its start) into `output` (open for writing, empty).

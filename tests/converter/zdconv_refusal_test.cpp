@@ -29,7 +29,6 @@ const std::string kUsage1 = "This program will convert a Trovelin concordace Ver
 const std::string kUsage2 = "concordance. To run it, please read the documentation in ZANDORE.PRN.";
 const std::string kOneEntry = Bytes({97, 98, 190, 3, 16});
 
-
 std::vector<std::string> Listing(const TempDir& dir) {
     std::vector<std::string> names;
     for (const auto& item : fs::recursive_directory_iterator(dir.path())) {
@@ -237,6 +236,138 @@ TEST(ZdconvReadFailure, FailedReadIsReportedNotTakenForTheEnd) {
         EXPECT_EQ(written, Converted(entries).substr(0, written.size()));
     }
 }
+
+// Version 3 keeps 0, 254 and 255 for its separators: a version 2 reference whose chapter or verse
+// byte holds one, or that the end of the data cuts off, stops the conversion before the byte is
+// put. Readers would take it for the end of the data or for an entry marker or word end.
+struct UnstorableCase {
+    std::string name;
+    std::string input;
+    std::vector<std::string> message;  // from `row` on
+    int row;                           // where the cursor was: behind In, Out or the word
+    std::size_t written;               // whole blocks of the conversion already in the output
+    std::string converted;             // the conversion, with the faulty byte as it stands
+    std::string word;                  // the word row 7 shows, unless the message covers it
+};
+void PrintTo(const UnstorableCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kIncomplete = "Output File out.v3 is incomplete.";
+
+std::string HoldsLine(const std::string& word, std::size_t offset, int value) {
+    return "Input File in.v2: a reference of \"" + word + "\" at offset " +
+           std::to_string(offset) + " holds " + std::to_string(value) + ".";
+}
+const std::string kCannotStore =
+    "A version 3 concordance cannot store 0, 254 or 255 in a reference.";
+
+// An entry of a word of `length` letters and `before` references, whose next reference holds
+// `value` as its chapter or verse, and more behind it: that reference's book byte stands at
+// input offset length + 3 * before, two bytes behind it in the output (255 and 254 go first).
+UnstorableCase Straddling(const std::string& where, std::size_t length, int before, bool chapter,
+                          int value, int row) {
+    std::string bad = chapter ? Bytes({1, value, 7}) : Bytes({1, 7, value});
+    std::vector<ConcordanceEntry> entries = {
+        {std::string(length, 'q'), References(before, 1) + bad + Bytes({66, 1, 1})},
+        {"zz", Bytes({66, 2, 2})}};
+    std::size_t offset = length + 3 * static_cast<std::size_t>(before) + (chapter ? 1 : 2);
+    return {where + (chapter ? "Chapter" : "Verse") + std::to_string(value),
+            V2Bytes(entries),
+            {HoldsLine(std::string(length, 'q'), offset, value), kCannotStore, kIncomplete},
+            row,
+            (offset + 2) / 32000 * 32000,
+            Converted(entries),
+            std::string(length, 'q')};
+}
+
+std::vector<UnstorableCase> UnstorableCases() {
+    std::vector<UnstorableCase> cases;
+    for (int value : {0, 254, 255}) {
+        for (bool chapter : {true, false}) {
+            std::string position = std::string(chapter ? "Chapter" : "Verse") + std::to_string(value);
+            std::string bad = chapter ? Bytes({value, 7}) : Bytes({7, value});
+            // Deep inside the first blocks; the word was shown last.
+            std::vector<ConcordanceEntry> first = {{"ab", Bytes({1}) + bad + Bytes({2, 1, 1})},
+                                                   {"cd", Bytes({5, 1, 1})}};
+            cases.push_back({"FirstReference" + position, V2Bytes(first),
+                             {HoldsLine("ab", chapter ? 3 : 4, value), kCannotStore, kIncomplete},
+                             8, 0, Converted(first), "ab"});
+            // The second reference of the second entry: the message names that entry's word.
+            std::vector<ConcordanceEntry> later = {{"ab", Bytes({1, 1, 1, 1, 1, 2})},
+                                                   {"cd", Bytes({1, 2, 3, 1}) + bad}};
+            cases.push_back({"LaterEntry" + position, V2Bytes(later),
+                             {HoldsLine("cd", chapter ? 14 : 15, value), kCannotStore, kIncomplete},
+                             8, 0, Converted(later), "cd"});
+            // Book byte at input offset 31994: the last reference the 4-byte copy takes in the
+            // first blocks (its output ends at 31999); nothing written yet.
+            cases.push_back(Straddling("At31994", 2, 10664, chapter, value, 8));
+            // 31996: the chapter fills the first output block.
+            cases.push_back(Straddling("At31996", 1, 10665, chapter, value, chapter ? 8 : 6));
+            // 31997: the book byte fills the first output block, the rest is in the first input
+            // block.
+            cases.push_back(Straddling("At31997", 2, 10665, chapter, value, 6));
+            // 31998: the verse is the first byte of the second input block, whose read moves
+            // the cursor to row 4.
+            cases.push_back(Straddling("At31998", 3, 10665, chapter, value, chapter ? 6 : 5));
+            // 31999: chapter and verse in the second input block.
+            cases.push_back(Straddling("At31999", 1, 10666, chapter, value, 5));
+            // Deep in the second input block: offsets count from the start of the file.
+            cases.push_back(Straddling("At40000", 1, 13333, chapter, value, 5));
+        }
+    }
+    // The word as the screen holds it: empty before a book byte, 17 letters and "..." if longer.
+    cases.push_back({"BeforeAnyWord", Bytes({190, 0, 1, 97, 190, 1, 1}),
+                     {HoldsLine("", 1, 0), kCannotStore, kIncomplete}, 8, 0,
+                     Bytes({255, 254, 2, 0, 1, 255, 97, 254, 2, 1, 1, 0}), ""});
+    const std::string long_word = "abcdefghijklmnopqrst";
+    std::vector<ConcordanceEntry> longer = {{long_word, Bytes({1, 255, 1})}};
+    cases.push_back({"LongWord", V2Bytes(longer),
+                     {HoldsLine("abcdefghijklmnopq...", 21, 255), kCannotStore, kIncomplete}, 8,
+                     0, Converted(longer), long_word.substr(0, 17)});
+    // The end of the data cuts a reference off: a 0 from the cleared buffer would be put.
+    auto ends = [](std::size_t offset, const std::string& word) {
+        return "Input File in.v2: the data end at offset " + std::to_string(offset) +
+               " inside a reference of \"" + word + "\".";
+    };
+    cases.push_back({"EndBeforeTheChapter", Bytes({97, 190}), {ends(2, "a"), kIncomplete}, 8, 0,
+                     Bytes({255, 97, 254, 2}), "a"});
+    cases.push_back({"EndBeforeTheVerse", Bytes({97, 190, 5}), {ends(3, "a"), kIncomplete}, 8, 0,
+                     Bytes({255, 97, 254, 2, 5}), "a"});
+    // Input of exactly one block that ends behind a book byte, or a book and a chapter byte:
+    // the missing byte is met through the empty second read.
+    std::vector<ConcordanceEntry> book_last = {{"a", References(10666) + Bytes({1})}};
+    cases.push_back({"BlockEndsBehindABookByte", V2Bytes(book_last), {ends(32000, "a"), kIncomplete},
+                     5, 32000, V3Bytes(book_last), "a"});
+    std::vector<ConcordanceEntry> chapter_last = {{"abc", References(10665) + Bytes({1, 9})}};
+    cases.push_back({"BlockEndsBehindAChapterByte", V2Bytes(chapter_last),
+                     {ends(32000, "abc"), kIncomplete}, 5, 32000, V3Bytes(chapter_last), "abc"});
+    return cases;
+}
+
+class ZdconvUnstorable : public ::testing::TestWithParam<UnstorableCase> {};
+
+TEST_P(ZdconvUnstorable, StopsBeforeTheByteAndKeepsTheBlocksWritten) {
+    const UnstorableCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "in.v2", c.input);
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+    EXPECT_EQ(run.exit_code, 1);
+    for (std::size_t i = 0; i < c.message.size(); ++i) {
+        EXPECT_EQ(run.Row(c.row + static_cast<int>(i)), c.message[i]) << "row " << c.row + i;
+    }
+    const int after = c.row + static_cast<int>(c.message.size());
+    if (after <= 7) {
+        EXPECT_EQ(run.Row(7), "    " + c.word);
+    }
+    for (int r = std::max(after, 8); r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
+    EXPECT_EQ(ReadFile(dir / "in.v2"), c.input);
+    ASSERT_GE(c.converted.size(), c.written);
+    EXPECT_EQ(ReadFile(dir / "out.v3"), c.converted.substr(0, c.written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZdconvUnstorable, ::testing::ValuesIn(UnstorableCases()),
+                         [](const ::testing::TestParamInfo<UnstorableCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace zd::converter_test

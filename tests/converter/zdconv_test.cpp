@@ -91,13 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                        Bytes({255, 97, 254, 67, 1, 2, 0}), "    a"},
         ConversionCase{"BookByte189IsBook1", Bytes({97, 189, 9, 9}),
                        Bytes({255, 97, 254, 1, 9, 9, 0}), "    a"},
-        // Chapter and verse bytes are copied whatever their value, 0 and 255 included.
-        ConversionCase{"ZeroChapterIsCopied", Bytes({97, 189, 0, 5, 98, 189, 1, 1}),
-                       Bytes({255, 97, 254, 1, 0, 5, 255, 98, 254, 1, 1, 1, 0}), "    b"},
-        ConversionCase{"ZeroVerseIsCopied", Bytes({97, 189, 5, 0, 98, 189, 1, 1}),
-                       Bytes({255, 97, 254, 1, 5, 0, 255, 98, 254, 1, 1, 1, 0}), "    b"},
-        ConversionCase{"HighChapterAndVerseAreCopied", Bytes({97, 189, 255, 188, 98, 189, 1, 1}),
-                       Bytes({255, 97, 254, 1, 255, 188, 255, 98, 254, 1, 1, 1, 0}), "    b"},
+        // Every chapter and verse byte a reference can hold is copied unchanged: 1 to 253, 188
+        // (a letter elsewhere) included. 0, 254 and 255 stop the conversion (zdconv_refusal_test).
+        ConversionCase{"ChapterAndVerse1To253AreCopied", Bytes({97, 189, 1, 253, 189, 253, 188}),
+                       Bytes({255, 97, 254, 1, 1, 253, 1, 253, 188, 0}), "    a"},
         // A 0 where a letter or a book byte may stand ends the data; nothing after it is written
         // (the whole block is still read and counted).
         ConversionCase{"ZeroAfterAReferenceEnds", Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
@@ -126,10 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "    xy              q"},
         // The screen takes a carriage return in a word as the DOS screen did: back to column 1.
         ConversionCase{"CarriageReturnInAWordMovesTheCursor", Bytes({97, 13, 98, 190, 1, 1}),
-                       Bytes({255, 97, 13, 98, 254, 2, 1, 1, 0}), "b   a"},
-        // The file ends inside a reference: the cleared buffer gives the missing bytes as 0.
-        ConversionCase{"EndInsideAReference", Bytes({97, 190}), Bytes({255, 97, 254, 2, 0, 0, 0}),
-                       "    a"}));
+                       Bytes({255, 97, 13, 98, 254, 2, 1, 1, 0}), "b   a"}));
 
 TEST(ZdconvBlocks, InputOfExactlyOneBlockEndsThroughAnEmptyRead) {
     std::vector<ConcordanceEntry> entries = {{"ab", References(10666)}};
