@@ -194,7 +194,11 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
         return EndOrReadError();
     }
     if (first == kDataEnd) {
-        if (word_start > entry_offset) return Fail(word_start, "byte 0 where a word begins");
+        // zdconv writes an empty concordance as 255, 0: a marker with no entry behind it.
+        bool empty_conversion = word_start == entry_offset + 1 && entry_offset == 0;
+        if (word_start > entry_offset && !empty_conversion) {
+            return Fail(word_start, "byte 0 where a word begins");
+        }
         source_.Get();
         // zdconv ends its files with one 0; anything behind it would be silently lost data.
         if (source_.Peek() >= 0) {
