@@ -56,7 +56,7 @@ public:
         NextDisk();  // the target is created only once the first disk's file is open
         RefuseTargetInSet();
         int error = output_.Create(temporary_);
-        if (error != 0) RuntimeError(error, "ZDLOAD create " + target_);
+        if (error != 0) RuntimeError(error, "ZDLOAD create " + temporary_);
         created_ = true;
         output_id_ = IdentifyFile(temporary_);
         target_id_ = IdentifyFile(target_);
@@ -117,7 +117,7 @@ private:
     void PutInPlace() {
         int error = output_.Sync();
         if (error == 0) error = output_.Close();
-        if (error != 0) Fail(error, "ZDLOAD close " + target_);
+        if (error != 0) Fail(error, "ZDLOAD close " + temporary_);
         error = RenameFile(temporary_, target_);
         if (error != 0) Fail(error, "ZDLOAD rename " + target_);
         created_ = false;

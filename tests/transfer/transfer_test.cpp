@@ -508,7 +508,7 @@ TEST_F(TransferRun, FilesThatCannotBeCreatedEndWithTheRuntimeErrorReport) {
     };
     const Case cases[] = {
         {"zdunload", {"ZANDORE.KJV", "Q:ZANDORE.KJV"}, "Runtime error 003 at ZDUNLOAD create Q:ZANDORE.KJ1.\n"},
-        {"zdload", {"A:ZANDORE.KJV", "Q:OUT.KJV"}, "Runtime error 003 at ZDLOAD create Q:OUT.KJV.\n"},
+        {"zdload", {"A:ZANDORE.KJV", "Q:OUT.KJV"}, "Runtime error 003 at ZDLOAD create Q:ZDLOAD.$$$.\n"},
     };
     for (const Case& c : cases) {
         RunResult run = testkit::Run(testkit::ProgramPath(c.program), c.args, dir_.path(), {Env()});
