@@ -149,6 +149,11 @@ private:
                 if (in_pos_ == kBlockSize) ReadBlock();
             }
         } while (in[in_pos_] != kDataEnd);
+        // Written out, the letters would run into the final 0, which readers take for one more
+        // letter of a word without end. An input that ends before any letter has none pending.
+        if (word_pending && word_length_ > 0) {
+            Fail(Outcome::kEndBehindWord, in_pos_, 0, word_, word_length_);
+        }
         // The filled positions and the next one, which was never filled and holds the 0 that
         // ends the data; after a full block that 0 is the whole final write.
         WriteBlock(out_pos_ + 1);
@@ -366,6 +371,13 @@ void RunProgram(int argc, char** argv) {
             console::WriteLine("Input File " + input_name + ": the data end at offset " +
                                std::to_string(result.offset) + " inside a reference of \"" +
                                result.word + "\".");
+            console::WriteLine("Output File " + output_name + " is incomplete.");
+            Stop();
+        case Outcome::kEndBehindWord:
+            StartMessageLine();
+            console::WriteLine("Input File " + input_name + ": the word \"" + result.word +
+                               "\" has no reference; the data end at offset " +
+                               std::to_string(result.offset) + ".");
             console::WriteLine("Output File " + output_name + " is incomplete.");
             Stop();
     }

@@ -9,9 +9,9 @@
 //
 // The output is every entry as 255, the word, 254 and the references with 188 taken off each
 // book byte, followed by one 0 byte. Version 3 keeps 0, 254 and 255 for its separators, so a
-// chapter or verse byte of those values, or a reference cut off by the end of the data, stops
-// the conversion: written out, it would make readers lose or garble the rest of the
-// concordance.
+// chapter or verse byte of those values, a reference cut off by the end of the data, or a word
+// the data end behind before its first reference stops the conversion: written out, each would
+// make readers lose or garble the rest of the concordance, or take the final 0 into a word.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,7 @@ enum class Outcome {
     // The output is incomplete: it keeps the blocks written before.
     kSeparatorInReference,  // a chapter or verse byte 0, 254 or 255 (`value`) at `offset`
     kEndInsideReference,    // the data end at `offset`, inside a reference
+    kEndBehindWord,         // the data end at `offset`, behind a word that has no reference
 };
 
 struct Result {

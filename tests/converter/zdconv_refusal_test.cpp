@@ -239,7 +239,8 @@ TEST(ZdconvReadFailure, FailedReadIsReportedNotTakenForTheEnd) {
 
 // Version 3 keeps 0, 254 and 255 for its separators: a version 2 reference whose chapter or verse
 // byte holds one, or that the end of the data cuts off, stops the conversion before the byte is
-// put. Readers would take it for the end of the data or for an entry marker or word end.
+// put. Readers would take it for the end of the data or for an entry marker or word end. So does
+// a word the data end behind: the final 0 would stand where its 254 belongs.
 struct UnstorableCase {
     std::string name;
     std::string input;
@@ -340,6 +341,20 @@ std::vector<UnstorableCase> UnstorableCases() {
     std::vector<ConcordanceEntry> chapter_last = {{"abc", References(10665) + Bytes({1, 9})}};
     cases.push_back({"BlockEndsBehindAChapterByte", V2Bytes(chapter_last),
                      {ends(32000, "abc"), kIncomplete}, 5, 32000, V3Bytes(chapter_last), "abc"});
+    // The data end behind letters before their first reference: the final 0 would follow the
+    // word where its 254 belongs, and readers would take it into the word.
+    auto no_reference = [](const std::string& word, std::size_t offset) {
+        return "Input File in.v2: the word \"" + word + "\" has no reference; the data end at offset " +
+               std::to_string(offset) + ".";
+    };
+    cases.push_back({"ZeroBehindTheFirstWord", Bytes({97, 98, 0, 190, 1, 1}),
+                     {no_reference("ab", 2), kIncomplete}, 5, 0, Bytes({255, 97, 98}), ""});
+    cases.push_back({"FileEndsBehindAWord", Bytes({97, 189, 1, 1, 98, 99}),
+                     {no_reference("bc", 6), kIncomplete}, 8, 0,
+                     Bytes({255, 97, 254, 1, 1, 1, 255, 98, 99}), "a"});
+    std::vector<ConcordanceEntry> word_last = {{"a", References(10666)}, {"b", ""}};
+    cases.push_back({"BlockEndsBehindAWord", V2Bytes(word_last), {no_reference("b", 32000), kIncomplete},
+                     5, 32000, V3Bytes(word_last), "a"});
     return cases;
 }
 
@@ -356,7 +371,7 @@ TEST_P(ZdconvUnstorable, StopsBeforeTheByteAndKeepsTheBlocksWritten) {
     }
     const int after = c.row + static_cast<int>(c.message.size());
     if (after <= 7) {
-        EXPECT_EQ(run.Row(7), "    " + c.word);
+        EXPECT_EQ(run.Row(7), c.word.empty() ? "" : "    " + c.word);
     }
     for (int r = std::max(after, 8); r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
     EXPECT_EQ(ReadFile(dir / "in.v2"), c.input);

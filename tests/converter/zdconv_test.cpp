@@ -99,13 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         // (the whole block is still read and counted).
         ConversionCase{"ZeroAfterAReferenceEnds", Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
                        Bytes({255, 97, 254, 1, 1, 1, 0}), "    a"},
-        ConversionCase{"ZeroAfterLettersEnds", Bytes({97, 98, 0, 190, 1, 1}),
-                       Bytes({255, 97, 98, 0}), ""},
         ConversionCase{"ZeroFirstEnds", Bytes({0, 97, 190, 1, 1}), Bytes({255, 0}), ""},
         // 188 directly behind a reference opens no entry, and is then copied as a letter.
         ConversionCase{"Letter188AfterAReferenceOpensNoEntry",
                        Bytes({97, 189, 1, 1, 188, 189, 2, 2}),
                        Bytes({255, 97, 254, 1, 1, 1, 188, 1, 2, 2, 0}), "    a"},
+        // ... and the data may end behind it: it belongs to the references, no word is pending.
+        ConversionCase{"Letter188AfterTheLastReference", Bytes({97, 189, 1, 1, 188, 0, 98}),
+                       Bytes({255, 97, 254, 1, 1, 1, 188, 0}), "    a"},
         ConversionCase{"Letter187AfterAReferenceOpensAnEntry",
                        Bytes({97, 189, 1, 1, 187, 189, 2, 2}),
                        Bytes({255, 97, 254, 1, 1, 1, 255, 187, 254, 1, 2, 2, 0}),
