@@ -52,6 +52,31 @@ ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
     return out;
 }
 
+// Whether zdconv must stop, walking the input as the version 2 layout reads: a chapter or verse
+// byte version 3 cannot store (0, 254 or 255), a reference the end of the data cuts off, or a
+// word the data end behind before its first reference.
+ZD_FUZZ_HARNESS bool MustStop(std::string_view in) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+    const std::size_t size = in.size();
+    const int offset = zd::converter::kBookOffset;
+    bool pending = true, letters = false;  // a word without a reference yet; letters in it
+    std::size_t at = 0;
+    while (at < size && bytes[at] != 0) {
+        if (bytes[at] <= offset) {
+            letters = letters || pending;
+            ++at;
+            continue;
+        }
+        for (std::size_t k = 1; k <= 2; ++k) {
+            if (at + k >= size || bytes[at + k] == 0 || bytes[at + k] >= 254) return true;
+        }
+        at += 3;
+        pending = at < size && bytes[at] >= 1 && bytes[at] < offset;
+        letters = false;
+    }
+    return pending && letters;
+}
+
 void CheckConversion(std::string_view input) {
     zd::fuzz::WriteFile(kInput, input);
     const std::size_t size = input.size();
@@ -65,10 +90,19 @@ void CheckConversion(std::string_view input) {
         status = stop.status;
     }
     const bool converted_already = size > 0 && static_cast<std::uint8_t>(input[0]) == 255;
-    ZD_FUZZ_CHECK(status == (converted_already ? zd::kExitStopped : zd::kExitDone));
+    const bool must_stop = !converted_already && MustStop(input);
+    ZD_FUZZ_CHECK(status == (converted_already || must_stop ? zd::kExitStopped : zd::kExitDone));
     ZD_FUZZ_CHECK(zd::fuzz::ReadFile(kInput) == input);
     if (converted_already) return;
     std::string output = zd::fuzz::ReadFile(kOutput);
+    if (must_stop) {
+        // Only the blocks written before the stop: whole blocks of the conversion.
+        ZD_FUZZ_CHECK(output.size() % zd::converter::kBlockSize == 0);
+        if (std::optional<std::string> expected = ExpectedOutput(input)) {
+            ZD_FUZZ_CHECK(output == expected->substr(0, output.size()));
+        }
+        return;
+    }
     ZD_FUZZ_CHECK(!output.empty() && output.back() == '\0');
     if (std::optional<std::string> expected = ExpectedOutput(input)) {
         ZD_FUZZ_CHECK(output == *expected);
