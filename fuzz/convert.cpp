@@ -3,13 +3,18 @@
 // the output must be exactly the version 3 form of the same entries, as worked out here from
 // the layout's description. The input is converted as it is, and behind an entry of "a" whose
 // references bring the input's middle to the first boundary of the 32,000-byte input blocks, and
-// of the output blocks (which stand a few bytes earlier: the output has its 255 and 254).
+// of the output blocks (which stand a few bytes earlier: the output has its 255 and 254). A
+// completed conversion of well-formed input must read back alike through ReadEntry and zdfind's
+// reader.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "builder/concordance_file.h"
 #include "converter/converter.h"
+#include "finder/finder.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -77,6 +82,30 @@ ZD_FUZZ_HARNESS bool MustStop(std::string_view in) {
     return pending && letters;
 }
 
+// What zdconv writes from well-formed input must be read by the other tools alike: the builder's
+// ReadEntry, and - when the words ascend, as in any real concordance - zdfind's checked reader,
+// with the same entries and no damage.
+void CheckReaders(std::string_view output) {
+    std::vector<zd::ConcordanceEntry> entries;
+    zd::MemorySource source(output);
+    zd::ConcordanceEntry entry;
+    bool ascending = true;
+    while (zd::ReadEntry(source, entry) == zd::EntryStatus::kEntry) {
+        ZD_FUZZ_CHECK(!entry.references.empty() && entry.references.size() % 3 == 0);
+        if (!entries.empty() && zd::CompareWords(entries.back().word, entry.word) >= 0) ascending = false;
+        entries.push_back(entry);
+    }
+    ZD_FUZZ_CHECK(source.position() + 1 == output.size());  // only the final 0 is left
+    if (!ascending) return;
+    zd::finder::BytesSource bytes(output);
+    zd::finder::EntryReader<zd::finder::BytesSource> reader(bytes);
+    for (const zd::ConcordanceEntry& want : entries) {
+        ZD_FUZZ_CHECK(reader.Next(entry) == zd::finder::ReadStatus::kEntry);
+        ZD_FUZZ_CHECK(entry.word == want.word && entry.references == want.references);
+    }
+    ZD_FUZZ_CHECK(reader.Next(entry) == zd::finder::ReadStatus::kEnd);
+}
+
 void CheckConversion(std::string_view input) {
     zd::fuzz::WriteFile(kInput, input);
     const std::size_t size = input.size();
@@ -106,6 +135,7 @@ void CheckConversion(std::string_view input) {
     ZD_FUZZ_CHECK(!output.empty() && output.back() == '\0');
     if (std::optional<std::string> expected = ExpectedOutput(input)) {
         ZD_FUZZ_CHECK(output == *expected);
+        CheckReaders(output);
     }
 }
 
