@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -173,6 +174,26 @@ TEST_F(PlatformTest, RenameReplacesTheTargetInOneStep) {
     EXPECT_EQ(ReadFile(dir_ / "drive_c/Bible/zandore.kjv"), "new");
     EXPECT_FALSE(testkit::Exists(dir_ / "ZanDore.new"));
     EXPECT_EQ(SyncDirectoryOf("C:\\BIBLE\\ZANDORE.KJV"), 0);
+}
+
+TEST_F(PlatformTest, RenameAcrossFileSystemsStillReplacesTheTarget) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string other = "/dev/shm/zdtest-rename-" + std::to_string(::getpid());
+    fs::create_directories(other, ec);
+    struct stat here, there;
+    if (ec || ::stat(dir_.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        fs::remove_all(other, ec);
+        GTEST_SKIP() << "no second file system to rename across";
+    }
+    WriteFile(dir_ / "ZanDore.new", "new concordance");
+    WriteFile(other + "/zandore.kjv", "old");
+    EXPECT_EQ(RenameFile("ZanDore.new", other + "/ZANDORE.KJV"), 0);
+    EXPECT_EQ(ReadFile(other + "/zandore.kjv"), "new concordance");
+    EXPECT_FALSE(testkit::Exists(dir_ / "ZanDore.new"));
+    EXPECT_FALSE(testkit::Exists(other + "/zandore.kjv.zd-moving"));
+    fs::remove_all(other, ec);
 }
 
 TEST_F(PlatformTest, IdentifySeesTheSameFileThroughAnotherSpelling) {
