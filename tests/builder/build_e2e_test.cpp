@@ -321,16 +321,9 @@ TEST_F(FaultWalkTest, EveryFailingFileOperationLeavesACompleteMaster) {
                 EXPECT_EQ(run.exit_code, 0) << "no fault, yet " << run.out << run.err;
                 break;
             }
-            if (run.exit_code == 0 && hit.rfind("read", 0) == 0) {
-                // The scanner ends a book at a failed read of its text without a message, so a
-                // build can end with 0 and part of a book; but no concordance that was there
-                // before may be lost.
-                EXPECT_TRUE(Contains(Parse(Master()), Parse(start))) << when << " lost entries";
-            } else {
-                ExpectOneOf(states, Master(), when);
-                // A build that ends with exit 0 must have built everything.
-                if (run.exit_code == 0) EXPECT_TRUE(Master() == states.back()) << when << " ended with 0";
-            }
+            ExpectOneOf(states, Master(), when);
+            // A build that ends with exit 0 must have built everything.
+            if (run.exit_code == 0) EXPECT_TRUE(Master() == states.back()) << when << " ended with 0";
             ASSERT_LT(n, 2000) << "the fault walk does not end";
         }
     }
