@@ -98,32 +98,6 @@ Corpus MakeCorpus(const std::vector<int>& words_per_book, int words_per_verse = 
     return corpus;
 }
 
-// The entries of a concordance file, read back.
-Model Parse(const std::string& bytes) {
-    Model model;
-    MemorySource source(bytes);
-    ConcordanceEntry entry;
-    while (ReadEntry(source, entry) == EntryStatus::kEntry) {
-        for (std::size_t i = 0; i + 3 <= entry.references.size(); i += 3) {
-            model[entry.word].insert({static_cast<std::uint8_t>(entry.references[i]),
-                                      static_cast<std::uint8_t>(entry.references[i + 1]),
-                                      static_cast<std::uint8_t>(entry.references[i + 2])});
-        }
-    }
-    return model;
-}
-
-// Every verse of every word of `part` is in `whole`.
-bool Contains(const Model& whole, const Model& part) {
-    for (const auto& [word, refs] : part) {
-        auto it = whole.find(word);
-        if (it == whole.end() || !std::includes(it->second.begin(), it->second.end(), refs.begin(), refs.end())) {
-            return false;
-        }
-    }
-    return true;
-}
-
 class BuildTest : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
@@ -323,7 +297,9 @@ TEST_F(FaultWalkTest, EveryFailingFileOperationLeavesACompleteMaster) {
             }
             ExpectOneOf(states, Master(), when);
             // A build that ends with exit 0 must have built everything.
-            if (run.exit_code == 0) EXPECT_TRUE(Master() == states.back()) << when << " ended with 0";
+            if (run.exit_code == 0) {
+                EXPECT_TRUE(Master() == states.back()) << when << " ended with 0";
+            }
             ASSERT_LT(n, 2000) << "the fault walk does not end";
         }
     }
