@@ -5,7 +5,8 @@
 // references bring the input's middle to the first boundary of the 32,000-byte input blocks, and
 // of the output blocks (which stand a few bytes earlier: the output has its 255 and 254). A
 // completed conversion of well-formed input must read back alike through ReadEntry and zdfind's
-// reader.
+// reader. The output names an existing file each time: a stop must leave it as it was, and no
+// conversion may leave its temporary file behind.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr char kInput[] = "OLD.CON";
 constexpr char kOutput[] = "NEW.CON";
+constexpr char kTemporary[] = "ZDCONV.$$$";
+constexpr char kOldOutput[] = "the concordance the output replaces";
 
 // The output opens with a marker whatever follows, so data that ends at once gives 255 and 0.
 // A letter 188 is left out: behind a reference it opens no entry, a case of its own.
@@ -108,6 +111,7 @@ void CheckReaders(std::string_view output) {
 
 void CheckConversion(std::string_view input) {
     zd::fuzz::WriteFile(kInput, input);
+    zd::fuzz::WriteFile(kOutput, kOldOutput);
     const std::size_t size = input.size();
 
     char program[] = "zdconv", in_name[] = "OLD.CON", out_name[] = "NEW.CON";
@@ -122,14 +126,10 @@ void CheckConversion(std::string_view input) {
     const bool must_stop = !converted_already && MustStop(input);
     ZD_FUZZ_CHECK(status == (converted_already || must_stop ? zd::kExitStopped : zd::kExitDone));
     ZD_FUZZ_CHECK(zd::fuzz::ReadFile(kInput) == input);
-    if (converted_already) return;
+    ZD_FUZZ_CHECK(!zd::fuzz::Exists(kTemporary));
     std::string output = zd::fuzz::ReadFile(kOutput);
-    if (must_stop) {
-        // Only the blocks written before the stop: whole blocks of the conversion.
-        ZD_FUZZ_CHECK(output.size() % zd::converter::kBlockSize == 0);
-        if (std::optional<std::string> expected = ExpectedOutput(input)) {
-            ZD_FUZZ_CHECK(output == expected->substr(0, output.size()));
-        }
+    if (converted_already || must_stop) {
+        ZD_FUZZ_CHECK(output == kOldOutput);
         return;
     }
     ZD_FUZZ_CHECK(!output.empty() && output.back() == '\0');

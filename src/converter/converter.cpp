@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -281,6 +282,36 @@ void WriteUsage() {
     console::WriteLine();
 }
 
+// The output is written under this name in its own directory and renamed over it once whole,
+// so a conversion that stops leaves the file that was there before (or none).
+constexpr char kTemporaryName[] = "ZDCONV.$$$";
+
+std::string UpperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// `output` with its last component replaced by the temporary name: the same directory and
+// drive, so the rename stays on one file system. Creating it empties it, so it must be neither
+// the output nor the input; ZDCONV.$$1 to ZDCONV.$$9 stand in when it would be.
+std::string TemporaryBeside(const std::string& output, const std::optional<FileId>& input_id,
+                            const std::optional<FileId>& output_id) {
+    std::size_t cut = output.find_last_of("\\/");
+    if (cut == std::string::npos && output.size() >= 2 && output[1] == ':') cut = 1;
+    std::string dir = cut == std::string::npos ? std::string() : output.substr(0, cut + 1);
+    std::string name = UpperCase(output.substr(dir.size()));
+    std::string candidate = dir + kTemporaryName;
+    for (char last = '1'; last <= '9'; ++last) {
+        std::optional<FileId> id = IdentifyFile(candidate);
+        bool taken = UpperCase(candidate.substr(dir.size())) == name ||
+                     (id && ((input_id && *id == *input_id) || (output_id && *id == *output_id)));
+        if (!taken) break;
+        candidate.back() = last;
+    }
+    return candidate;
+}
+
 // Messages after the progress display start on a line of their own.
 void StartMessageLine() {
     if (console::WhereX() != 1) console::WriteLine();
@@ -326,19 +357,44 @@ void RunProgram(int argc, char** argv) {
         console::WriteLine("Nothing was written: the output must be another file.");
         Stop();
     }
+    // Creating the temporary file cannot fail on an output that may not be written (a folder, a
+    // read-only file), and the rename at the end would replace it: ask the output itself first.
+    if (output_id) {
+        File probe;
+        if (int error = probe.OpenAppend(output_name); error != 0) {
+            console::WriteLine("Output File " + output_name + " error " + std::to_string(error));
+            WriteUsage();
+            Stop();
+        }
+        probe.Close();
+    }
+    const std::string temporary = TemporaryBeside(output_name, input_id, output_id);
     File output;
-    if (int error = output.Create(output_name); error != 0) {
+    if (int error = output.Create(temporary); error != 0) {
         console::WriteLine("Output File " + output_name + " error " + std::to_string(error));
         WriteUsage();
         Stop();
     }
+    // Every stop from here on removes the temporary file: what it holds is no concordance, and
+    // the message says where the input stopped the conversion.
+    bool created = true;
+    auto discard = [&] {
+        if (!created) return;
+        output.Close();
+        DeleteFile(temporary);
+        created = false;
+    };
+    const std::string untouched = output_id ? "Output File " + output_name + " is unchanged."
+                                            : "Output File " + output_name + " was not created.";
 
     Result result;
     try {
         result = Convert(input, output);
     } catch (const std::bad_alloc&) {
+        discard();
         RuntimeError(kNotEnoughMemory, "zdconv buffers");
     }
+    if (result.outcome != Outcome::kDone) discard();
     switch (result.outcome) {
         case Outcome::kDone: break;
         case Outcome::kAlreadyConverted:
@@ -356,7 +412,7 @@ void RunProgram(int argc, char** argv) {
             StartMessageLine();
             console::WriteLine("Input File " + input_name + " read error " +
                                std::to_string(result.error));
-            console::WriteLine("Output File " + output_name + " is incomplete.");
+            console::WriteLine(untouched);
             Stop();
         case Outcome::kSeparatorInReference:
             StartMessageLine();
@@ -364,26 +420,43 @@ void RunProgram(int argc, char** argv) {
                                "\" at offset " + std::to_string(result.offset) + " holds " +
                                std::to_string(result.value) + ".");
             console::WriteLine("A version 3 concordance cannot store 0, 254 or 255 in a reference.");
-            console::WriteLine("Output File " + output_name + " is incomplete.");
+            console::WriteLine(untouched);
             Stop();
         case Outcome::kEndInsideReference:
             StartMessageLine();
             console::WriteLine("Input File " + input_name + ": the data end at offset " +
                                std::to_string(result.offset) + " inside a reference of \"" +
                                result.word + "\".");
-            console::WriteLine("Output File " + output_name + " is incomplete.");
+            console::WriteLine(untouched);
             Stop();
         case Outcome::kEndBehindWord:
             StartMessageLine();
             console::WriteLine("Input File " + input_name + ": the word \"" + result.word +
                                "\" has no reference; the data end at offset " +
                                std::to_string(result.offset) + ".");
-            console::WriteLine("Output File " + output_name + " is incomplete.");
+            console::WriteLine(untouched);
             Stop();
     }
 
-    if (int error = input.Close(); error != 0) RuntimeError(error, "zdconv close input");
-    if (int error = output.Close(); error != 0) RuntimeError(error, "zdconv close output");
+    if (int error = input.Close(); error != 0) {
+        discard();
+        RuntimeError(error, "zdconv close input");
+    }
+    // The converted file, flushed, replaces the output in one step: a close alone can still
+    // lose it on a power cut, and the user trusts it once told.
+    int error = output.Sync();
+    if (error == 0) error = output.Close();
+    if (error != 0) {
+        discard();
+        RuntimeError(error, "zdconv close " + temporary);
+    }
+    if (error = RenameFile(temporary, output_name); error != 0) {
+        discard();
+        RuntimeError(error, "zdconv rename " + output_name);
+    }
+    created = false;
+    error = SyncDirectoryOf(output_name);
+    if (error != 0 && error != kInvalidParameter) RuntimeError(error, "zdconv close " + output_name);
 
     console::GotoXY(5, 10);
     console::WriteLine();

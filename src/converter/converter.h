@@ -35,9 +35,9 @@ enum class Outcome {
     kDone,              // converted; the output ends with its single 0 byte
     kAlreadyConverted,  // the first input byte is 255; nothing was written
     kWriteFailed,       // a block was written short; `error`, `written` and `wanted` tell how
-    kReadFailed,        // a read of the input failed with `error`; the output is incomplete
+    kReadFailed,        // a read of the input failed with `error`; `output` is incomplete
     // The input holds what version 3 cannot store; `offset`, `value` and `word` tell where.
-    // The output is incomplete: it keeps the blocks written before.
+    // `output` is incomplete: it keeps the blocks written before.
     kSeparatorInReference,  // a chapter or verse byte 0, 254 or 255 (`value`) at `offset`
     kEndInsideReference,    // the data end at `offset`, inside a reference
     kEndBehindWord,         // the data end at `offset`, behind a word that has no reference
@@ -67,7 +67,9 @@ Result Convert(File& input, File& output);
 std::string Count8(std::uint64_t count);
 
 // The whole program: the command line (input name, output name), the screen, both files, the
-// conversion, the summary. Never returns: it ends through Finish, Stop or RuntimeError.
+// conversion, the summary. Never returns: it ends through Finish, Stop or RuntimeError. The
+// conversion goes into ZDCONV.$$$ beside the output and replaces the output only once whole and
+// flushed; on every stop the output is as it was (or absent) and the temporary file is removed.
 [[noreturn]] void RunProgram(int argc, char** argv);
 
 }  // namespace zd::converter

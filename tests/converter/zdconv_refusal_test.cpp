@@ -1,6 +1,7 @@
 // zdconv's stops: the usage text, files that cannot be opened, an input already converted, an
 // output that is the input, failed writes and reads. Every one exits 1 with its message at the
-// place the screen's cursor had reached.
+// place the screen's cursor had reached, and leaves the output as it was: the conversion goes
+// into ZDCONV.$$$ beside it, which every stop removes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"OutputOnAnUnmappedDrive", {"in.v2", "Q:OUT.V3"},
                  "Output File Q:OUT.V3 error 3"}));
 
-TEST(ZdconvRefusal, InputAlreadyConvertedLeavesAnEmptyOutput) {
+TEST(ZdconvRefusal, InputAlreadyConvertedLeavesTheOutputAsItWas) {
     TempDir dir;
     const std::string v3 = Converted({{"ab", Bytes({2, 3, 16})}});
     WriteFile(dir / "in.kjv", v3);
@@ -118,9 +119,9 @@ TEST(ZdconvRefusal, InputAlreadyConvertedLeavesAnEmptyOutput) {
     EXPECT_EQ(run.Row(4), "    In         8");
     EXPECT_EQ(run.Row(5), "The concordance you selected has already been converted.");
     for (int r = 6; r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
-    EXPECT_TRUE(testkit::Exists(dir / "out.kjv"));
-    EXPECT_EQ(ReadFile(dir / "out.kjv"), "");
+    EXPECT_EQ(ReadFile(dir / "out.kjv"), "old contents");
     EXPECT_EQ(ReadFile(dir / "in.kjv"), v3);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"in.kjv", "out.kjv"}));
 }
 
 // The output names the input, spelled in another way: refused before anything is created, so
@@ -172,7 +173,7 @@ TEST(ZdconvRefusal, AnotherFileBesideTheInputIsNoSameFile) {
     EXPECT_EQ(ReadFile(dir / "in2.v2"), Bytes({255, 97, 98, 254, 2, 3, 16, 0}));
 }
 
-// A disk that fills in the second write: the first block stays, the second is short.
+// A disk that fills in the second write: nothing of the conversion stays.
 TEST(ZdconvWriteFailure, FullDiskStopsWithTheCountsOfTheShortWrite) {
     TempDir dir;
     testkit::MakeDir(dir / "d");
@@ -187,7 +188,7 @@ TEST(ZdconvWriteFailure, FullDiskStopsWithTheCountsOfTheShortWrite) {
     EXPECT_EQ(run.Row(5), "Disaster writing Master output probable disk full");
     EXPECT_EQ(run.Row(7), "    ab");
     EXPECT_EQ(run.Row(11), "");
-    EXPECT_EQ(ReadFile(dir / "d/OUT.V3"), Converted(entries).substr(0, 40000));
+    EXPECT_TRUE(fs::is_empty(dir / "d"));
 }
 
 TEST(ZdconvWriteFailure, WriteErrorShowsItsDosNumber) {
@@ -204,11 +205,11 @@ TEST(ZdconvWriteFailure, WriteErrorShowsItsDosNumber) {
     EXPECT_EQ(run.Row(7), "    abioresult = 5 Result = 0 BufOutSize = 8");
     EXPECT_EQ(run.Row(8), "Disaster writing Master output probable disk full");
     EXPECT_EQ(run.Row(11), "");
-    EXPECT_EQ(ReadFile(dir / "out.v3"), "");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"in.v2"});
 }
 
-// A read that fails is reported as such; the output written so far is never passed off as a
-// finished, shorter concordance.
+// A read that fails is reported as such; nothing of the conversion is passed off as a finished,
+// shorter concordance, and the concordance the output named stays.
 TEST(ZdconvReadFailure, FailedReadIsReportedNotTakenForTheEnd) {
     struct Case {
         const char* read;  // which read fails
@@ -221,19 +222,18 @@ TEST(ZdconvReadFailure, FailedReadIsReportedNotTakenForTheEnd) {
         SCOPED_TRACE(std::string("read ") + c.read);
         TempDir dir;
         WriteFile(dir / "in.v2", input);
+        WriteFile(dir / "out.v3", "the old concordance");
         RunResult run = Zdconv(dir, {"in.v2", "out.v3"},
                                {.env = {{"ZANDORE_FAULT_AT", c.read},
                                         {"ZANDORE_FAULT_OPS", "read"},
                                         {"ZANDORE_FAULT_ERROR", "30"}}});
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.Row(c.row), "Input File in.v2 read error 30");
-        EXPECT_EQ(run.Row(c.row + 1), "Output File out.v3 is incomplete.");
+        EXPECT_EQ(run.Row(c.row + 1), "Output File out.v3 is unchanged.");
         for (int r = 1; r <= 25; ++r) EXPECT_NE(run.Row(r).rfind("Number of", 0), 0u) << r;
         EXPECT_EQ(ReadFile(dir / "in.v2"), input);
-        // Whatever reached the output is a prefix of the conversion, without its final 0.
-        std::string written = ReadFile(dir / "out.v3");
-        EXPECT_LT(written.size(), Converted(entries).size() - 1);
-        EXPECT_EQ(written, Converted(entries).substr(0, written.size()));
+        EXPECT_EQ(ReadFile(dir / "out.v3"), "the old concordance");
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"in.v2", "out.v3"}));
     }
 }
 
@@ -246,13 +246,11 @@ struct UnstorableCase {
     std::string input;
     std::vector<std::string> message;  // from `row` on
     int row;                           // where the cursor was: behind In, Out or the word
-    std::size_t written;               // whole blocks of the conversion already in the output
-    std::string converted;             // the conversion, with the faulty byte as it stands
     std::string word;                  // the word row 7 shows, unless the message covers it
 };
 void PrintTo(const UnstorableCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kIncomplete = "Output File out.v3 is incomplete.";
+const std::string kIncomplete = "Output File out.v3 was not created.";
 
 std::string HoldsLine(const std::string& word, std::size_t offset, int value) {
     return "Input File in.v2: a reference of \"" + word + "\" at offset " +
@@ -275,8 +273,6 @@ UnstorableCase Straddling(const std::string& where, std::size_t length, int befo
             V2Bytes(entries),
             {HoldsLine(std::string(length, 'q'), offset, value), kCannotStore, kIncomplete},
             row,
-            (offset + 2) / 32000 * 32000,
-            Converted(entries),
             std::string(length, 'q')};
 }
 
@@ -291,13 +287,13 @@ std::vector<UnstorableCase> UnstorableCases() {
                                                    {"cd", Bytes({5, 1, 1})}};
             cases.push_back({"FirstReference" + position, V2Bytes(first),
                              {HoldsLine("ab", chapter ? 3 : 4, value), kCannotStore, kIncomplete},
-                             8, 0, Converted(first), "ab"});
+                             8, "ab"});
             // The second reference of the second entry: the message names that entry's word.
             std::vector<ConcordanceEntry> later = {{"ab", Bytes({1, 1, 1, 1, 1, 2})},
                                                    {"cd", Bytes({1, 2, 3, 1}) + bad}};
             cases.push_back({"LaterEntry" + position, V2Bytes(later),
                              {HoldsLine("cd", chapter ? 14 : 15, value), kCannotStore, kIncomplete},
-                             8, 0, Converted(later), "cd"});
+                             8, "cd"});
             // Book byte at input offset 31994: the last reference the 4-byte copy takes in the
             // first blocks (its output ends at 31999); nothing written yet.
             cases.push_back(Straddling("At31994", 2, 10664, chapter, value, 8));
@@ -317,30 +313,27 @@ std::vector<UnstorableCase> UnstorableCases() {
     }
     // The word as the screen holds it: empty before a book byte, 17 letters and "..." if longer.
     cases.push_back({"BeforeAnyWord", Bytes({190, 0, 1, 97, 190, 1, 1}),
-                     {HoldsLine("", 1, 0), kCannotStore, kIncomplete}, 8, 0,
-                     Bytes({255, 254, 2, 0, 1, 255, 97, 254, 2, 1, 1, 0}), ""});
+                     {HoldsLine("", 1, 0), kCannotStore, kIncomplete}, 8, ""});
     const std::string long_word = "abcdefghijklmnopqrst";
     std::vector<ConcordanceEntry> longer = {{long_word, Bytes({1, 255, 1})}};
     cases.push_back({"LongWord", V2Bytes(longer),
                      {HoldsLine("abcdefghijklmnopq...", 21, 255), kCannotStore, kIncomplete}, 8,
-                     0, Converted(longer), long_word.substr(0, 17)});
+                     long_word.substr(0, 17)});
     // The end of the data cuts a reference off: a 0 from the cleared buffer would be put.
     auto ends = [](std::size_t offset, const std::string& word) {
         return "Input File in.v2: the data end at offset " + std::to_string(offset) +
                " inside a reference of \"" + word + "\".";
     };
-    cases.push_back({"EndBeforeTheChapter", Bytes({97, 190}), {ends(2, "a"), kIncomplete}, 8, 0,
-                     Bytes({255, 97, 254, 2}), "a"});
-    cases.push_back({"EndBeforeTheVerse", Bytes({97, 190, 5}), {ends(3, "a"), kIncomplete}, 8, 0,
-                     Bytes({255, 97, 254, 2, 5}), "a"});
+    cases.push_back({"EndBeforeTheChapter", Bytes({97, 190}), {ends(2, "a"), kIncomplete}, 8, "a"});
+    cases.push_back({"EndBeforeTheVerse", Bytes({97, 190, 5}), {ends(3, "a"), kIncomplete}, 8, "a"});
     // Input of exactly one block that ends behind a book byte, or a book and a chapter byte:
     // the missing byte is met through the empty second read.
     std::vector<ConcordanceEntry> book_last = {{"a", References(10666) + Bytes({1})}};
     cases.push_back({"BlockEndsBehindABookByte", V2Bytes(book_last), {ends(32000, "a"), kIncomplete},
-                     5, 32000, V3Bytes(book_last), "a"});
+                     5, "a"});
     std::vector<ConcordanceEntry> chapter_last = {{"abc", References(10665) + Bytes({1, 9})}};
     cases.push_back({"BlockEndsBehindAChapterByte", V2Bytes(chapter_last),
-                     {ends(32000, "abc"), kIncomplete}, 5, 32000, V3Bytes(chapter_last), "abc"});
+                     {ends(32000, "abc"), kIncomplete}, 5, "abc"});
     // The data end behind letters before their first reference: the final 0 would follow the
     // word where its 254 belongs, and readers would take it into the word.
     auto no_reference = [](const std::string& word, std::size_t offset) {
@@ -348,19 +341,18 @@ std::vector<UnstorableCase> UnstorableCases() {
                std::to_string(offset) + ".";
     };
     cases.push_back({"ZeroBehindTheFirstWord", Bytes({97, 98, 0, 190, 1, 1}),
-                     {no_reference("ab", 2), kIncomplete}, 5, 0, Bytes({255, 97, 98}), ""});
+                     {no_reference("ab", 2), kIncomplete}, 5, ""});
     cases.push_back({"FileEndsBehindAWord", Bytes({97, 189, 1, 1, 98, 99}),
-                     {no_reference("bc", 6), kIncomplete}, 8, 0,
-                     Bytes({255, 97, 254, 1, 1, 1, 255, 98, 99}), "a"});
+                     {no_reference("bc", 6), kIncomplete}, 8, "a"});
     std::vector<ConcordanceEntry> word_last = {{"a", References(10666)}, {"b", ""}};
     cases.push_back({"BlockEndsBehindAWord", V2Bytes(word_last), {no_reference("b", 32000), kIncomplete},
-                     5, 32000, V3Bytes(word_last), "a"});
+                     5, "a"});
     return cases;
 }
 
 class ZdconvUnstorable : public ::testing::TestWithParam<UnstorableCase> {};
 
-TEST_P(ZdconvUnstorable, StopsBeforeTheByteAndKeepsTheBlocksWritten) {
+TEST_P(ZdconvUnstorable, StopsBeforeTheByteAndCreatesNoOutput) {
     const UnstorableCase& c = GetParam();
     TempDir dir;
     WriteFile(dir / "in.v2", c.input);
@@ -375,14 +367,97 @@ TEST_P(ZdconvUnstorable, StopsBeforeTheByteAndKeepsTheBlocksWritten) {
     }
     for (int r = std::max(after, 8); r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
     EXPECT_EQ(ReadFile(dir / "in.v2"), c.input);
-    ASSERT_GE(c.converted.size(), c.written);
-    EXPECT_EQ(ReadFile(dir / "out.v3"), c.converted.substr(0, c.written));
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"in.v2"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZdconvUnstorable, ::testing::ValuesIn(UnstorableCases()),
                          [](const ::testing::TestParamInfo<UnstorableCase>& info) {
                              return info.param.name;
                          });
+
+// A stop over an existing concordance says so, and leaves it as it was.
+TEST(ZdconvUnstorable, OverAnExistingOutputLeavesItAsItWas) {
+    TempDir dir;
+    WriteFile(dir / "in.v2", Bytes({97, 190, 1, 255}));
+    WriteFile(dir / "out.v3", "the old concordance");
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.Row(8), HoldsLine("a", 3, 255));
+    EXPECT_EQ(run.Row(9), kCannotStore);
+    EXPECT_EQ(run.Row(10), "Output File out.v3 is unchanged.");
+    EXPECT_EQ(ReadFile(dir / "out.v3"), "the old concordance");
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"in.v2", "out.v3"}));
+}
+
+// The output names an existing concordance and a file operation of the run fails, each in turn
+// (DOS error 5 on any operation, a write the disk cuts short, or a kill just before it): the
+// concordance is replaced by the whole conversion when the run ends with exit 0, and otherwise
+// stays as it was. Only a kill leaves ZDCONV.$$$ behind.
+TEST(ZdconvFaultWalk, AnExistingOutputIsReplacedWholeOrNotAtAll) {
+    const std::vector<ConcordanceEntry> entries = Varied(3000);
+    const std::string input = V2Bytes(entries), converted = Converted(entries);
+    ASSERT_GT(input.size(), 64000u);
+    const std::string old = "the old concordance";
+    const std::vector<std::string> names = {"in.v2", "out.v3"};
+    for (std::string fault : {"5", "short", "kill"}) {
+        int fired = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("fault " + fault + " at operation " + std::to_string(n));
+            TempDir dir, record;
+            WriteFile(dir / "in.v2", input);
+            WriteFile(dir / "out.v3", old);
+            RunOptions options;
+            options.env = {{"ZANDORE_FAULT_AT", std::to_string(n)},
+                           {"ZANDORE_FAULT_ERROR", fault},
+                           {"ZANDORE_FAULT_HIT", record / "hit"}};
+            if (fault == "short") options.env["ZANDORE_FAULT_OPS"] = "write";
+            RunResult run = Zdconv(dir, {"in.v2", "out.v3"}, options);
+            EXPECT_EQ(ReadFile(dir / "in.v2"), input);
+            std::vector<std::string> left = Listing(dir);
+            if (fault == "kill") std::erase(left, "ZDCONV.$$$");
+            EXPECT_EQ(left, names);
+            if (!testkit::Exists(record / "hit")) {
+                EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+                EXPECT_EQ(ReadFile(dir / "out.v3"), converted);
+                break;
+            }
+            ++fired;
+            if (run.exit_code == 0) {
+                EXPECT_EQ(ReadFile(dir / "out.v3"), converted) << ReadFile(record / "hit");
+            } else {
+                const int expected = fault == "kill" ? 128 + 9 : 1;
+                EXPECT_TRUE(run.exit_code == expected || (fault == "5" && run.exit_code == 5))
+                    << run.exit_code;
+                EXPECT_EQ(ReadFile(dir / "out.v3"), old) << ReadFile(record / "hit");
+            }
+            ASSERT_LT(n, 100) << "the walk does not end";
+            if (HasFailure()) return;
+        }
+        // Open, create, reads, writes, the closes, the sync and the rename: far more than these.
+        EXPECT_GT(fired, fault == "short" ? 2 : 10);
+    }
+}
+
+// The temporary file must never be the input or the output: creating it empties it.
+TEST(ZdconvTemporaryFile, IsNeitherTheInputNorTheOutput) {
+    struct Case {
+        const char* input;
+        const char* output;
+    };
+    for (const Case& c : {Case{"ZDCONV.$$$", "out.v3"}, Case{"in.v2", "zdconv.$$$"},
+                          Case{"zdconv.$$1", "ZDCONV.$$$"}}) {
+        SCOPED_TRACE(std::string(c.input) + " into " + c.output);
+        TempDir dir;
+        WriteFile(dir / c.input, kOneEntry);
+        RunResult run = Zdconv(dir, {c.input, c.output});
+        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+        EXPECT_EQ(ReadFile(dir / c.input), kOneEntry);
+        EXPECT_EQ(ReadFile(dir / c.output), Bytes({255, 97, 98, 254, 2, 3, 16, 0}));
+        std::vector<std::string> names = {c.input, c.output};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Listing(dir), names);
+    }
+}
 
 }  // namespace
 }  // namespace zd::converter_test

@@ -156,7 +156,9 @@ TEST(ZdconvBlocks, DataOfExactlyOneBlockEndWithAFinalWriteOfTheZeroAlone) {
     EXPECT_EQ(failed.exit_code, 1);
     EXPECT_EQ(failed.Row(5), OutRow(kBlock) + "ioresult = 29 Result = 0 BufOutSize = 1");
     EXPECT_EQ(failed.Row(6), "Disaster writing Master output probable disk full");
-    EXPECT_EQ(ReadFile(again / "out.v3"), V3Bytes(entries));
+    // The block written before is no concordance: nothing of the run stays.
+    EXPECT_FALSE(testkit::Exists(again / "out.v3"));
+    EXPECT_FALSE(testkit::Exists(again / "ZDCONV.$$$"));
 }
 
 // How a reference stands to the block boundaries: for the input and for the output, the
