@@ -54,8 +54,9 @@ class Output {
         }
         pending_.clear();
         if (int e = SyncDirectoryOf(JoinDir(dir_, last)); e != 0) {
-            throw ImportError("the directory " + dir_ + " cannot be synced: DOS error " +
-                              std::to_string(e));
+            throw ImportCutShort("the directory " + dir_ + " cannot be synced: DOS error " +
+                                     std::to_string(e),
+                                 true);
         }
     }
 
@@ -64,17 +65,24 @@ class Output {
         std::string path = JoinDir(dir_, name);
         int e = DeleteFile(path);
         if (e != 0 && e != kFileNotFound) {
-            throw ImportError(path + " cannot be removed: DOS error " + std::to_string(e));
+            Throw(path + " cannot be removed: DOS error " + std::to_string(e));
         }
+        if (e == 0) changed_ = true;
     }
 
   private:
     void Rename(const std::string& name) {
         std::string to = JoinDir(dir_, name);
         if (int e = RenameFile(to + ".part", to); e != 0) {
-            throw ImportError(to + ".part cannot be renamed to " + name + ": DOS error " +
-                              std::to_string(e));
+            Throw(to + ".part cannot be renamed to " + name + ": DOS error " + std::to_string(e));
         }
+        changed_ = true;
+    }
+
+    // Before the first change the directory is as it was: "Nothing was imported." holds then.
+    [[noreturn]] void Throw(const std::string& what) {
+        if (changed_) throw ImportCutShort(what, false);
+        throw ImportError(what);
     }
 
     [[noreturn]] void Fail(const std::string& path, const char* what, const IoResult& r) {
@@ -83,6 +91,7 @@ class Output {
 
     std::string dir_;
     std::vector<std::string> pending_;
+    bool changed_ = false;  // a file of the directory removed or replaced, or a new one added
 };
 
 }  // namespace

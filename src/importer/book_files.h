@@ -45,6 +45,20 @@ class BookCollection : public VerseSink {
     TextChanges changes_;
 };
 
+// Thrown by WriteBookFiles when a step fails after the directory began to change: an old file
+// was removed or a new one put in place. Until the new "ZANDORE.DEF" stands the directory holds
+// none, so zdbuild does not take the mix of new and old files for an import.
+class ImportCutShort : public ImportError {
+  public:
+    ImportCutShort(const std::string& what, bool defaults_in_place)
+        : ImportError(what), defaults_in_place_(defaults_in_place) {}
+    // True only when the failure came after the last file, "ZANDORE.DEF", was in place.
+    bool defaults_in_place() const { return defaults_in_place_; }
+
+  private:
+    bool defaults_in_place_;
+};
+
 // The longest "DIR=" value the settings can use whole: the data directory followed by a file
 // name of up to 12 characters must fit the 255 characters of a path.
 inline constexpr std::size_t kMaxDirValue = 243;
@@ -62,7 +76,8 @@ struct OutputResult {
 // so that a directory with a "ZANDORE.DEF" always holds a complete import. With
 // `exclude_words` non-null, "CONWORD.XCL" is written with those words, one a line. Throws
 // ImportError with the file and the DOS error (or "disk full") when a step fails; the temporary
-// files written so far are removed then.
+// files written so far are removed then. A failure once the directory has begun to change
+// throws ImportCutShort instead.
 OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_dir,
                             const std::vector<std::string>* exclude_words);
 

@@ -138,6 +138,18 @@ int main(int argc, char** argv) {
     ImportReport report;
     try {
         report = Import(options);
+    } catch (const ImportCutShort& e) {
+        console::WriteLine(e.what());
+        if (e.defaults_in_place()) {
+            console::WriteLine("The files are in " + options.out_dir +
+                               ", but may not survive a power cut. Run zdimport again.");
+        } else {
+            console::WriteLine("The import into " + options.out_dir +
+                               " was cut short: the folder holds no complete import.");
+            console::WriteLine(
+                "It has no ZANDORE.DEF, so zdbuild will not run on it. Run zdimport again.");
+        }
+        zd::Stop();
     } catch (const ImportError& e) {
         console::WriteLine(e.what());
         console::WriteLine("Nothing was imported.");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -278,3 +279,88 @@ TEST(Zdimport, RefusesADirectoryTheDefaultsFileCouldNotName) {
 }
 
 }  // namespace
+
+// A file operation of the output's last steps fails (ZANDORE.DEF removed, the .part files renamed
+// one by one, ZANDORE.DEF renamed last). Until the first file of the folder changes, the old
+// import stands whole and "Nothing was imported." is true. From then on the folder holds part of
+// the new import and no ZANDORE.DEF, and the message says so and asks for the import again.
+TEST(Zdimport, FailureAfterTheFolderChangedSaysTheImportIsIncomplete) {
+    const std::string a = "Ge1:1 In the beginning.\nEx1:1 Now these.\n";
+    const std::string b = "Ge1:1 Other words.\nEx1:1 Other names.\n";
+    const std::vector<std::string> files = {"GEN.TXT", "EXO.TXT", "ConBooks.txt", "ZANDORE.DEF"};
+    // Each import alone, for the bytes of its files (ZANDORE.DEF names the folder: left out).
+    auto import_alone = [&](const std::string& text) {
+        TempDir dir;
+        MakeDir(dir / "out");
+        WriteFile(dir / "in.txt", text);
+        EXPECT_EQ(Import(dir, {"in.txt", "out"}).exit_code, 0);
+        std::map<std::string, std::string> bytes;
+        for (int k = 0; k < 3; ++k) bytes[files[k]] = ReadFile(dir / ("out/" + files[k]));
+        return bytes;
+    };
+    const std::map<std::string, std::string> old_files = import_alone(a);
+    const std::map<std::string, std::string> new_files = import_alone(b);
+    ASSERT_NE(old_files.at("GEN.TXT"), new_files.at("GEN.TXT"));
+
+    struct Case {
+        bool fresh;         // into an empty folder, else over the import of `a`
+        int at;             // the failing delete or rename
+        int renamed;        // files of `files` in place with their new bytes
+        bool nothing_done;  // "Nothing was imported." is the message
+    };
+    // The delete of ZANDORE.DEF, then the renames of GEN, EXO, ConBooks.txt, ZANDORE.DEF. Into
+    // an empty folder the delete finds nothing to remove, and the first rename is no change yet.
+    const std::vector<Case> cases = {{false, 1, 0, true},  {false, 2, 0, false},
+                                     {false, 3, 1, false}, {false, 4, 2, false},
+                                     {false, 5, 3, false}, {true, 1, 0, true},
+                                     {true, 2, 0, true},   {true, 3, 1, false},
+                                     {true, 5, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fresh ? "empty folder" : "over an import") + ", operation " +
+                     std::to_string(c.at));
+        TempDir dir;
+        MakeDir(dir / "out");
+        if (!c.fresh) {
+            WriteFile(dir / "a.txt", a);
+            ASSERT_EQ(Import(dir, {"a.txt", "out"}).exit_code, 0);
+        }
+        const std::set<std::string> before = Listing(dir / "out");
+        std::map<std::string, std::string> before_bytes;
+        for (const std::string& f : before) before_bytes[f] = ReadFile(dir / ("out/" + f));
+        WriteFile(dir / "b.txt", b);
+        zd::testkit::RunOptions options;
+        options.env = {{"ZANDORE_FAULT_OPS", "delete,rename"},
+                       {"ZANDORE_FAULT_AT", std::to_string(c.at)}};
+        RunResult r = zd::testkit::Run(zd::testkit::ProgramPath("zdimport"), {"b.txt", "out"},
+                                       dir.path(), options);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.Row(1), kBanner);
+        EXPECT_NE(r.Row(3).find("DOS error 5"), std::string::npos) << r.Row(3);
+        if (c.nothing_done) {
+            EXPECT_EQ(r.Row(4), "Nothing was imported.");
+            EXPECT_EQ(r.Row(5), "");
+            EXPECT_EQ(Listing(dir / "out"), before);
+            for (const std::string& f : before)
+                EXPECT_EQ(ReadFile(dir / ("out/" + f)), before_bytes.at(f)) << f;
+            continue;
+        }
+        EXPECT_EQ(r.Row(4),
+                  "The import into out was cut short: the folder holds no complete import.");
+        EXPECT_EQ(r.Row(5),
+                  "It has no ZANDORE.DEF, so zdbuild will not run on it. Run zdimport again.");
+        EXPECT_EQ(r.Row(6), "");
+        EXPECT_FALSE(Exists(dir / "out/ZANDORE.DEF"));
+        std::set<std::string> expected;
+        for (int k = 0; k < 3; ++k) {
+            const std::string& f = files[static_cast<std::size_t>(k)];
+            if (k < c.renamed) {
+                EXPECT_EQ(ReadFile(dir / ("out/" + f)), new_files.at(f)) << f;
+                expected.insert(f);
+            } else if (!c.fresh) {
+                EXPECT_EQ(ReadFile(dir / ("out/" + f)), old_files.at(f)) << f;
+                expected.insert(f);
+            }
+        }
+        EXPECT_EQ(Listing(dir / "out"), expected) << "a .part file was left";
+    }
+}
