@@ -243,7 +243,7 @@ class TallyJob : public Job {
 };
 
 // ---------------------------------------------------------------------------------------------
-// zdconv: a version 2 file of about 70 KB (three blocks in, three out) into a new file.
+// zdconv: a version 2 file of about 70 KB (three blocks in, three out) over an older output.
 
 class ConvertJob : public Job {
   public:
@@ -272,9 +272,11 @@ class ConvertJob : public Job {
         if (v2_.size() < 64001) throw std::runtime_error("the zdconv fixture is under two blocks");
     }
     std::string Name() const override { return "zdconv"; }
+    // An older file stands at the output's name: a conversion that stops must leave it.
     void Prepare(const std::string& root) const override {
         Empty(root);
         WriteFile(root + "/OLD.KJV", v2_);
+        WriteFile(root + "/NEW.KJV", kOlderOutput);
     }
     RunResult Run(const std::string& root, RunOptions options) const override {
         options.max_file_bytes = 32LL << 20;  // a conversion that runs away meets a full disk
@@ -284,19 +286,25 @@ class ConvertJob : public Job {
     std::string DataFolder() const override { return "."; }
     std::vector<std::string> Inputs() const override { return {"OLD.KJV"}; }
     std::string Done(const std::string& root) const override {
+        if (ReadFolder(root).size() != 2) return "files besides the input and the output were left";
         std::string out = ReadFile(root + "/NEW.KJV");
         return out == v3_ ? "" : Describe("NEW.KJV", out) + " is not the conversion";
     }
-    // The output is a new file, written in place; after a stop the program says it is incomplete.
-    std::string Safe(const std::string&) const override { return ""; }
+    std::string Safe(const std::string& root) const override {
+        std::string out = ReadFile(root + "/NEW.KJV");
+        if (out == kOlderOutput || out == v3_) return "";
+        return Describe("NEW.KJV", out) + " is neither the older file nor the conversion";
+    }
 
   private:
+    static constexpr const char* kOlderOutput = "an older concordance";
     std::string v2_, v3_;
 };
 
 // ---------------------------------------------------------------------------------------------
-// zdunload and zdload: 100,000 bytes on disks of 40,000 (one 32,000-byte block a disk, so four
-// disks), drive A: mapped to the folder "a"; every key wait answered by the end of input.
+// zdunload and zdload: 100,000 bytes on disks of 40,000 (one 32,000-byte block a disk, the
+// rest on the third), drive A: mapped to the folder "a"; every key wait answered by the end of
+// input.
 
 constexpr std::size_t kSetSize = 100000;
 constexpr long kDiskSize = 40000;
