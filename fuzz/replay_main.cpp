@@ -14,10 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::size_t replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (!fs::exists(argv[i])) continue;
+    // Absolute before the first input: a target may change into a working folder of its own.
+    std::vector<fs::path> folders;
+    for (int i = 1; i < argc; ++i) folders.push_back(fs::absolute(argv[i]));
+    for (const fs::path& folder : folders) {
+        if (!fs::exists(folder)) continue;
         std::vector<fs::path> inputs;
-        for (const auto& entry : fs::recursive_directory_iterator(argv[i])) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             if (entry.is_regular_file()) inputs.push_back(entry.path());
         }
         std::sort(inputs.begin(), inputs.end());
