@@ -312,6 +312,16 @@ std::string TemporaryBeside(const std::string& output, const std::optional<FileI
     return candidate;
 }
 
+// Stop and RuntimeError, with `note` (if any) as the last line of the message.
+[[noreturn]] void StopSaying(const std::string& note) {
+    if (!note.empty()) console::WriteLine(note);
+    Stop();
+}
+[[noreturn]] void ReportSaying(const std::string& note, int error, const std::string& location) {
+    if (!note.empty()) console::WriteLine(note);
+    RuntimeError(error, location);
+}
+
 // Messages after the progress display start on a line of their own.
 void StartMessageLine() {
     if (console::WhereX() != 1) console::WriteLine();
@@ -378,10 +388,14 @@ void RunProgram(int argc, char** argv) {
     // Every stop from here on removes the temporary file: what it holds is no concordance, and
     // the message says where the input stopped the conversion.
     bool created = true;
+    std::string left_behind;  // said last when the temporary file cannot be removed
     auto discard = [&] {
         if (!created) return;
         output.Close();
-        DeleteFile(temporary);
+        if (int error = DeleteFile(temporary); error != 0 && error != kFileNotFound) {
+            left_behind = temporary + " could not be removed (error " + std::to_string(error) +
+                          "); delete it.";
+        }
         created = false;
     };
     const std::string untouched = output_id ? "Output File " + output_name + " is unchanged."
@@ -392,7 +406,7 @@ void RunProgram(int argc, char** argv) {
         result = Convert(input, output);
     } catch (const std::bad_alloc&) {
         discard();
-        RuntimeError(kNotEnoughMemory, "zdconv buffers");
+        ReportSaying(left_behind, kNotEnoughMemory, "zdconv buffers");
     }
     if (result.outcome != Outcome::kDone) discard();
     switch (result.outcome) {
@@ -401,19 +415,19 @@ void RunProgram(int argc, char** argv) {
             console::Write(" ");
             console::WriteLine();
             console::WriteLine("The concordance you selected has already been converted.");
-            Stop();
+            StopSaying(left_behind);
         case Outcome::kWriteFailed:
             console::WriteLine("ioresult = " + std::to_string(result.error) +
                                " Result = " + std::to_string(result.written) +
                                " BufOutSize = " + std::to_string(result.wanted));
             console::WriteLine("Disaster writing Master output probable disk full");
-            Stop();
+            StopSaying(left_behind);
         case Outcome::kReadFailed:
             StartMessageLine();
             console::WriteLine("Input File " + input_name + " read error " +
                                std::to_string(result.error));
             console::WriteLine(untouched);
-            Stop();
+            StopSaying(left_behind);
         case Outcome::kSeparatorInReference:
             StartMessageLine();
             console::WriteLine("Input File " + input_name + ": a reference of \"" + result.word +
@@ -421,26 +435,26 @@ void RunProgram(int argc, char** argv) {
                                std::to_string(result.value) + ".");
             console::WriteLine("A version 3 concordance cannot store 0, 254 or 255 in a reference.");
             console::WriteLine(untouched);
-            Stop();
+            StopSaying(left_behind);
         case Outcome::kEndInsideReference:
             StartMessageLine();
             console::WriteLine("Input File " + input_name + ": the data end at offset " +
                                std::to_string(result.offset) + " inside a reference of \"" +
                                result.word + "\".");
             console::WriteLine(untouched);
-            Stop();
+            StopSaying(left_behind);
         case Outcome::kEndBehindWord:
             StartMessageLine();
             console::WriteLine("Input File " + input_name + ": the word \"" + result.word +
                                "\" has no reference; the data end at offset " +
                                std::to_string(result.offset) + ".");
             console::WriteLine(untouched);
-            Stop();
+            StopSaying(left_behind);
     }
 
     if (int error = input.Close(); error != 0) {
         discard();
-        RuntimeError(error, "zdconv close input");
+        ReportSaying(left_behind, error, "zdconv close input");
     }
     // The converted file, flushed, replaces the output in one step: a close alone can still
     // lose it on a power cut, and the user trusts it once told.
@@ -448,11 +462,11 @@ void RunProgram(int argc, char** argv) {
     if (error == 0) error = output.Close();
     if (error != 0) {
         discard();
-        RuntimeError(error, "zdconv close " + temporary);
+        ReportSaying(left_behind, error, "zdconv close " + temporary);
     }
     if (error = RenameFile(temporary, output_name); error != 0) {
         discard();
-        RuntimeError(error, "zdconv rename " + output_name);
+        ReportSaying(left_behind, error, "zdconv rename " + output_name);
     }
     created = false;
     error = SyncDirectoryOf(output_name);

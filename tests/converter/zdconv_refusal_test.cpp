@@ -438,6 +438,22 @@ TEST(ZdconvFaultWalk, AnExistingOutputIsReplacedWholeOrNotAtAll) {
     }
 }
 
+// A second fault: the temporary file cannot be removed after the stop. The output is untouched
+// all the same, and the last line says what is left and that it is to be deleted.
+TEST(ZdconvTemporaryFile, ThatCannotBeRemovedIsNamed) {
+    TempDir dir;
+    WriteFile(dir / "in.v2", Bytes({97, 190, 1, 255}));
+    WriteFile(dir / "out.v3", "the old concordance");
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"},
+                           {.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_OPS", "delete"}}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.Row(10), "Output File out.v3 is unchanged.");
+    EXPECT_EQ(run.Row(11), "ZDCONV.$$$ could not be removed (error 5); delete it.");
+    EXPECT_EQ(run.Row(12), "");
+    EXPECT_EQ(ReadFile(dir / "out.v3"), "the old concordance");
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"ZDCONV.$$$", "in.v2", "out.v3"}));
+}
+
 // The temporary file must never be the input or the output: creating it empties it.
 TEST(ZdconvTemporaryFile, IsNeitherTheInputNorTheOutput) {
     struct Case {
