@@ -37,17 +37,22 @@ best() { sort -g | head -1; }
 ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
 
 cd "$work"
-zd_times=() cp_times=()
+# zdconv syncs its output before putting it in place (a stop must leave an older output whole),
+# so it is also compared with a cp whose copy is synced the same way.
+zd_times=() cp_times=() cp_sync_times=()
 for ((i = 0; i < runs; i++)); do
-    rm -f OUT.KJV COPY.V2
+    rm -f OUT.KJV COPY.V2 SYNCED.V2
     t0=$(now)
     "$bin/zdconv" ZANDORE.V2 OUT.KJV </dev/null >/dev/null
     t1=$(now)
     cp ZANDORE.V2 COPY.V2
     t2=$(now)
+    cp ZANDORE.V2 SYNCED.V2 && sync SYNCED.V2 .
+    t3=$(now)
     cmp -s expected OUT.KJV || { echo "zdconv gave another file" >&2; exit 1; }
     zd_times+=("$(echo "$t1 - $t0" | bc -l)")
     cp_times+=("$(echo "$t2 - $t1" | bc -l)")
+    cp_sync_times+=("$(echo "$t3 - $t2" | bc -l)")
 done
 cd "$root"
 
@@ -55,4 +60,6 @@ zd=$(printf '%s\n' "${zd_times[@]}" | best)
 other=$(printf '%s\n' "${cp_times[@]}" | best)
 echo "| zdconv ($what, version 2 file of $size bytes) | zdconv ms | cp ms | ratio |"
 echo "|---|---|---|---|"
+synced=$(printf '%s\n' "${cp_sync_times[@]}" | best)
 echo "| convert vs cp | $(ms "$zd") | $(ms "$other") | $(printf '%.2f' "$(echo "$zd / $other" | bc -l)") |"
+echo "| convert vs cp + sync | $(ms "$zd") | $(ms "$synced") | $(printf '%.2f' "$(echo "$zd / $synced" | bc -l)") |"
