@@ -25,7 +25,7 @@ constexpr std::string_view kBanner = "ZDCONV  Concordance conversion, Version 2 
 // Any book byte (book number + 188) is above this; every letter is at most this.
 constexpr int kLastLetter = kBookOffset;
 // A byte directly behind a reference opens a new entry only up to this: a 188 there opens none
-// and is then copied as a letter of the entry whose references it follows.
+// and is no book byte either, so it stops the conversion.
 constexpr int kLastEntryOpener = kBookOffset - 1;
 
 // Thrown inside the conversion when it must stop (a block cannot be moved, or the input holds
@@ -78,6 +78,8 @@ private:
             int b = in[in_pos_];
             if (b > kLastLetter) {
                 if (word_pending) {
+                    // Only the data's first byte can be a book byte with no letter before it.
+                    if (word_length_ == 0) Fail(Outcome::kReferenceBeforeWord, in_pos_, b, "", 0);
                     Put(kWordEnd);
                     word_pending = false;
                     ShowWord(word_);
@@ -133,6 +135,9 @@ private:
                 if (next >= 1 && next <= kLastEntryOpener) {
                     word_pending = true;
                     Put(kEntryMarker);
+                } else if (next == kLastLetter) [[unlikely]] {
+                    Fail(Outcome::kByte188BehindReference, in_pos_, next, entry_word_,
+                         entry_word_length_);
                 }
             } else if (b != kDataEnd) {
                 // The letters up to the next book byte, 0 or block end go over as one piece,
@@ -448,6 +453,21 @@ void RunProgram(int argc, char** argv) {
             console::WriteLine("Input File " + input_name + ": the word \"" + result.word +
                                "\" has no reference; the data end at offset " +
                                std::to_string(result.offset) + ".");
+            console::WriteLine(untouched);
+            StopSaying(left_behind);
+        case Outcome::kReferenceBeforeWord:
+            StartMessageLine();
+            console::WriteLine("Input File " + input_name + ": a reference at offset " +
+                               std::to_string(result.offset) + " comes before any word.");
+            console::WriteLine("A version 3 concordance cannot store an entry without a word.");
+            console::WriteLine(untouched);
+            StopSaying(left_behind);
+        case Outcome::kByte188BehindReference:
+            StartMessageLine();
+            console::WriteLine("Input File " + input_name + ": a 188 at offset " +
+                               std::to_string(result.offset) +
+                               ", directly behind a reference of \"" + result.word + "\".");
+            console::WriteLine("Behind a reference, 188 opens no word and is no book byte.");
             console::WriteLine(untouched);
             StopSaying(left_behind);
     }

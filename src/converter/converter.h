@@ -11,7 +11,10 @@
 // book byte, followed by one 0 byte. Version 3 keeps 0, 254 and 255 for its separators, so a
 // chapter or verse byte of those values, a reference cut off by the end of the data, or a word
 // the data end behind before its first reference stops the conversion: written out, each would
-// make readers lose or garble the rest of the concordance, or take the final 0 into a word.
+// make readers lose or garble the rest of the concordance, or take the final 0 into a word. So
+// do data that begin with a reference (the entry would have no word) and a 188 directly behind a
+// reference: there it opens no entry and is no book byte, and copied out it would stand among
+// the references, which would no longer be whole 3-byte references.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +44,8 @@ enum class Outcome {
     kSeparatorInReference,  // a chapter or verse byte 0, 254 or 255 (`value`) at `offset`
     kEndInsideReference,    // the data end at `offset`, inside a reference
     kEndBehindWord,         // the data end at `offset`, behind a word that has no reference
+    kReferenceBeforeWord,   // the data begin with a book byte (`offset` 0): no word for it
+    kByte188BehindReference,  // a 188 at `offset`, directly behind a reference of `word`
 };
 
 struct Result {

@@ -240,7 +240,9 @@ TEST(ZdconvReadFailure, FailedReadIsReportedNotTakenForTheEnd) {
 // Version 3 keeps 0, 254 and 255 for its separators: a version 2 reference whose chapter or verse
 // byte holds one, or that the end of the data cuts off, stops the conversion before the byte is
 // put. Readers would take it for the end of the data or for an entry marker or word end. So does
-// a word the data end behind: the final 0 would stand where its 254 belongs.
+// a word the data end behind: the final 0 would stand where its 254 belongs; data that begin with
+// a reference: its entry would have no word; and a 188 directly behind a reference, which opens
+// no entry there and would be copied among the references.
 struct UnstorableCase {
     std::string name;
     std::string input;
@@ -311,9 +313,7 @@ std::vector<UnstorableCase> UnstorableCases() {
             cases.push_back(Straddling("At40000", 1, 13333, chapter, value, 5));
         }
     }
-    // The word as the screen holds it: empty before a book byte, 17 letters and "..." if longer.
-    cases.push_back({"BeforeAnyWord", Bytes({190, 0, 1, 97, 190, 1, 1}),
-                     {HoldsLine("", 1, 0), kCannotStore, kIncomplete}, 8, ""});
+    // The word as the screen holds it: 17 letters and "..." if longer.
     const std::string long_word = "abcdefghijklmnopqrst";
     std::vector<ConcordanceEntry> longer = {{long_word, Bytes({1, 255, 1})}};
     cases.push_back({"LongWord", V2Bytes(longer),
@@ -347,6 +347,39 @@ std::vector<UnstorableCase> UnstorableCases() {
     std::vector<ConcordanceEntry> word_last = {{"a", References(10666)}, {"b", ""}};
     cases.push_back({"BlockEndsBehindAWord", V2Bytes(word_last), {no_reference("b", 32000), kIncomplete},
                      5, "a"});
+    // A book byte first: the entry would be 255 and 254 with no word between them.
+    const std::string kBeforeAnyWord =
+        "Input File in.v2: a reference at offset 0 comes before any word.";
+    const std::string kNoWord = "A version 3 concordance cannot store an entry without a word.";
+    cases.push_back({"ReferenceBeforeAnyWord", Bytes({189, 112, 1}),
+                     {kBeforeAnyWord, kNoWord, kIncomplete}, 5, ""});
+    // ... met before the reference's own bytes are looked at.
+    cases.push_back({"ReferenceBeforeAnyWordHolding0", Bytes({190, 0, 1, 97, 190, 1, 1}),
+                     {kBeforeAnyWord, kNoWord, kIncomplete}, 5, ""});
+    // A 188 directly behind a reference: neither a word's first letter there nor a book byte.
+    auto behind = [](std::size_t offset, const std::string& word) {
+        return "Input File in.v2: a 188 at offset " + std::to_string(offset) +
+               ", directly behind a reference of \"" + word + "\".";
+    };
+    const std::string kNeither = "Behind a reference, 188 opens no word and is no book byte.";
+    cases.push_back({"Byte188BehindAReference", Bytes({97, 98, 189, 1, 1, 188, 99, 100, 189, 1, 2}),
+                     {behind(5, "ab"), kNeither, kIncomplete}, 8, "ab"});
+    cases.push_back({"Byte188BehindTheLastReference", Bytes({97, 98, 189, 1, 1, 188}),
+                     {behind(5, "ab"), kNeither, kIncomplete}, 8, "ab"});
+    cases.push_back({"Byte188ThenTheEnd", Bytes({97, 189, 1, 1, 188, 0, 98}),
+                     {behind(4, "a"), kNeither, kIncomplete}, 8, "a"});
+    cases.push_back({"Byte188BehindALaterEntry",
+                     V2Bytes({{"ab", Bytes({1, 1, 1})}, {"cd", Bytes({2, 2, 2, 2, 2, 3})}}) +
+                         Bytes({188, 189, 1, 1}),
+                     {behind(13, "cd"), kNeither, kIncomplete}, 8, "cd"});
+    // The last byte the 4-byte copy sees in the first blocks, and the first of the second input
+    // block, met through its read.
+    std::vector<ConcordanceEntry> to_31999 = {{"a", References(10666)}};
+    cases.push_back({"Byte188At31999", V2Bytes(to_31999) + Bytes({188, 189, 1, 1}),
+                     {behind(31999, "a"), kNeither, kIncomplete}, 6, "a"});
+    std::vector<ConcordanceEntry> to_32000 = {{"ab", References(10666)}};
+    cases.push_back({"Byte188At32000", V2Bytes(to_32000) + Bytes({188, 189, 1, 1}),
+                     {behind(32000, "ab"), kNeither, kIncomplete}, 5, "ab"});
     return cases;
 }
 

@@ -84,9 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                        V2Bytes({{"ab", Bytes({2, 3, 16, 2, 4, 1})}, {"cd", Bytes({5, 1, 1})}}),
                        Converted({{"ab", Bytes({2, 3, 16, 2, 4, 1})}, {"cd", Bytes({5, 1, 1})}}),
                        "    cd"},
-        // No word before the first reference: 255 and 254 stand together, the word is empty.
-        ConversionCase{"BeginsWithABookByte", Bytes({190, 1, 1, 97, 189, 2, 2}),
-                       Bytes({255, 254, 2, 1, 1, 255, 97, 254, 1, 2, 2, 0}), "    a"},
         ConversionCase{"BookByte255IsBook67", Bytes({97, 255, 1, 2}),
                        Bytes({255, 97, 254, 67, 1, 2, 0}), "    a"},
         ConversionCase{"BookByte189IsBook1", Bytes({97, 189, 9, 9}),
@@ -100,17 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ZeroAfterAReferenceEnds", Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
                        Bytes({255, 97, 254, 1, 1, 1, 0}), "    a"},
         ConversionCase{"ZeroFirstEnds", Bytes({0, 97, 190, 1, 1}), Bytes({255, 0}), ""},
-        // 188 directly behind a reference opens no entry, and is then copied as a letter.
-        ConversionCase{"Letter188AfterAReferenceOpensNoEntry",
-                       Bytes({97, 189, 1, 1, 188, 189, 2, 2}),
-                       Bytes({255, 97, 254, 1, 1, 1, 188, 1, 2, 2, 0}), "    a"},
-        // ... and the data may end behind it: it belongs to the references, no word is pending.
-        ConversionCase{"Letter188AfterTheLastReference", Bytes({97, 189, 1, 1, 188, 0, 98}),
-                       Bytes({255, 97, 254, 1, 1, 1, 188, 0}), "    a"},
         ConversionCase{"Letter187AfterAReferenceOpensAnEntry",
                        Bytes({97, 189, 1, 1, 187, 189, 2, 2}),
                        Bytes({255, 97, 254, 1, 1, 1, 255, 187, 254, 1, 2, 2, 0}),
                        "    " + Bytes({187})},
+        // 188 is a letter where a word may begin; behind a reference it stops the conversion
+        // (zdconv_refusal_test).
         ConversionCase{"Letter188StartsAWord", Bytes({188, 189, 1, 1}),
                        Bytes({255, 188, 254, 1, 1, 1, 0}), "    " + Bytes({188})},
         ConversionCase{"LongWordIsWrittenWholeAndShownWith17",
