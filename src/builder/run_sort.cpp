@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/file.h"
@@ -15,20 +16,12 @@ namespace {
 constexpr char kTempCord[] = "TempCord.txt";
 constexpr std::int64_t kMaxBookRecords = std::int64_t{kMaxRuns} * kMaxSliceRecords;
 
-// The 8 bytes at p as a number whose order is that of the bytes compared one by one, unsigned.
+// The 8 bytes at p as a number whose order is that of the bytes compared one by one, unsigned:
+// a key of 16 bytes is compared as two such numbers, without a library call per comparison.
 std::uint64_t BigEndian64(const std::uint8_t* p) {
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
     return v;
-}
-
-// The key of a slot is its record's word field, bytes 1 to 16 of the slot. Compared as two
-// 8-byte numbers: the same order as a byte-by-byte compare, without a library call for each of
-// the sort's many comparisons.
-bool KeyLess(const RecordSlot& a, const RecordSlot& b) {
-    std::uint64_t a0 = BigEndian64(a.data() + 1), b0 = BigEndian64(b.data() + 1);
-    if (a0 != b0) return a0 < b0;
-    return BigEndian64(a.data() + 9) < BigEndian64(b.data() + 9);
 }
 
 [[noreturn]] void StopWith(const std::string& message) {
@@ -117,21 +110,38 @@ void ShowStatus(std::string_view text) {
 
 void SortSlice(std::span<RecordSlot> table, int n) {
     ShowStatus("Sorting " + std::to_string(n) + " Records.");
-    // Slots count from 1 here as in the gap rules; slot k is table[k - 1].
-    auto slot = [&](int k) -> RecordSlot& { return table[k - 1]; };
+    // The gap sort runs on the keys, taken once, with the slot each came from: the same
+    // comparisons and exchanges as on the slots themselves, so the same (unstable) order, but
+    // each exchange moves 24 bytes instead of 21 and no compare takes the bytes apart again.
+    // The slots are put in that order at the end.
+    struct Key {
+        std::uint64_t high, low;
+        int from;
+    };
+    std::vector<Key> keys(static_cast<std::size_t>(std::max(n, 0)));
+    for (int k = 0; k < n; ++k) {
+        keys[k] = {BigEndian64(table[k].data() + 1), BigEndian64(table[k].data() + 9), k};
+    }
+    auto less = [](const Key& a, const Key& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    };
+    // Slots count from 1 here as in the gap rules; slot k is keys[k - 1].
     int gap = 1;
     while (gap <= n) gap *= 2;
     for (;;) {
         gap = (gap - 1) / 2;
-        if (gap == 0) return;
+        if (gap == 0) break;
         for (int i = 1; i <= n - gap; ++i) {
             int j = i;
-            while (j >= 1 && KeyLess(slot(j + gap), slot(j))) {
-                std::swap(slot(j), slot(j + gap));
+            while (j >= 1 && less(keys[j + gap - 1], keys[j - 1])) {
+                std::swap(keys[j - 1], keys[j + gap - 1]);
                 j -= gap;
             }
         }
     }
+    std::vector<RecordSlot> sorted(keys.size());
+    for (int k = 0; k < n; ++k) sorted[k] = table[keys[k].from];
+    std::copy(sorted.begin(), sorted.end(), table.begin());
 }
 
 int WriteSortedRuns(SortMemory& memory) {
