@@ -1,6 +1,7 @@
 #include "jobs.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -281,7 +282,10 @@ class ConvertJob : public Job {
     RunResult Run(const std::string& root, RunOptions options) const override {
         options.max_file_bytes = 32LL << 20;  // a conversion that runs away meets a full disk
         options.timeout_seconds = 60;
-        return Launch(testkit::ProgramPath("zdconv"), {"OLD.KJV", "NEW.KJV"}, root, options);
+        RunResult run =
+            Launch(testkit::ProgramPath("zdconv"), {"OLD.KJV", "NEW.KJV"}, root, options);
+        last_exit_ = run.exit_code;
+        return run;
     }
     std::string DataFolder() const override { return "."; }
     std::vector<std::string> Inputs() const override { return {"OLD.KJV"}; }
@@ -290,15 +294,33 @@ class ConvertJob : public Job {
         std::string out = ReadFile(root + "/NEW.KJV");
         return out == v3_ ? "" : Describe("NEW.KJV", out) + " is not the conversion";
     }
+    // A stop with the program's own message (exit 1) comes before the rename: the older file,
+    // byte for byte, and no temporary file. A run-time error report may come after it (the sync of
+    // the folder), a kill anywhere: the older file or the whole conversion; only a kill may leave
+    // ZDCONV.$$$, holding part of the conversion.
     std::string Safe(const std::string& root) const override {
+        const bool killed = last_exit_ == 128 + SIGKILL;
+        for (const auto& [name, bytes] : ReadFolder(root)) {
+            if (name == "OLD.KJV" || name == "NEW.KJV") continue;
+            if (name != "ZDCONV.$$$") return name + " was left";
+            if (!killed) return "ZDCONV.$$$ was left after a stop";
+            if (bytes.size() > v3_.size() || v3_.compare(0, bytes.size(), bytes) != 0) {
+                return Describe(name, bytes) + " is not part of the conversion";
+            }
+        }
         std::string out = ReadFile(root + "/NEW.KJV");
-        if (out == kOlderOutput || out == v3_) return "";
+        if (out == kOlderOutput) return "";
+        if (last_exit_ == 1) {
+            return Describe("NEW.KJV", out) + " is not the older file after a stop";
+        }
+        if (out == v3_) return "";
         return Describe("NEW.KJV", out) + " is neither the older file nor the conversion";
     }
 
   private:
     static constexpr const char* kOlderOutput = "an older concordance";
     std::string v2_, v3_;
+    mutable int last_exit_ = 0;  // of the last Run, for Safe
 };
 
 // ---------------------------------------------------------------------------------------------
