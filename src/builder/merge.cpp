@@ -1,6 +1,8 @@
 #include "builder/merge.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -30,6 +32,39 @@ constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater b
     console::WriteLine("Buffer overflow averted");
     WaitKey();
     Stop();
+}
+
+// Row 3's 34 columns held in 40 bytes, the last 6 always blank, so that they compare 8 at a time.
+constexpr int kShownBytes = 40;
+
+std::uint64_t Chunk(const char* bytes, int index) {
+    std::uint64_t v;
+    std::memcpy(&v, bytes + 8 * index, 8);
+    return v;
+}
+
+// The first and the last column (from 0) in which a and b differ, as a byte-by-byte walk from
+// each end finds them, 8 bytes at a time: first = 34 and last = 33 when they are alike.
+void FindChange(const char* a, const char* b, int& first, int& last) {
+    constexpr int kChunks = kShownBytes / 8;
+    first = 2 * kShownWordWidth;
+    last = first - 1;
+    int k = 0;
+    for (; k < kChunks; ++k) {
+        if (std::uint64_t x = Chunk(a, k) ^ Chunk(b, k); x != 0) {
+            first = 8 * k + (std::endian::native == std::endian::little ? std::countr_zero(x)
+                                                                        : std::countl_zero(x)) / 8;
+            break;
+        }
+    }
+    if (k == kChunks) return;
+    for (int m = kChunks - 1; m >= k; --m) {
+        if (std::uint64_t x = Chunk(a, m) ^ Chunk(b, m); x != 0) {
+            last = 8 * m + 7 - (std::endian::native == std::endian::little ? std::countl_zero(x)
+                                                                           : std::countr_zero(x)) / 8;
+            return;
+        }
+    }
 }
 
 bool IsWatchedWord(std::string_view word) {
@@ -93,17 +128,14 @@ private:
 
     void ShowWords() {
         constexpr int kWidth = 2 * kShownWordWidth;
-        char line[kWidth];
+        char line[kShownBytes];
         std::fill(std::begin(line), std::end(line), ' ');
         std::string_view master = MasterWord().substr(0, kShownWordWidth);
         std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
         std::copy(master.begin(), master.end(), line);
         std::copy(run.begin(), run.end(), line + kShownWordWidth);
         int first = 0, last = kWidth - 1;
-        if (shown_valid_) {
-            while (first < kWidth && line[first] == shown_[first]) ++first;
-            while (last >= first && line[last] == shown_[last]) --last;
-        }
+        if (shown_valid_) FindChange(line, shown_, first, last);
         bool written_to_end = false;
         if (first <= last) {
             console::GotoXY(first + 1, 3);
@@ -241,7 +273,7 @@ private:
     std::uint8_t run_ref_[kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
-    char shown_[2 * kShownWordWidth] = {};  // row 3 as the last step wrote it
+    char shown_[kShownBytes] = {};  // row 3 as the last step wrote it, then blanks
     bool shown_valid_ = false;
     bool master_exhausted_ = false;
 };
