@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -18,10 +19,11 @@ struct Screen {
     }
 };
 
-Screen& S() {
-    static Screen screen;
-    return screen;
-}
+// One screen for the process. A namespace-level object rather than a function-local static: the
+// merge positions the cursor millions of times in a build, and the local's guard cost showed.
+Screen g_screen;
+
+inline Screen& S() { return g_screen; }
 
 void (*g_on_change)() = nullptr;
 
@@ -105,9 +107,20 @@ void GotoXY(int column, int row) {
 int WhereX() { return S().x; }
 int WhereY() { return S().y; }
 
+bool IsSpecial(char ch) { return ch == '\r' || ch == '\n' || ch == '\a' || ch == '\b'; }
+
 void Write(std::string_view text) {
     if (text.empty()) return;
-    for (char ch : text) PutChar(ch);
+    Screen& s = S();
+    // Plain text that ends before the window's right edge goes straight into its row; the same
+    // cells and cursor as character by character, without the per-character checks.
+    if (s.x - 1 + static_cast<int>(text.size()) < Width() &&
+        std::none_of(text.begin(), text.end(), IsSpecial)) {
+        std::copy(text.begin(), text.end(), s.cells[s.top + s.y - 2].begin() + (s.left + s.x - 2));
+        s.x += static_cast<int>(text.size());
+    } else {
+        for (char ch : text) PutChar(ch);
+    }
     Changed();
 }
 
