@@ -132,7 +132,9 @@ TEST_P(Limits, DiskOfEverySize) {
     EXPECT_GT(tally.done, 0) << "no disk was large enough";
     // zdbuild writes its files in the work folder, which is on no drive, and renames the new
     // master into the data folder: the file-size limit above is what fills its disk.
-    if (job_.Name() == "zdunload") EXPECT_GT(tally.stopped, 0) << "no disk filled";
+    if (job_.Name() {
+        == "zdunload") EXPECT_GT(tally.stopped, 0) << "no disk filled";
+    }
 }
 
 // Too few file descriptors (prlimit --nofile). Below some number the loader cannot even open
@@ -159,7 +161,9 @@ TEST_P(Limits, TooFewFileDescriptors) {
                   tally);
     }
     // zdimport holds one file open at a time: what lets the loader start lets it work.
-    if (job_.Name() != "zdimport") EXPECT_GT(tally.stopped, 0) << "no limit was felt";
+    if (job_.Name() {
+        != "zdimport") EXPECT_GT(tally.stopped, 0) << "no limit was felt";
+    }
     EXPECT_GT(tally.done, 0) << "no limit let the job through";
     std::cout << "[figures] " << job_.Name() << " --nofile: " << unstarted
               << " limits too low to start, " << tally.stopped << " stopped, done at the next\n";
@@ -249,7 +253,9 @@ TEST_P(FolderForFile, IsAClearStopAndStays) {
     const std::vector<std::string> inputs = reliability::ReadInputs(job, root);
     RunResult run = job.Run(root, {});
     EXPECT_EQ(reliability::JudgeStop(job, run), "") << when;
-    if (run.exit_code == 0) EXPECT_EQ(job.Done(root), "") << when;
+    if (run.exit_code == 0) {
+        EXPECT_EQ(job.Done(root), "") << when;
+    }
     EXPECT_EQ(ReadFile(path + "/inside"), "kept") << when;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         if (job.Inputs()[k] == GetParam().path) continue;  // the folder stands in for this input
