@@ -132,8 +132,8 @@ TEST_P(Limits, DiskOfEverySize) {
     EXPECT_GT(tally.done, 0) << "no disk was large enough";
     // zdbuild writes its files in the work folder, which is on no drive, and renames the new
     // master into the data folder: the file-size limit above is what fills its disk.
-    if (job_.Name() {
-        == "zdunload") EXPECT_GT(tally.stopped, 0) << "no disk filled";
+    if (job_.Name() == "zdunload") {
+        EXPECT_GT(tally.stopped, 0) << "no disk filled";
     }
 }
 
@@ -161,8 +161,8 @@ TEST_P(Limits, TooFewFileDescriptors) {
                   tally);
     }
     // zdimport holds one file open at a time: what lets the loader start lets it work.
-    if (job_.Name() {
-        != "zdimport") EXPECT_GT(tally.stopped, 0) << "no limit was felt";
+    if (job_.Name() != "zdimport") {
+        EXPECT_GT(tally.stopped, 0) << "no limit was felt";
     }
     EXPECT_GT(tally.done, 0) << "no limit let the job through";
     std::cout << "[figures] " << job_.Name() << " --nofile: " << unstarted
