@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "builder_fixture.h"
 #include "builder/concordance_file.h"
 #include "settings/settings.h"
 #include "testkit.h"
@@ -30,19 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using testkit::RunResult;
 
-using Ref = std::array<int, 3>;
-using Model = std::map<std::string, std::set<Ref>>;
-
-std::string Encode(const Model& model) {
-    std::string out;
-    for (const auto& [word, refs] : model) {
-        out += '\xff' + word + '\xfe';
-        for (const Ref& r : refs) {
-            for (int b : r) out += static_cast<char>(b);
-        }
-    }
-    return out;
-}
+using testing_builder::Encode;
+using testing_builder::Model;
+using testing_builder::Ref;
 
 // Deterministic books: `words_per_book[k-1]` words for book k, over a vocabulary that makes
 // long and short words, prefixes of one another and words shared between books.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +38,20 @@ inline std::string Record(const std::string& word, int book, int chapter, int ve
     r.resize(16, '\0');
     r += Bytes({book, chapter, verse});
     return r;
+}
+
+using Ref = std::array<int, 3>;
+// A concordance as the tests expect it: every word with its set of verses.
+using Model = std::map<std::string, std::set<Ref>>;
+
+// The master file that holds `model`, as the merge writes it.
+inline std::string Encode(const Model& model) {
+    std::string out;
+    for (const auto& [word, refs] : model) {
+        out += '\xff' + word + '\xfe';
+        for (const Ref& r : refs) out += Bytes({r[0], r[1], r[2]});
+    }
+    return out;
 }
 
 class BuilderDir : public ::testing::Test {

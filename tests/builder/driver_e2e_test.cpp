@@ -12,6 +12,7 @@
 
 #include "book_text.h"
 #include "builder/driver.h"
+#include "builder_fixture.h"
 #include "testkit.h"
 
 namespace zd {
@@ -24,14 +25,7 @@ const std::string kBanner(kBuilderBanner);
 const std::string kUsage1(kBuilderUsage1);
 const std::string kUsage2(kBuilderUsage2);
 
-std::string Record(const std::string& word, int book, int chapter, int verse) {
-    std::string r = word;
-    r.resize(16, '\0');
-    r += static_cast<char>(book);
-    r += static_cast<char>(chapter);
-    r += static_cast<char>(verse);
-    return r;
-}
+using testing_builder::Record;
 
 class ZdbuildTest : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "scanner/scanner.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
+#include "builder_fixture.h"
 #include "testkit.h"
 
 namespace zd {
@@ -27,14 +28,7 @@ struct StoppedWith {
 };
 [[noreturn]] void ThrowStatus(int status) { throw StoppedWith{status}; }
 
-std::string Record(const std::string& word, int book, int chapter, int verse) {
-    std::string r = word;
-    r.resize(16, '\0');
-    r += static_cast<char>(book);
-    r += static_cast<char>(chapter);
-    r += static_cast<char>(verse);
-    return r;
-}
+using testing_builder::Record;
 
 class FileWordTest : public ::testing::Test {
 protected:

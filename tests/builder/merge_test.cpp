@@ -14,19 +14,6 @@ namespace {
 
 using namespace testing_builder;
 
-using Ref = std::array<int, 3>;
-// A concordance as the tests expect it: every word with its set of verses.
-using Model = std::map<std::string, std::set<Ref>>;
-
-std::string Encode(const Model& model) {
-    std::string out;
-    for (const auto& [word, refs] : model) {
-        out += '\xff' + word + '\xfe';
-        for (const Ref& r : refs) out += Bytes({r[0], r[1], r[2]});
-    }
-    return out;
-}
-
 struct Occurrence {
     std::string word;
     Ref ref;
