@@ -13,6 +13,7 @@
 #include "importer/book_files.h"
 #include "importer/book_names.h"
 #include "settings/settings.h"
+#include "bible_kjv_abbrevs.h"
 
 namespace zd::importer {
 namespace {
@@ -27,14 +28,7 @@ TEST(BookNames, NoNameIsClaimedByTwoBooks) {
     }
 }
 
-// The abbreviations `bible -f` prints for the 66 books, in their order.
-const char* const kBibleKjvAbbrevs[kBookCount] = {
-    "Ge",    "Exo",  "Lev",  "Num",  "Deu",  "Josh", "Jdgs", "Ruth", "1Sm",  "2Sm",   "1Ki",
-    "2Ki",   "1Chr", "2Chr", "Ezra", "Neh",  "Est",  "Job",  "Psa",  "Prv",  "Eccl",  "SSol",
-    "Isa",   "Jer",  "Lam",  "Eze",  "Dan",  "Hos",  "Joel", "Amos", "Obad", "Jonah", "Mic",
-    "Nahum", "Hab",  "Zep",  "Hag",  "Zec",  "Mal",  "Mat",  "Mark", "Luke", "John",  "Acts",
-    "Rom",   "1Cor", "2Cor", "Gal",  "Eph",  "Phi",  "Col",  "1Th",  "2Th",  "1Tim",  "2Tim",
-    "Titus", "Phmn", "Heb",  "Jas",  "1Pet", "2Pet", "1Jn",  "2Jn",  "3Jn",  "Jude",  "Rev"};
+using testing_importer::kBibleKjvAbbrevs;
 
 TEST(BookNames, EveryBookByEachOfItsStandardForms) {
     for (int k = 1; k <= kBookCount; ++k) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bible_kjv_abbrevs.h"
 #include "testkit.h"
 
 namespace {
@@ -159,13 +160,7 @@ TEST(Zdimport, BadLineNamesTheLineAndChangesNothing) {
 // The abbreviations `bible -f` prints, one verse each: all 66 books, so no book list; a book
 // list left by an earlier import of fewer books is taken away.
 TEST(Zdimport, AllSixtySixBooksNeedNoBookList) {
-    const char* const abbrevs[66] = {
-        "Ge",    "Exo",  "Lev",  "Num",  "Deu",  "Josh", "Jdgs", "Ruth", "1Sm",  "2Sm",   "1Ki",
-        "2Ki",   "1Chr", "2Chr", "Ezra", "Neh",  "Est",  "Job",  "Psa",  "Prv",  "Eccl",  "SSol",
-        "Isa",   "Jer",  "Lam",  "Eze",  "Dan",  "Hos",  "Joel", "Amos", "Obad", "Jonah", "Mic",
-        "Nahum", "Hab",  "Zep",  "Hag",  "Zec",  "Mal",  "Mat",  "Mark", "Luke", "John",  "Acts",
-        "Rom",   "1Cor", "2Cor", "Gal",  "Eph",  "Phi",  "Col",  "1Th",  "2Th",  "1Tim",  "2Tim",
-        "Titus", "Phmn", "Heb",  "Jas",  "1Pet", "2Pet", "1Jn",  "2Jn",  "3Jn",  "Jude",  "Rev"};
+    const auto& abbrevs = zd::testing_importer::kBibleKjvAbbrevs;
     TempDir dir;
     MakeDir(dir / "out");
     WriteFile(dir / "out/conbooks.txt", "MAT.TXT,MT\r\n");

@@ -107,6 +107,17 @@ std::string BookText(int book, int words) {
     return text;
 }
 
+// The four books that zdbuild and zdtally work on: book 1 big enough for two runs.
+void LayBooks(const std::string& root) {
+    Empty(root);
+    testkit::MakeDir(root + "/work");
+    testkit::MakeDir(root + "/c/BIBLE");
+    const int words[] = {3400, 300, 250, 200};
+    for (int k = 0; k < 4; ++k) {
+        WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
+    }
+}
+
 // With `first_build`, no master exists before: the build of books 1 and 2 makes the first one,
 // and a stop must leave either no master or the one after a run.
 class BuildJob : public Job {
@@ -165,14 +176,6 @@ class BuildJob : public Job {
     }
 
   private:
-    static void LayBooks(const std::string& root) {
-        Empty(root);
-        testkit::MakeDir(root + "/work");
-        testkit::MakeDir(root + "/c/BIBLE");
-        const int words[] = {3400, 300, 250, 200};
-        for (int k = 0; k < 4; ++k)
-            WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
-    }
     // The master's bytes, or kNoMaster when there is none (an empty file is not "none").
     static constexpr const char* kNoMaster = "(no master)";
     static std::string Master(const std::string& root) {
@@ -231,15 +234,6 @@ class TallyJob : public Job {
     }
 
   private:
-    static void LayBooks(const std::string& root) {
-        Empty(root);
-        testkit::MakeDir(root + "/work");
-        testkit::MakeDir(root + "/c/BIBLE");
-        const int words[] = {3400, 300, 250, 200};
-        for (int k = 0; k < 4; ++k)
-            WriteFile(root + "/c/BIBLE/" + kBookFiles[k], BookText(k + 1, words[k]));
-    }
-
     std::string result_;
 };
 
