@@ -11,19 +11,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 bin=$root/build/release/bin
 
-if ! command -v bible >/dev/null 2>&1; then
-    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-        echo "== installing Debian's bible-kjv package (the King James text)"
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get install -y bible-kjv >/dev/null || {
-            apt-get update >/dev/null && apt-get install -y bible-kjv >/dev/null
-        }
-    else
-        echo "The demo reads the King James text from Debian's bible-kjv package." >&2
-        echo "Install it with:  sudo apt-get install bible-kjv" >&2
-        exit 1
-    fi
-fi
+bash bench/prepare_kjv.sh --install-text
 
 demo=$root/demo
 rm -rf "$demo"
