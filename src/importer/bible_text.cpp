@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "importer/book_names.h"
+#include "books/book_names.h"
 
 namespace zd::importer {
 namespace {
+
+using books::FindBook;
+using books::IsPeripheralUsfmCode;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

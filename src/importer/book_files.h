@@ -10,9 +10,11 @@
 
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
-#include "importer/book_names.h"
+#include "books/book_names.h"
 
 namespace zd::importer {
+
+using books::kBookCount;
 
 // The verses of every book, already in the bytes of the book text files: byte 31, four bytes
 // (the book's abbreviation from the built-in table, blank-padded: "GE  ", "1CO ", "JOEL"; the

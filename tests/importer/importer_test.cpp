@@ -11,12 +11,14 @@
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
-#include "importer/book_names.h"
+#include "books/book_names.h"
 #include "settings/settings.h"
 #include "bible_kjv_abbrevs.h"
 
 namespace zd::importer {
 namespace {
+
+using namespace books;
 
 // ---- Book names -------------------------------------------------------------------------
 

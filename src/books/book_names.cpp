@@ -1,10 +1,10 @@
-#include "importer/book_names.h"
+#include "books/book_names.h"
 
 #include <array>
 #include <stdexcept>
 #include <unordered_map>
 
-namespace zd::importer {
+namespace zd::books {
 namespace {
 
 // One row per book, in the order of the built-in table. `ordinal` is the number in front of the
@@ -188,4 +188,4 @@ const std::vector<KnownName>& AllKnownNames() {
     return names;
 }
 
-}  // namespace zd::importer
+}  // namespace zd::books

@@ -1,13 +1,14 @@
-// Book names of imported Bible texts: the common English names and abbreviations, the three-letter
-// USFM codes and the abbreviations that Debian's `bible` program prints, each mapped to the
-// book's position in the built-in table of 66 books.
+// Book names of Bible texts: the common English names and abbreviations, the three-letter USFM
+// codes and the abbreviations that Debian's `bible` program prints, each mapped to the book's
+// position in the built-in table of 66 books. zdimport reads books by these names, zdfind takes
+// them in book ranges and references.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zd::importer {
+namespace zd::books {
 
 inline constexpr int kBookCount = 66;
 
@@ -36,4 +37,4 @@ struct KnownName {
 };
 const std::vector<KnownName>& AllKnownNames();
 
-}  // namespace zd::importer
+}  // namespace zd::books
