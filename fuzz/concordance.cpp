@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
+#include "platform/block_reader.h"
 #include "builder/verify.h"
 #include "fuzz_support.h"
 #include "platform/file.h"
@@ -27,13 +28,13 @@ struct Read {
 
 std::vector<Read> ReadAllFromMemory(std::string_view bytes, std::size_t limit) {
     std::vector<Read> reads;
-    zd::MemorySource source(bytes);
+    zd::MemoryReader source(bytes);
     for (;;) {
-        std::size_t start = source.position();
+        std::size_t start = source.offset();
         while (start < bytes.size() && static_cast<std::uint8_t>(bytes[start]) == zd::kEntryMarker) ++start;
         Read read{zd::EntryStatus::kEnd, {}, 0};
         read.status = zd::ReadEntry(source, read.entry, limit);
-        read.consumed = source.position() - start;
+        read.consumed = source.offset() - start;
         reads.push_back(read);
         if (read.status != zd::EntryStatus::kEntry) break;
         ZD_FUZZ_CHECK(read.consumed > 0);  // every entry moves the reader on
@@ -44,7 +45,7 @@ std::vector<Read> ReadAllFromMemory(std::string_view bytes, std::size_t limit) {
 void CheckFileReads(const std::vector<Read>& expected, std::size_t block_size) {
     zd::File file;
     ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
-    zd::FileSource source(file, block_size);
+    zd::BlockReader source(file, block_size);
     zd::ConcordanceEntry entry;
     for (const Read& want : expected) {
         zd::EntryStatus status = zd::ReadEntry(source, entry);

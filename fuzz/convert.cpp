@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
+#include "platform/block_reader.h"
 #include "converter/converter.h"
 #include "finder/finder.h"
 #include "fuzz_support.h"
@@ -72,7 +73,7 @@ ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
 // real concordance - zdfind's checked reader, with the same entries and no damage.
 void CheckReaders(std::string_view output) {
     std::vector<zd::ConcordanceEntry> entries;
-    zd::MemorySource source(output);
+    zd::MemoryReader source(output);
     zd::ConcordanceEntry entry;
     bool ascending = true;
     while (zd::ReadEntry(source, entry) == zd::EntryStatus::kEntry) {
@@ -83,15 +84,15 @@ void CheckReaders(std::string_view output) {
         }
         entries.push_back(entry);
     }
-    ZD_FUZZ_CHECK(source.position() + 1 == output.size());  // only the final 0 is left
+    ZD_FUZZ_CHECK(source.offset() + 1 == output.size());  // only the final 0 is left
     if (!ascending) return;
-    zd::finder::BytesSource bytes(output);
-    zd::finder::EntryReader<zd::finder::BytesSource> reader(bytes);
+    zd::MemoryReader bytes(output);
+    zd::EntryReader<zd::MemoryReader> reader(bytes);
     for (const zd::ConcordanceEntry& want : entries) {
-        ZD_FUZZ_CHECK(reader.Next(entry) == zd::finder::ReadStatus::kEntry);
+        ZD_FUZZ_CHECK(reader.Next(entry) == zd::ReadStatus::kEntry);
         ZD_FUZZ_CHECK(entry.word == want.word && entry.references == want.references);
     }
-    ZD_FUZZ_CHECK(reader.Next(entry) == zd::finder::ReadStatus::kEnd);
+    ZD_FUZZ_CHECK(reader.Next(entry) == zd::ReadStatus::kEnd);
 }
 
 void CheckConversion(std::string_view input) {

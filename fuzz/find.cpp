@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
+#include "platform/block_reader.h"
 #include "finder/finder.h"
 #include "fuzz_support.h"
 #include "platform/file.h"
@@ -22,16 +23,16 @@ constexpr char kMaster[] = "MASTER.CON";
 
 struct Outcome {
     std::vector<zd::ConcordanceEntry> entries;
-    find::ReadStatus status = find::ReadStatus::kEnd;
-    find::Damage damage;
+    zd::ReadStatus status = zd::ReadStatus::kEnd;
+    zd::Damage damage;
 };
 
 template <typename Source>
 Outcome ReadAll(Source& source) {
     Outcome outcome;
-    find::EntryReader<Source> reader(source);
+    zd::EntryReader<Source> reader(source);
     zd::ConcordanceEntry entry;
-    while ((outcome.status = reader.Next(entry)) == find::ReadStatus::kEntry) {
+    while ((outcome.status = reader.Next(entry)) == zd::ReadStatus::kEntry) {
         outcome.entries.push_back(entry);
     }
     outcome.damage = reader.damage();
@@ -45,7 +46,7 @@ ZD_FUZZ_HARNESS void CheckSame(const Outcome& a, const Outcome& b) {
         ZD_FUZZ_CHECK(a.entries[i].word == b.entries[i].word);
         ZD_FUZZ_CHECK(a.entries[i].references == b.entries[i].references);
     }
-    if (a.status == find::ReadStatus::kDamaged) {
+    if (a.status == zd::ReadStatus::kDamaged) {
         ZD_FUZZ_CHECK(a.damage.offset == b.damage.offset);
         ZD_FUZZ_CHECK(a.damage.reason == b.damage.reason);
     }
@@ -53,7 +54,7 @@ ZD_FUZZ_HARNESS void CheckSame(const Outcome& a, const Outcome& b) {
 
 // ReadEntry over a file zdfind accepts: the same entries, then the end.
 void CheckAgainstReadEntry(std::string_view bytes, const Outcome& accepted) {
-    zd::MemorySource source(bytes);
+    zd::MemoryReader source(bytes);
     zd::ConcordanceEntry entry;
     for (const zd::ConcordanceEntry& want : accepted.entries) {
         ZD_FUZZ_CHECK(zd::ReadEntry(source, entry) == zd::EntryStatus::kEntry);
@@ -74,10 +75,10 @@ void CheckLookups(std::string_view bytes, const Outcome& accepted) {
             ZD_FUZZ_CHECK(find::ParseQuery(argument, query, problem));
             queries.push_back(query);
         }
-        find::BytesSource source(bytes);
-        find::EntryReader<find::BytesSource> reader(source);
+        zd::MemoryReader source(bytes);
+        zd::EntryReader<zd::MemoryReader> reader(source);
         find::LookupResult result = find::Lookup(reader, queries);
-        ZD_FUZZ_CHECK(result.status == find::ReadStatus::kEnd);
+        ZD_FUZZ_CHECK(result.status == zd::ReadStatus::kEnd);
 
         // Every entry read, every match kept.
         std::vector<find::Verse> expected;
@@ -98,7 +99,7 @@ void CheckVerseTexts(std::string_view bytes) {
     for (std::uint8_t chapter : {1, 3, 119}) {
         for (std::uint8_t verse : {1, 16, 176}) wanted.push_back({chapter, verse, {}, false});
     }
-    find::BytesSource source(bytes);
+    zd::MemoryReader source(bytes);
     find::CollectVerseTexts(source, wanted);
     for (const find::VerseText& text : wanted) {
         if (!text.found) continue;
@@ -118,12 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes = zd::fuzz::AsText(data, size);
     zd::fuzz::WriteFile(kMaster, bytes);
 
-    find::BytesSource memory(bytes);
+    zd::MemoryReader memory(bytes);
     Outcome outcome = ReadAll(memory);
     for (std::size_t buffer : {std::size_t{1}, std::size_t{7}, std::size_t{64 * 1024}}) {
         zd::File file;
         ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
-        find::FileSource source(file, buffer);
+        zd::BlockReader source(file, buffer);
         CheckSame(outcome, ReadAll(source));
         file.Close();
     }
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string line = find::DumpLine(entry);
         ZD_FUZZ_CHECK(line.find('\n') == std::string::npos);
     }
-    if (outcome.status == find::ReadStatus::kEnd) {
+    if (outcome.status == zd::ReadStatus::kEnd) {
         CheckAgainstReadEntry(bytes, outcome);
         CheckLookups(bytes, outcome);
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
 #include "builder/file_word.h"
 #include "builder/merge.h"
 #include "fuzz_support.h"

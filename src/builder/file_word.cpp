@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
@@ -9,9 +10,6 @@
 
 namespace zd {
 namespace {
-
-// 0 ends the data where an entry may start, 254 ends a word and 255 opens an entry.
-bool FitsConcordance(std::uint8_t b) { return b != 0 && b != 254 && b != 255; }
 
 void WriteOrFail(File& file, std::string_view text, std::string_view name) {
     IoResult put = file.Write(text.data(), text.size());
@@ -45,7 +43,7 @@ void FileWord::Word(const WordRecord& record) {
     }
     if (!VerseMarkerSeenInBook()) RefuseReference({}, "word before the first verse marker");
     VerseRef ref = record.Ref();
-    if (!FitsConcordance(ref.chapter) || !FitsConcordance(ref.verse)) {
+    if (!FitsReference(ref.chapter) || !FitsReference(ref.verse)) {
         RefuseReference(CurrentVerseText(), "chapter or verse not 1 to 253");
     }
     if (held_.size() == kRecordsPerWrite * kWordRecordSize) Flush();

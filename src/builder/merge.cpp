@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "concordance/reader.h"
+#include "concordance/writer.h"
+#include "platform/block_reader.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -258,8 +261,8 @@ private:
     }
 
     MergeMemory& memory_;
-    BufferedReader run_;
-    std::optional<FileSource> master_;
+    BlockReader run_;
+    std::optional<BlockReader> master_;
     File& out_;
     ConcordanceWriter writer_{out_};
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/layout.h"
 #include "builder/run_sort.h"
 
 namespace zd {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -41,8 +42,8 @@ std::uint64_t BigEndian64(const std::uint8_t* p) {
 // stops the book here, before the master is touched.
 void CheckRecord(const std::uint8_t* record, std::int64_t number) {
     bool bad = record[0] == 0;
-    for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) bad |= record[i] >= 254;
-    for (int i = kWordFieldSize; i < kWordRecordSize; ++i) bad |= record[i] == 0 || record[i] >= 254;
+    for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) bad |= IsSeparator(record[i]);
+    for (int i = kWordFieldSize; i < kWordRecordSize; ++i) bad |= !FitsReference(record[i]);
     if (!bad) return;
     std::string word(reinterpret_cast<const char*>(record),
                      std::find(record, record + kWordFieldSize, 0) - record);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/process.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/process.h"
@@ -32,15 +32,10 @@ constexpr int kLastEntryOpener = kBookOffset - 1;
 // what version 3 cannot store); Convert turns it into its result.
 struct Stopped {};
 
-// A chapter or verse byte version 3 can store: 0, 254 and 255 are its separators. Adding 2
-// moves exactly those three to 0, 1 and 2.
-inline bool Storable(std::uint8_t byte) {
-    return static_cast<std::uint8_t>(byte + 2) > 2;
-}
-
-// Storable for the second and third bytes of `word4` (a reference's chapter and verse, in memory
-// order) with one test: 2 is added to both, and a sum below 3 in either is a separator. The
-// carry out of the chapter byte happens only when the chapter byte itself is one.
+// FitsReference for the second and third bytes of `word4` (a reference's chapter and verse, in
+// memory order) with one test: 2 is added to both, which moves exactly the separators 254, 255
+// and 0 to 0, 1 and 2, and a sum below 3 in either is a separator. The carry out of the chapter
+// byte happens only when the chapter byte itself is one.
 inline bool BothStorable(std::uint32_t word4) {
     std::uint32_t sums = ((word4 + 0x020200u) >> 8) & 0xFFFFu;
     return ((sums - 0x0303u) & ~sums & 0x8080u) == 0;
@@ -109,7 +104,7 @@ private:
                         std::memcpy(&word4, from, 4);
                         if (!BothStorable(word4)) [[unlikely]] {
                             std::size_t at = static_cast<std::size_t>(from - in);
-                            Unstorable(Storable(in[at + 1]) ? at + 2 : at + 1);
+                            Unstorable(FitsReference(in[at + 1]) ? at + 2 : at + 1);
                         }
                         word4 -= kBookOffset;  // the first byte is the lowest in memory order
                         std::memcpy(to, &word4, 4);
@@ -124,10 +119,10 @@ private:
                 } else {
                     Put(static_cast<std::uint8_t>(b - kBookOffset));
                     Advance();
-                    if (!Storable(in[in_pos_])) Unstorable(in_pos_);
+                    if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
                     Put(in[in_pos_]);
                     Advance();
-                    if (!Storable(in[in_pos_])) Unstorable(in_pos_);
+                    if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
                     Put(in[in_pos_]);
                     Advance();
                 }

@@ -1,5 +1,5 @@
 // zdconv: converts a concordance file of the version 2 layout into the version 3 layout that
-// zdbuild writes (builder/concordance_file.h), in one streaming pass.
+// zdbuild writes (concordance/layout.h), in one streaming pass.
 //
 // Version 2 layout: no markers. An entry is its word's letters (bytes 1 to 188) followed
 // directly by its references, three bytes each: the book number plus 188 (189 to 255), then the

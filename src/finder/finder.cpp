@@ -104,46 +104,6 @@ std::vector<Verse> Intersect(const std::vector<Verse>& a, const std::vector<Vers
     return both;
 }
 
-FileSource::FileSource(File& file, std::size_t buffer_size)
-    : file_(file), buffer_(std::max<std::size_t>(buffer_size, 1)) {}
-
-bool FileSource::Fill() {
-    if (done_) return false;
-    base_ += end_;
-    pos_ = end_ = 0;
-    IoResult got = file_.Read(buffer_.data(), buffer_.size());
-    end_ = got.count;
-    if (got.error != 0) {
-        error_ = got.error;
-        done_ = true;
-    }
-    if (end_ == 0) done_ = true;
-    return end_ > 0;
-}
-
-std::string Quoted(std::string_view word) {
-    std::string shown = "\"";
-    shown += Printable(word);
-    shown += '"';
-    return shown;
-}
-
-std::string Printable(std::string_view word) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string shown;
-    for (char ch : word) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c >= 32 && c < 127 && c != '\\' && c != '"') {
-            shown.push_back(ch);
-        } else {
-            shown += "\\x";
-            shown.push_back(kHex[c >> 4]);
-            shown.push_back(kHex[c & 15]);
-        }
-    }
-    return shown;
-}
-
 bool Matches(const Query& query, std::string_view word) {
     return query.prefix ? word.starts_with(query.word) : word == query.word;
 }
@@ -243,7 +203,7 @@ int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted) {
     File file;
     int error = file.OpenRead(path);
     if (error != 0) return error;
-    BufferedReader reader(file);
+    BlockReader reader(file);
     CollectVerseTexts(reader, wanted);
     int read_error = reader.error();
     file.Close();  // opened for reading only: a failing close loses nothing

@@ -230,7 +230,7 @@ int RunFind(const std::vector<std::string>& arguments) {
         Complain(Settings.ConcordanceName + ": " + DosErrorText(error));
         return kExitError;
     }
-    FileSource source(master);
+    BlockReader source(master);
     EntryReader reader(source);
 
     if (options.dump) {

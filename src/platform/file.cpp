@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/path.h"
@@ -245,63 +246,6 @@ int File::Close() {
     // After EINTR the descriptor is already released on Linux; retrying could close another.
     if (rc != 0 && errno != EINTR) return DosErrorFromErrno(errno);
     return kOk;
-}
-
-BufferedReader::BufferedReader(File& file, std::size_t buffer_size)
-    : file_(file), buffer_(buffer_size) {}
-
-bool BufferedReader::Fill() {
-    if (pos_ < end_) return true;
-    if (eof_) return false;
-    IoResult got = file_.Read(buffer_.data(), buffer_.size());
-    pos_ = 0;
-    end_ = got.count;
-    if (got.error != 0) error_ = got.error;
-    if (got.count < buffer_.size()) eof_ = true;
-    return end_ > 0;
-}
-
-int BufferedReader::Get() {
-    if (!Fill()) return -1;
-    return buffer_[pos_++];
-}
-
-int BufferedReader::Peek() {
-    if (!Fill()) return -1;
-    return buffer_[pos_];
-}
-
-std::size_t BufferedReader::Read(void* out, std::size_t n) {
-    auto* dest = static_cast<unsigned char*>(out);
-    std::size_t done = 0;
-    while (done < n && Fill()) {
-        std::size_t take = std::min(n - done, end_ - pos_);
-        std::copy_n(buffer_.data() + pos_, take, dest + done);
-        pos_ += take;
-        done += take;
-    }
-    return done;
-}
-
-bool TextReader::AtEnd() {
-    int c = reader_.Peek();
-    return c < 0 || c == 26;
-}
-
-std::string TextReader::ReadLine() {
-    std::string line;
-    for (;;) {
-        int c = reader_.Peek();
-        if (c < 0 || c == 26) break;  // the Ctrl-Z stays: the text has ended
-        reader_.Get();
-        if (c == '\r') {
-            if (reader_.Peek() == '\n') reader_.Get();
-            break;
-        }
-        if (c == '\n') break;
-        if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
-    }
-    return line;
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zd {
 
@@ -63,46 +62,6 @@ private:
     std::string host_path_;
     std::optional<std::int64_t> limit_;  // disk size of the file's drive, if modelled
     std::int64_t position_ = 0;          // write position, kept for the disk-size model
-};
-
-// Reads a file through a large buffer while the caller asks for one byte (or a few) at a time.
-// The bytes and the end seen are exactly those of unbuffered reads; a read error is kept and
-// ends the data, as it did for the byte-at-a-time reader it replaces.
-class BufferedReader {
-public:
-    explicit BufferedReader(File& file, std::size_t buffer_size = 64 * 1024);
-    // Next byte, or -1 at the end of the file or after a read error.
-    int Get();
-    // Next byte without consuming it, or -1.
-    int Peek();
-    // Copies up to n bytes; returns the count (below n only at the end or on an error).
-    std::size_t Read(void* out, std::size_t n);
-    int error() const { return error_; }
-
-private:
-    bool Fill();
-    File& file_;
-    std::vector<unsigned char> buffer_;
-    std::size_t pos_ = 0, end_ = 0;
-    int error_ = 0;
-    bool eof_ = false;
-};
-
-// DOS text file reading: CR ends a line and a following LF is skipped; a lone LF also ends a
-// line (files edited on this host have them); Ctrl-Z ends the text; a line is at most 255
-// characters and the rest of a longer line is skipped.
-class TextReader {
-public:
-    static constexpr std::size_t kMaxLine = 255;
-    explicit TextReader(File& file) : reader_(file) {}
-    // True when no further line exists: at the physical end, or at a Ctrl-Z.
-    bool AtEnd();
-    // Reads the next line without its line end (empty at the end of the text).
-    std::string ReadLine();
-    int error() const { return reader_.error(); }
-
-private:
-    BufferedReader reader_;
 };
 
 // Deletes a file. Error 2 when it does not exist.

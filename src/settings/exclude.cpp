@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/block_reader.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "settings/settings.h"

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/console.h"
+#include "platform/block_reader.h"
 #include "platform/file.h"
 #include "platform/process.h"
 

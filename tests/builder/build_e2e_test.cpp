@@ -21,7 +21,7 @@
 
 #include "book_text.h"
 #include "builder_fixture.h"
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
 #include "settings/settings.h"
 #include "testkit.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
+#include "platform/block_reader.h"
 #include "builder/merge.h"
 #include "builder/verify.h"
 #include "builder_fixture.h"
@@ -66,7 +67,7 @@ TEST_F(DamagedFile, MergeKeepsWhatItCanReadAndNeverCrashes) {
         Write("ZANDORE.KJV", file);
         // The entries a reader finds in the damaged file.
         std::vector<ConcordanceEntry> before;
-        MemorySource source(file);
+        MemoryReader source(file);
         ConcordanceEntry entry;
         while (ReadEntry(source, entry) == EntryStatus::kEntry) before.push_back(entry);
         MergeMemory memory;
@@ -78,7 +79,7 @@ TEST_F(DamagedFile, MergeKeepsWhatItCanReadAndNeverCrashes) {
         }
         // Each of them is still there, word and references, with the run's words added.
         std::string after = Read("ZANDORE.KJV");
-        MemorySource merged(after);
+        MemoryReader merged(after);
         std::vector<ConcordanceEntry> now;
         while (ReadEntry(merged, entry) == EntryStatus::kEntry) now.push_back(entry);
         for (const ConcordanceEntry& e : before) {

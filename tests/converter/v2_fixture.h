@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
+#include "platform/block_reader.h"
 
 namespace zd::converter_test {
 
@@ -68,7 +69,7 @@ inline std::string References(int count, int book = 1) {
 
 // Every entry of a version 3 file.
 inline std::vector<ConcordanceEntry> ReadV3(const std::string& bytes) {
-    MemorySource source(bytes);
+    MemoryReader source(bytes);
     std::vector<ConcordanceEntry> entries;
     ConcordanceEntry entry;
     while (ReadEntry(source, entry) == EntryStatus::kEntry) entries.push_back(entry);

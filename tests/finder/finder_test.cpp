@@ -125,7 +125,7 @@ Read ReadAll(Source& source) {
     return result;
 }
 Read ReadBytes(const std::string& bytes) {
-    BytesSource source(bytes);
+    MemoryReader source(bytes);
     return ReadAll(source);
 }
 
@@ -217,7 +217,7 @@ TEST(FinderReaderTest, FileBlocksOfAnySizeGiveTheSameEntriesAndOffsets) {
     for (std::size_t size = 1; size <= bytes.size() + 1; ++size) {
         File file;
         ASSERT_EQ(file.OpenRead(dir / "c.kjv"), 0);
-        FileSource source(file, size);
+        BlockReader source(file, size);
         Read read = ReadAll(source);
         EXPECT_EQ(read.words, expected.words) << size;
         EXPECT_EQ(read.status, expected.status) << size;
@@ -241,9 +241,9 @@ TEST(FinderReaderTest, AcceptedEntriesAreThoseOfReadEntry) {
         }
     }
     for (const std::string& bytes : files) {
-        BytesSource checked_source(bytes);
+        MemoryReader checked_source(bytes);
         EntryReader checked(checked_source);
-        MemorySource plain(bytes);
+        MemoryReader plain(bytes);
         ConcordanceEntry mine, theirs;
         ReadStatus status;
         while ((status = checked.Next(mine)) == ReadStatus::kEntry) {
@@ -265,7 +265,7 @@ LookupResult Find(const std::string& bytes, const std::vector<std::string>& word
         EXPECT_TRUE(ParseQuery(w, q, problem)) << problem;
         queries.push_back(q);
     }
-    BytesSource source(bytes);
+    MemoryReader source(bytes);
     EntryReader reader(source);
     return Lookup(reader, queries);
 }
@@ -370,7 +370,7 @@ TEST(FinderVerseTextTest, MarkersLocateTheVersesAndTheirTextIsOneLine) {
                                      {1, 3, {}, false},
                                      {2, 1, {}, false},
                                      {44, 5, {}, false}};
-    MemorySource source(book);
+    MemoryReader source(book);
     CollectVerseTexts(source, wanted);
     EXPECT_EQ(wanted[0].text, "In the beginning God created.");
     EXPECT_EQ(wanted[1].text, "And the earth was without form.");

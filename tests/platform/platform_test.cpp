@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/block_reader.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"

@@ -1,32 +1,8 @@
-#include "builder/concordance_file.h"
+#include "concordance/writer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zd {
-
-int CompareWords(std::string_view a, std::string_view b) {
-    std::size_t common = std::min(a.size(), b.size());
-    // memcmp compares as unsigned char, which is the order the files are kept in.
-    int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-    if (c != 0) return c;
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-bool FileSource::Fill() {
-    if (ended_) return false;
-    IoResult got = file_.Read(block_.data(), block_.size());
-    pos_ = 0;
-    end_ = got.count;
-    if (got.error != 0) {
-        error_ = got.error;
-        end_ = 0;
-    }
-    // Read() delivers less than asked only at the end of the file or on an error.
-    if (end_ < block_.size()) ended_ = true;
-    return end_ > 0;
-}
 
 void AppendEntry(std::string& out, const ConcordanceEntry& entry) {
     out.push_back(static_cast<char>(kEntryMarker));

@@ -1,5 +1,7 @@
 // ReadEntry, WriteEntry and the order of words and references.
-#include "builder/concordance_file.h"
+#include "concordance/reader.h"
+#include "concordance/writer.h"
+#include "platform/block_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +30,13 @@ public:
     int Peek() { return source_.Peek(); }
 
 private:
-    MemorySource source_;
+    MemoryReader source_;
 };
-static_assert(!BlockByteSource<ByteOnly> && BlockByteSource<MemorySource> &&
-              BlockByteSource<FileSource>);
+static_assert(!BlockByteSource<ByteOnly> && BlockByteSource<MemoryReader> &&
+              BlockByteSource<BlockReader>);
 
 // Every entry of `bytes`, read through a source of type S.
-template <typename S = MemorySource>
+template <typename S = MemoryReader>
 std::vector<ConcordanceEntry> ReadAll(const std::string& bytes) {
     S source(bytes);
     std::vector<ConcordanceEntry> entries;
@@ -65,14 +67,14 @@ void ExpectEntries(const std::vector<ConcordanceEntry>& got,
 
 TEST_P(ReadEntryTest, GivesTheEntries) {
     const ReadCase& c = GetParam();
-    ExpectEntries(ReadAll<MemorySource>(c.bytes), c.expected, "block path");
+    ExpectEntries(ReadAll<MemoryReader>(c.bytes), c.expected, "block path");
     ExpectEntries(ReadAll<ByteOnly>(c.bytes), c.expected, "byte path");
     // From a file in blocks of 3 bytes, so that every field meets a block boundary.
     TempDir dir;
     testkit::WriteFile(dir / "C.KJV", c.bytes);
     File file;
     ASSERT_EQ(file.OpenRead(dir / "C.KJV"), 0);
-    FileSource source(file, 3);
+    BlockReader source(file, 3);
     std::vector<ConcordanceEntry> got;
     ConcordanceEntry entry;
     while (ReadEntry(source, entry) == EntryStatus::kEntry) got.push_back(entry);
@@ -112,7 +114,7 @@ TEST(ReadEntry, LastEntryRunsToTheLastByteWhateverItsSize) {
     EXPECT_EQ(got[1].references, refs);
 }
 
-TEST(ReadEntry, ReadsAFileThroughABufferedReaderAcrossBlocks) {
+TEST(ReadEntry, ReadsAFileThroughABlockReaderAcrossBlocks) {
     // Entries straddle the reader's 7-byte blocks; the result equals reading from memory.
     std::string bytes;
     for (int w = 0; w < 50; ++w) {
@@ -124,7 +126,7 @@ TEST(ReadEntry, ReadsAFileThroughABufferedReaderAcrossBlocks) {
     testkit::WriteFile(dir / "C.KJV", bytes);
     File file;
     ASSERT_EQ(file.OpenRead(dir / "C.KJV"), 0);
-    BufferedReader reader(file, 7);
+    BlockReader reader(file, 7);
     std::vector<ConcordanceEntry> expected = ReadAll(bytes);
     ConcordanceEntry entry;
     for (const ConcordanceEntry& want : expected) {
@@ -153,7 +155,7 @@ void ExpectLimits() {
 }
 
 TEST(ReadEntry, LimitCountsWordEndAndReferences) {
-    ExpectLimits<MemorySource>();
+    ExpectLimits<MemoryReader>();
     ExpectLimits<ByteOnly>();
 }
 

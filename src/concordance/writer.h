@@ -1,0 +1,55 @@
+// Writing the master concordance: one entry at a time (WriteEntry) or batched into large writes
+// (ConcordanceWriter), both in the layout of concordance/layout.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "concordance/layout.h"
+#include "platform/file.h"
+
+namespace zd {
+
+// Appends the entry's file form to `out`: 255, the word, 254, the references.
+void AppendEntry(std::string& out, const ConcordanceEntry& entry);
+
+// Result of a write to a concordance file.
+struct WriteResult {
+    int error = 0;      // DOS error number of a failed write
+    bool full = false;  // fewer bytes were written than asked for, error 0: the disk is full
+    bool ok() const { return error == 0 && !full; }
+};
+
+// Writes one entry with one request directly behind what was written before.
+WriteResult WriteEntry(File& file, const ConcordanceEntry& entry);
+
+// Collects entries (or raw bytes) and writes them to `file` in large requests. A failure is
+// seen at the write that meets it (a WriteEntry that fills the buffer, or Flush): the entry
+// then being written is the one the failure is reported with; everything before it is either
+// written or in the same failed request, and the file is not to be used either way.
+class ConcordanceWriter {
+public:
+    explicit ConcordanceWriter(File& file, std::size_t buffer_size = 256 * 1024);
+    ConcordanceWriter(const ConcordanceWriter&) = delete;
+    ConcordanceWriter& operator=(const ConcordanceWriter&) = delete;
+
+    WriteResult WriteEntry(const ConcordanceEntry& entry);
+    // Bytes already in file form (the merge writes its held entry this way).
+    WriteResult WriteBytes(std::string_view bytes);
+    // Writes out everything collected. Call before Sync and Close.
+    WriteResult Flush();
+    // Bytes handed over so far (written or collected).
+    std::uint64_t total() const { return total_; }
+
+private:
+    WriteResult Drain();
+
+    File& file_;
+    std::string buffer_;
+    std::size_t capacity_;
+    std::uint64_t total_ = 0;
+};
+
+}  // namespace zd

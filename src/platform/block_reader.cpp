@@ -1,0 +1,50 @@
+#include "platform/block_reader.h"
+
+namespace zd {
+
+bool BlockReader::Fill() {
+    if (ended_) return false;
+    base_ += end_;
+    pos_ = 0;
+    IoResult got = file_.Read(block_.data(), block_.size());
+    end_ = got.count;
+    if (got.error != 0) error_ = got.error;
+    // File::Read delivers less than asked only at the end of the file or on an error.
+    if (end_ < block_.size()) ended_ = true;
+    return end_ > 0;
+}
+
+std::size_t BlockReader::Read(void* out, std::size_t n) {
+    auto* dest = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < n && (pos_ < end_ || Fill())) {
+        std::size_t take = std::min(n - done, end_ - pos_);
+        std::copy_n(block_.data() + pos_, take, dest + done);
+        pos_ += take;
+        done += take;
+    }
+    return done;
+}
+
+bool TextReader::AtEnd() {
+    int c = reader_.Peek();
+    return c < 0 || c == 26;
+}
+
+std::string TextReader::ReadLine() {
+    std::string line;
+    for (;;) {
+        int c = reader_.Peek();
+        if (c < 0 || c == 26) break;  // the Ctrl-Z stays: the text has ended
+        reader_.Get();
+        if (c == '\r') {
+            if (reader_.Peek() == '\n') reader_.Get();
+            break;
+        }
+        if (c == '\n') break;
+        if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+}  // namespace zd
