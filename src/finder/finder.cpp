@@ -4,66 +4,25 @@
 #include <cstdio>
 #include <iterator>
 
+#include "booktext/words.h"
 #include "settings/settings.h"
 
 namespace zd::finder {
 
-namespace {
-
-bool IsTerminator(unsigned char c) {
-    switch (c) {
-        case '!':
-        case ',':
-        case '.':
-        case ':':
-        case ';':
-        case '?':
-        case ')':
-        case '-':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
-
-constexpr std::size_t kWordField = 16;
-
-}  // namespace
-
 std::string RecordedWord(std::string_view text, std::string_view* rest) {
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) -> unsigned char {
-        // The end of the argument reads as a blank, as the zero bytes behind a book text do.
-        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
-    };
-    while (i < text.size() && at(i) <= 32) ++i;
+    // The end of the argument reads as a blank, as the zero bytes behind a book text do.
+    struct Cursor {
+        std::string_view text;
+        std::size_t i = 0;
+        std::uint8_t At() const { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0; }
+        void Advance() { ++i; }
+    } at{text};
+    while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
     std::string word;
-    while (i < text.size()) {
-        unsigned char c = at(i);
-        if (c <= 32 || IsTerminator(c)) {
-            ++i;  // the end is consumed with the word
-            break;
-        }
-        if (c == '\'') {
-            unsigned char next = at(++i);
-            if (next == 'S' || next == 's') {
-                ++i;
-                continue;
-            }
-            if (next <= 32) continue;  // the byte after ends the word as if the ' were not there
-            word.push_back('\'');
-            if (IsLetter(next)) word.push_back(Lower(next));
-            ++i;  // whatever it is, the byte after an apostrophe is never looked at again
-            continue;
-        }
-        if (IsLetter(c)) word.push_back(Lower(c));
-        ++i;
-    }
-    if (word.size() > kWordField) word.resize(kWordField);
-    if (rest != nullptr) *rest = text.substr(std::min(i, text.size()));
+    booktext::ReadWord(at, [&](std::uint8_t c) { word.push_back(static_cast<char>(c)); });
+    if (at.i < text.size()) at.Advance();  // the end is consumed with the word
+    if (word.size() > booktext::kMaxWordLength) word.resize(booktext::kMaxWordLength);
+    if (rest != nullptr) *rest = text.substr(std::min(at.i, text.size()));
     return word;
 }
 
@@ -77,7 +36,7 @@ bool ParseQuery(std::string_view argument, Query& query, std::string& problem) {
         problem = "\"" + query.typed + "\" holds no word to look up";
         return false;
     }
-    if (std::any_of(rest.begin(), rest.end(), [](char c) { return IsLetter(c); })) {
+    if (std::any_of(rest.begin(), rest.end(), [](char c) { return booktext::IsLetter(static_cast<std::uint8_t>(c)); })) {
         problem =
             "\"" + query.typed + "\" is more than one word; give each word as its own argument";
         return false;
@@ -193,10 +152,6 @@ int OutputWidth(const char* columns_env, int terminal_columns) {
         if (digits && value > 0) return static_cast<int>(value);
     }
     return terminal_columns > 0 ? terminal_columns : 80;
-}
-
-std::uint8_t MarkerNumber(std::string_view text) {
-    return static_cast<std::uint8_t>(ReadWholeNumber(text) & 0xff);
 }
 
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "booktext/verse_marker.h"
 #include "concordance/reader.h"
 #include "platform/block_reader.h"
 
@@ -29,10 +30,8 @@ struct Query {
     bool prefix = false;
 };
 
-// Applies the scanner's word rules to `text`: leading blanks skipped; letters lowered;
-// an apostrophe followed by s dropped with the s, one followed by a blank or the end dropped,
-// any other kept; other printable bytes passed over; a blank or one of ! , . : ; ? ) - ends the
-// word; the result cut to 16 characters. `rest` receives what follows the word's end.
+// The word the build records for `text` under the word rules of booktext/words.h, leading
+// blanks skipped; `rest` receives what follows the byte that ends the word.
 std::string RecordedWord(std::string_view text, std::string_view* rest = nullptr);
 
 // Turns one argument into a Query; a trailing '*' makes it a prefix. False with `problem` set
@@ -151,31 +150,17 @@ inline constexpr int kExitError = 2;
 // returns the exit status. Reads "ZANDORE.DEF" in the current directory and the book list.
 int RunFind(const std::vector<std::string>& arguments);
 
-// Reads up to 4 bytes of a verse marker's number, the first `end` byte ending it (consumed).
-template <ByteSource Source>
-std::string ReadMarkerText(Source& source, int end) {
-    std::string text;
-    for (int i = 0; i < 4; ++i) {
-        int byte = source.Get();
-        if (byte < 0 || byte == end) break;
-        text.push_back(static_cast<char>(byte));
-    }
-    return text;
-}
-
-std::uint8_t MarkerNumber(std::string_view text);  // the whole number's low 8 bits
-
 template <ByteSource Source>
 void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
-    constexpr int kVerseMarker = 31;
+    using booktext::kVerseMarker;
     std::size_t missing = wanted.size();
     while (missing > 0) {
         int byte = source.Get();
         if (byte < 0) return;
         if (byte != kVerseMarker) continue;
-        for (int i = 0; i < 4; ++i) source.Get();  // four bytes that nobody interprets
-        std::uint8_t chapter = MarkerNumber(ReadMarkerText(source, ':'));
-        std::uint8_t verse = MarkerNumber(ReadMarkerText(source, ' '));
+        booktext::MarkerText marker = booktext::ReadMarkerText(source);
+        std::uint8_t chapter = booktext::MarkerNumber(marker.chapter);
+        std::uint8_t verse = booktext::MarkerNumber(marker.verse);
         VerseText key{chapter, verse, {}, false};
         auto at = std::lower_bound(
             wanted.begin(), wanted.end(), key, [](const VerseText& a, const VerseText& b) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "concordance/layout.h"
+
 namespace zd::importer {
 
 // Bad input: the message names the file and the line ("kjv.txt line 7: ...").
@@ -40,9 +42,8 @@ class VerseSink {
     virtual void Verse(const SourceVerse& verse) = 0;
 };
 
-// The highest chapter and verse number a reference can carry: the concordance gives the byte
-// values 254 and 255 a meaning of their own, and 0 is no verse.
-inline constexpr int kMaxNumber = 253;
+// The highest chapter and verse number a reference can carry.
+inline constexpr int kMaxNumber = kLastReferenceNumber;
 
 // The format of a text, from its first line that is not blank: a backslash begins USFM, a book
 // glued to chapter:verse the `bible -f` form, a book and a blank before chapter:verse VPL.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "booktext/verse_marker.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -109,14 +110,7 @@ void BookCollection::Verse(const SourceVerse& v) {
                           std::to_string(v.verse) + " is given a second time");
     }
     book.seen[index] = true;
-    std::string abbrev(DefaultBookAbbrev(v.book));
-    abbrev.resize(4, ' ');
-    book.bytes.push_back('\x1f');
-    book.bytes += abbrev;
-    book.bytes += std::to_string(v.chapter);
-    book.bytes.push_back(':');
-    book.bytes += std::to_string(v.verse);
-    book.bytes.push_back(' ');
+    booktext::AppendVerseMarker(book.bytes, DefaultBookAbbrev(v.book), v.chapter, v.verse);
     AppendScannerText(v.text, book.bytes, changes_);
     book.bytes += "\r\n";
     ++book.verses;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "booktext/verse_marker.h"
+#include "booktext/words.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -13,32 +15,9 @@
 namespace zd {
 namespace {
 
-constexpr std::uint8_t kVerseMarker = 31;
-constexpr std::uint8_t kBlank = 32;
-constexpr std::uint8_t kApostrophe = 39;
-constexpr int kMarkerSkip = 5;       // the marker byte and the four bytes behind it
-constexpr int kMaxNumberBytes = 4;   // a chapter or verse text with its ':' or blank
-
-// Bytes that may not stand where a word could start: control bytes other than the blanks
-// 10, 13, 26 and the marker 31, and everything from 128 up.
-bool IsBadByte(std::uint8_t b) {
-    if (b >= 128) return true;
-    if (b >= 32) return false;
-    return b != 10 && b != 13 && b != 26 && b != kVerseMarker;
-}
-
-bool IsTerminator(std::uint8_t b) {
-    switch (b) {
-        case '!': case ',': case '.': case ':': case ';': case '?': case ')': case '-':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsLetter(std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
-
-std::uint8_t Lower(std::uint8_t b) { return b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b; }
+using booktext::IsBadByte;
+using booktext::kBlank;
+using booktext::kVerseMarker;
 
 // Lives for the whole run: a verse marker of one book still names the words of the next until
 // that book's own first marker.
@@ -85,8 +64,22 @@ public:
         if (after == AfterSkip::kParseMarker) resume_on_marker_ = true;
     }
 
-private:
+    // The cursor the book text rules read through: the zero bytes behind the text's end are read
+    // as they stand, as blanks.
     std::uint8_t At() const { return block_[static_cast<std::size_t>(pos_ - 1)]; }
+    void Advance() {
+        if (++pos_ > kBlockSize) {
+            ReadBlock();
+            pos_ = 1;
+        }
+    }
+    int Get() {
+        std::uint8_t b = At();
+        Advance();
+        return b;
+    }
+
+private:
 
     // A failed read keeps what it got; the main loop ends the scan after that block, and
     // ScanBook reports the error.
@@ -98,33 +91,13 @@ private:
         if (failed_) read_error_ = got.error;
     }
 
-    void Advance() {
-        if (++pos_ > kBlockSize) {
-            ReadBlock();
-            pos_ = 1;
-        }
-    }
-
-    // Up to four bytes, the first `end` among them consumed and left out of the text.
-    std::string ReadNumberText(std::uint8_t end) {
-        std::string text;
-        for (int i = 0; i < kMaxNumberBytes; ++i) {
-            std::uint8_t b = At();
-            Advance();
-            if (b == end) break;
-            text.push_back(static_cast<char>(b));
-        }
-        return text;
-    }
-
     void ParseVerseMarker() {
-        for (int i = 0; i < kMarkerSkip; ++i) Advance();
-        std::string chapter = ReadNumberText(':');
-        std::string verse = ReadNumberText(kBlank);
+        Advance();  // the marker byte
+        booktext::MarkerText marker = booktext::ReadMarkerText(*this);
         g_ref.book = book_;
-        g_ref.chapter = static_cast<std::uint8_t>(ReadWholeNumber(chapter) & 0xff);
-        g_ref.verse = static_cast<std::uint8_t>(ReadWholeNumber(verse) & 0xff);
-        g_verse_text = chapter + ":" + verse;
+        g_ref.chapter = booktext::MarkerNumber(marker.chapter);
+        g_ref.verse = booktext::MarkerNumber(marker.verse);
+        g_verse_text = marker.chapter + ":" + marker.verse;
         g_marker_in_book = true;
 
         step_.Flush();
@@ -137,25 +110,9 @@ private:
     void ReadWord() {
         WordRecord record;
         int stored = 0;
-        auto store = [&](std::uint8_t c) {
+        booktext::ReadWord(*this, [&](std::uint8_t c) {
             if (stored < kWordFieldSize) record.bytes[static_cast<std::size_t>(stored++)] = c;
-        };
-        for (;;) {
-            std::uint8_t c = At();
-            if (c <= kBlank || IsTerminator(c)) break;
-            if (c == kApostrophe) {
-                Advance();
-                std::uint8_t n = At();
-                if (n <= kBlank) continue;  // n ends the word as if it followed it directly
-                if (n != 'S' && n != 's') {
-                    store(kApostrophe);
-                    if (IsLetter(n)) store(Lower(n));
-                }
-            } else if (IsLetter(c)) {
-                store(Lower(c));
-            }
-            Advance();
-        }
+        });
         // The unused rest of the field is still zero: the record starts empty.
         record.bytes[16] = g_ref.book;
         record.bytes[17] = g_ref.chapter;

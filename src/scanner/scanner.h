@@ -1,16 +1,15 @@
 // The book text scanner: one book text file to word records with their verse references.
 //
-// The text is read in blocks of 32,000 bytes. A verse marker is byte 31, four bytes that are not
-// looked at, the chapter number, ':', the verse number and one blank. Letters (stored in lower
-// case) and the apostrophe make words of at most 16 characters; blanks, control bytes and the
-// terminators ! , . : ; ? ) - end them; other printable bytes belong to a word but are not stored.
-// A control byte or a byte of 128 or more where a word may start is a bad byte: the book path
-// and the current chapter:verse go to "Garbage" and the program stops.
+// The text is read in blocks of 32,000 bytes, its verse markers and words as booktext/ states
+// them. A bad byte where a word may start puts the book path and the current chapter:verse in
+// "Garbage" and stops the program.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "booktext/words.h"
 
 namespace zd {
 
@@ -20,7 +19,7 @@ struct VerseRef {
     bool operator==(const VerseRef&) const = default;
 };
 
-inline constexpr int kWordFieldSize = 16;
+inline constexpr int kWordFieldSize = booktext::kMaxWordLength;
 inline constexpr int kWordRecordSize = 19;
 inline constexpr int kBlockSize = 32000;  // bytes per read of the book text
 

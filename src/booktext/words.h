@@ -1,0 +1,68 @@
+// The word rules of the book texts, as zdbuild records words and zdfind reads what users type.
+//
+// Letters are stored in lower case, at most 16 of them; an apostrophe followed by s is dropped
+// with the s, one followed by a blank (or the end) is dropped, any other is kept with the byte
+// behind it (lowered when a letter, passed over when not). Blanks and control bytes (32 and
+// below) and the terminators ! , . : ; ? ) - end a word; every other byte belongs to the word
+// but is not stored. A bad byte where a word may start stops zdbuild and zdtally.
+#pragma once
+
+#include <cstdint>
+
+namespace zd::booktext {
+
+inline constexpr int kMaxWordLength = 16;
+inline constexpr std::uint8_t kBlank = 32;
+inline constexpr std::uint8_t kApostrophe = 39;
+
+constexpr bool IsTerminator(std::uint8_t b) {
+    switch (b) {
+        case '!': case ',': case '.': case ':': case ';': case '?': case ')': case '-':
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr bool IsLetter(std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+constexpr std::uint8_t Lower(std::uint8_t b) {
+    return b >= 'A' && b <= 'Z' ? static_cast<std::uint8_t>(b + ('a' - 'A')) : b;
+}
+
+// A byte that may not stand where a word could start: a control byte other than the line ends
+// 10 and 13, the Ctrl-Z 26 and the verse marker 31, or anything from 128 up.
+constexpr bool IsBadByte(std::uint8_t b) {
+    if (b >= 128) return true;
+    if (b >= 32) return false;
+    return b != 10 && b != 13 && b != 26 && b != 31;
+}
+
+constexpr bool EndsWord(std::uint8_t b) { return b <= kBlank || IsTerminator(b); }
+
+// Reads one word from `at`, which stands on its first byte, and stops on the byte that ends it
+// (not consumed). `store` receives the stored bytes in order, all of them: keeping the first
+// kMaxWordLength is the caller's. The cursor gives the byte under it with At() (0 past the end
+// of the text, which ends the word) and moves on one byte with Advance().
+template <typename Cursor, typename Store>
+void ReadWord(Cursor& at, Store&& store) {
+    for (;;) {
+        std::uint8_t c = at.At();
+        if (EndsWord(c)) return;
+        if (c == kApostrophe) {
+            at.Advance();
+            std::uint8_t next = at.At();
+            if (next <= kBlank) continue;  // it ends the word as if it followed it directly
+            if (next != 'S' && next != 's') {
+                store(kApostrophe);
+                if (IsLetter(next)) store(Lower(next));
+            }
+            // Whatever it is, the byte behind an apostrophe is never looked at again.
+        } else if (IsLetter(c)) {
+            store(Lower(c));
+        }
+        at.Advance();
+    }
+}
+
+}  // namespace zd::booktext
