@@ -2,13 +2,13 @@
 # Runs every fuzz target for a set time, all at once, one process per target, and prints the
 # executions of each as table rows.
 #
-#   bash bench/fuzz.sh SECONDS
+#   bash scripts/fuzz.sh SECONDS
 #
 #   BUILD_DIR=D   build the fuzz preset into D (default build/fuzz)
 #   WORK_DIR=D    working corpora, crash inputs and logs (default build/fuzz-work); each target
 #                 starts from fuzz/corpus/NAME plus what earlier runs in D found, so the
 #                 repository's seed corpora are never changed
-#   TARGETS="a b" only these targets (default: every fuzz/NAME.cmake)
+#   TARGETS="a b" only these targets (default: every target, one per folder fuzz/corpus/NAME)
 #
 # Each target runs with -timeout=5 (an input that takes longer is a hang, kept as a finding)
 # and -max_len large enough to cross the 32,000-byte block reads where a target's module reads
@@ -16,7 +16,7 @@
 # 1. Minimize one with:  BUILD_DIR/bin/fuzz_NAME -minimize_crash=1 -runs=100000 INPUT
 set -euo pipefail
 
-seconds=${1:?usage: bash bench/fuzz.sh SECONDS}
+seconds=${1:?usage: bash scripts/fuzz.sh SECONDS}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/fuzz}
 work=${WORK_DIR:-$root/build/fuzz-work}
@@ -25,7 +25,7 @@ build=$(cd "$build" && pwd)
 work=$(cd "$work" && pwd)
 
 if [[ -z ${TARGETS:-} ]]; then
-    TARGETS=$(cd "$root/fuzz" && ls *.cmake | sed 's/\.cmake$//' | tr '\n' ' ')
+    TARGETS=$(cd "$root/fuzz/corpus" && ls -d -- */ | tr -d / | tr '\n' ' ')
 fi
 
 echo "building the fuzz preset into $build (log: $work/build.log)" >&2

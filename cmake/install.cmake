@@ -1,0 +1,56 @@
+# Install rules and the Debian package. `cmake --install BUILD --prefix P` puts the programs in
+# P/bin, the manual pages in P/share/man, the completion in P/share/bash-completion and the
+# documents in P/share/doc/zandore; `cpack -G DEB` in BUILD packs the same tree under /usr.
+include(GNUInstallDirs)
+
+install(TARGETS ${ZD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(ZD_MANPAGES)
+    foreach(page IN LISTS ZD_MAN_PAGES)
+        string(REGEX MATCH "[0-9]$" section ${page})
+        install(FILES ${ZD_MAN_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    endforeach()
+endif()
+
+install(FILES completions/zdfind completions/zdimport
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# The README's links point into docs/, so the folder keeps its name under the doc folder.
+install(FILES README.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/concordance-format.md docs/floppy-disks.md docs/importing.md
+              docs/reliability.md docs/zdfind.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# Debian wants the changelog gzipped beside the copyright.
+find_program(ZD_GZIP gzip REQUIRED)
+add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+    COMMAND sh -c "'${ZD_GZIP}' -n -9 -c '${PROJECT_SOURCE_DIR}/packaging/changelog' >changelog.gz"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+    VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(ZD_MAINTAINER "Zandore maintainers <maintainers@zandore.example>"
+    CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zandore)
+set(CPACK_PACKAGE_CONTACT "${ZD_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "word concordance of the Bible, built from plain texts")
+set(CPACK_PACKAGE_DESCRIPTION
+    "For every word of a Bible text that is not on an exclusion list, the verses in which it\n\
+occurs. zdimport turns texts from Debian's bible-kjv, VPL or USFM files into book text\n\
+files, zdbuild builds the concordance from them book by book and verifies it, zdfind looks\n\
+words up, zdtally counts the verses that hold a word, zdconv converts an older concordance\n\
+and zdunload and zdload carry one over a set of floppy disks.\n\
+The file formats and messages are those of an MS-DOS concordance system, so that its files\n\
+and its search program keep working.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bible-kjv, bash-completion")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

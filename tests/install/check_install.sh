@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Installs BUILD_DIR into a temporary prefix and checks what a user gets there:
+#   bash check_install.sh BUILD_DIR FILES_LIST MANPAGES(0|1)
+# - exactly the files of FILES_LIST (the manual pages only when MANPAGES is 1);
+# - the installed programs run: zdimport a one-book text, zdbuild 1 1, zdfind, zdtally;
+# - every manual page is roff that groff reads without a warning;
+# - the bash completion offers zdfind's options, the concordance's words and zdimport's formats.
+set -euo pipefail
+build=$1 list=$2 manpages=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+    cat "$work/install.log" >&2
+    fail "cmake --install"
+}
+
+if [[ $manpages == 1 ]]; then
+    sort "$list" >"$work/want"
+else
+    grep -v '^share/man/' "$list" | sort >"$work/want"
+fi
+(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) >"$work/got"
+diff -u "$work/want" "$work/got" || fail "the installed files differ from $list (- expected, + installed)"
+for program in "$prefix"/bin/*; do
+    [[ -x $program ]] || fail "$program is not executable"
+done
+
+# The installed programs, from the prefix only.
+export PATH=$prefix/bin:/usr/bin:/bin
+data=$work/data
+mkdir -p "$data"
+printf 'Ge1:1 In the beginning God created the heaven and the earth.\nGe1:2 And the earth was without form, and void.\n' >"$work/text.txt"
+printf 'the\nand\n' >"$work/words.txt"
+zdimport --help >/dev/null || fail "zdimport --help"
+zdfind --help >/dev/null || fail "zdfind --help"
+zdimport --exclude="$work/words.txt" "$work/text.txt" "$data" >"$work/import.log" ||
+    fail "zdimport: $(cat "$work/import.log")"
+(cd "$data" && zdbuild 1 1 </dev/null >"$work/build.log") || fail "zdbuild 1 1: $(cat "$work/build.log")"
+[[ -s $data/ZANDORE.KJV ]] || fail "zdbuild made no concordance"
+found=$(cd "$data" && zdfind earth) || fail "zdfind earth"
+[[ $found == $'GE 1:1\nGE 1:2\n2 verses' ]] || fail "zdfind earth printed: $found"
+(cd "$data" && zdtally earth </dev/null >"$work/tally.log") || fail "zdtally earth"
+grep -q 'Word earth found 2 times.' "$work/tally.log" || fail "zdtally: $(cat "$work/tally.log")"
+
+# The manual pages: man(1) renders them through groff, whose warnings would show to the reader.
+if [[ $manpages == 1 ]]; then
+    command -v groff >/dev/null || {
+        echo "SKIP: groff is not installed (Debian's groff-base); the pages were not checked"
+        exit 77
+    }
+    for page in "$prefix"/share/man/man*/*.gz; do
+        warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1) || fail "groff failed on $page"
+        [[ -z $warnings ]] || fail "groff warns about $page: $warnings"
+        gzip -dc "$page" | grep -q '^\.TH ' || fail "$page has no .TH line"
+    done
+fi
+
+# The completion, as bash-completion loads it.
+complete_words() {
+    local dir=$1 script=$2
+    shift 2
+    (
+        cd "$dir"
+        # shellcheck disable=SC1090
+        source "$prefix/share/bash-completion/completions/$script"
+        COMP_WORDS=("$@")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        "_$script" 2>/dev/null || true
+        printf '%s\n' "${COMPREPLY[@]}"
+    )
+}
+[[ $(complete_words "$data" zdfind zdfind --te) == --text ]] || fail "zdfind --te does not complete"
+[[ $(complete_words "$data" zdfind zdfind EA) == earth ]] || fail "zdfind EA does not complete to earth"
+[[ $(complete_words "$data" zdfind zdfind -- w) == $'was\nwithout' ]] || fail "zdfind -- w"
+[[ $(complete_words "$data" zdimport zdimport --format = u) == usfm ]] || fail "zdimport --format=u"
+[[ $(complete_words "$data" zdimport zdimport --for) == --format= ]] || fail "zdimport --for"
+echo "install: $(wc -l <"$work/got") files, programs, pages and completion"
