@@ -122,7 +122,7 @@ class BadRanges : public ZdbuildTest,
 TEST_P(BadRanges, ShowTheUsageText) {
     ThreeBooks();
     std::string exclusions;
-    for (int i = 0; i < 101; ++i) exclusions += "w" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 101; ++i) exclusions.append("w").append(std::to_string(i)).append("\r\n");
     Book("CONWORD.XCL", exclusions);
     testkit::WriteFile(dir_ / "work/BookDone", "OLD.TXT\r\n");
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"abc", "3"}, std::vector<std::string>{"-1", "2"},
                       std::vector<std::string>{"1", "3 "}, std::vector<std::string>{"", "1"},
                       std::vector<std::string>{std::string(100000, '1'), "1"},
-                      std::vector<std::string>{"1", "1" + std::string(100000, 'x')}),
+                      std::vector<std::string>{"1", std::string(1, '1').append(100000, 'x')}),
     CaseNumber);
 
 // Book 2 of 1 to 3 is missing: book 3 is done, the stop comes in book 2.
@@ -217,8 +217,7 @@ TEST_F(ZdbuildTest, FullDiskStopsAtTheRecordThatDoesNotFit) {
     for (int v = 1; v <= 40; ++v) {
         std::string verse;
         for (int w = 0; w < 10; ++w) {
-            std::string word = "w" + std::string(1, static_cast<char>('a' + w)) + "v" +
-                               std::string(1, static_cast<char>('a' + v % 26));
+            std::string word = {'w', static_cast<char>('a' + w), 'v', static_cast<char>('a' + v % 26)};
             verse += word + " ";
             records += Record(word, 1, 1, v);
         }
