@@ -1,6 +1,7 @@
 // zdtally on the imported King James text, against a count made here another way: the text is
 // cut into verses at the marker bytes, and a verse holds the word when one of its tokens starts
-// with it. Skipped when the text has not been imported (bench/prepare_kjv.sh makes it).
+// with it. The text is imported here from Debian's bible-kjv (skipped when it is not installed),
+// or taken from ZD_KJV_DIR, a folder where zdimport has put it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,10 +15,7 @@
 namespace zd {
 namespace {
 
-std::string KjvDir() {
-    const char* dir = std::getenv("ZD_KJV_DIR");
-    return dir != nullptr && *dir != '\0' ? dir : ZD_KJV_DIR;
-}
+constexpr const char* kBible = "/usr/bin/bible";
 
 std::vector<std::string> BookNames(const std::string& dir) {
     std::vector<std::string> names;
@@ -83,9 +81,23 @@ long long ReferenceCount(const std::vector<std::string>& texts, const std::strin
 }
 
 TEST(TallyKjv, CountsMatchAnIndependentCount) {
-    std::string dir = KjvDir();
-    if (!testkit::Exists(dir + "/ZANDORE.DEF") || !testkit::Exists(dir + "/GEN.TXT")) {
-        GTEST_SKIP() << "no imported KJV in " << dir << " (run bench/prepare_kjv.sh)";
+    testkit::TempDir temp;
+    std::string dir;
+    if (const char* given = std::getenv("ZD_KJV_DIR"); given != nullptr && *given != '\0') {
+        dir = given;
+        if (!testkit::Exists(dir + "/ZANDORE.DEF") || !testkit::Exists(dir + "/GEN.TXT")) {
+            GTEST_SKIP() << "no imported KJV in ZD_KJV_DIR=" << dir;
+        }
+    } else {
+        if (!testkit::Exists(kBible)) GTEST_SKIP() << "bible-kjv is not installed";
+        testkit::RunResult exported = testkit::Run(kBible, {"-f", "Gen1:1-Rev22:21"}, temp.path());
+        ASSERT_EQ(exported.exit_code, 0);
+        testkit::WriteFile(temp / "kjv.txt", exported.out);
+        testkit::MakeDir(temp / "kjv");
+        testkit::RunResult imported =
+            testkit::Run(testkit::ProgramPath("zdimport"), {"kjv.txt", "kjv"}, temp.path());
+        ASSERT_EQ(imported.exit_code, 0) << imported.out;
+        dir = temp / "kjv";
     }
     std::vector<std::string> texts;
     for (const std::string& name : BookNames(dir)) texts.push_back(testkit::ReadFile(dir + "/" + name));
