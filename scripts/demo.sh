@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# The real job on the King James text: builds the programs (release preset), takes the KJV from
-# Debian's bible-kjv package (installed here when missing and we run as root; otherwise says what
-# to install), imports it with zdimport into ./demo (ignored by git) with the exclusion list of
-# bench/prepare_kjv.sh, runs zdbuild 1 66 there, and shows a short result.
+# The real job on the King James text: builds the programs alone (the programs preset: no tests,
+# so no GoogleTest, and a build in seconds), takes the KJV from Debian's bible-kjv package
+# (installed here when missing and we run as root; otherwise says what to install), imports it
+# with zdimport into ./demo (ignored by git) with the exclusion list of bench/prepare_kjv.sh,
+# runs zdbuild 1 66 there, and shows a short result. JOBS=N builds with N jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-bin=$root/build/release/bin
+cmake --preset programs >/dev/null
+cmake --build --preset programs -j "${JOBS:-$(nproc)}"
+bin=$root/build/programs/bin
 
 bash bench/prepare_kjv.sh --install-text
 
