@@ -1,6 +1,8 @@
 #include "books/book_names.h"
 
 #include <array>
+
+#include "books/canon.h"
 #include <stdexcept>
 #include <unordered_map>
 
@@ -107,6 +109,19 @@ std::vector<KnownName> BuildNames() {
         // The USFM code, normalized like any other name ("1SA" -> "1sa").
         names.push_back({NormalizeBookName(row.usfm), k});
     }
+    for (int k = kFirstOtherBook; k <= CanonBookCount(); ++k) {
+        int ordinal = OtherBookOrdinal(k);
+        std::string prefix = ordinal ? std::string(1, static_cast<char>('0' + ordinal)) : "";
+        std::string_view list = OtherBookNames(k);
+        std::size_t start = 0;
+        while (start < list.size()) {
+            std::size_t end = list.find(' ', start);
+            if (end == std::string_view::npos) end = list.size();
+            names.push_back({prefix + std::string(list.substr(start, end - start)), k});
+            start = end + 1;
+        }
+        names.push_back({NormalizeBookName(OtherBookCode(k)), k});
+    }
     return names;
 }
 
@@ -170,6 +185,7 @@ int FindBook(std::string_view name) {
 }
 
 std::string_view UsfmCode(int book) {
+    if (IsOtherBook(book)) return OtherBookCode(book);
     if (book < 1 || book > kBookCount) throw std::out_of_range("book number");
     return kBooks[book - 1].usfm;
 }

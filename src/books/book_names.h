@@ -18,11 +18,12 @@ inline constexpr int kBookCount = 66;
 // "songofsolomon".
 std::string NormalizeBookName(std::string_view name);
 
-// The book (1 to 66, in the order of the built-in table) that `name` names, or 0 when the name
-// is not known. Case, blanks, dots and the form of a leading ordinal do not matter.
+// The book (1 to 66, in the order of the built-in table, or a book beyond them from 67 on, see
+// canon.h) that `name` names, or 0 when the name is not known. Case, blanks, dots and the form
+// of a leading ordinal do not matter.
 int FindBook(std::string_view name);
 
-// The USFM code of book k (1 to 66), e.g. "GEN", "1SA", "SNG".
+// The USFM code of book k (1 to CanonBookCount()), e.g. "GEN", "1SA", "SNG", "TOB".
 std::string_view UsfmCode(int book);
 
 // USFM codes of files that hold no verses (front and back matter, glossary, ...); an import

@@ -1,5 +1,6 @@
 #include "importer/bible_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ std::int64_t DigitsValue(std::string_view digits) {
     return v;
 }
 
-// Splits a text into lines at LF; a CR before the LF (or a lone CR at the end) is dropped.
+// The lines of a text, counted for messages.
 class Lines {
   public:
     explicit Lines(std::string_view content) : rest_(content) {
@@ -46,11 +47,7 @@ class Lines {
         if (rest_.substr(0, 3) == "\xEF\xBB\xBF") rest_.remove_prefix(3);
     }
     bool Next(std::string_view& line) {
-        if (rest_.empty()) return false;
-        std::size_t end = rest_.find('\n');
-        line = rest_.substr(0, end);
-        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!TakeLine(rest_, line)) return false;
         ++number_;
         return true;
     }
@@ -124,18 +121,12 @@ std::string Reference(std::string_view name, std::int64_t chapter, std::int64_t 
     return std::string(name) + " " + std::to_string(chapter) + ":" + std::to_string(verse);
 }
 
-// The checks every format shares, then the verse goes to the sink.
+// The checks every format shares, then the verse goes to the sink. Chapter and verse 0 go on:
+// the sink leaves them out or joins a title to its verse 1.
 void Emit(VerseSink& sink, std::string_view file, int line, std::string_view name, int book,
-          std::int64_t chapter, std::int64_t verse, std::string_view text) {
+          std::int64_t chapter, std::int64_t verse, std::string_view text,
+          std::int64_t last_verse = 0, bool title = false) {
     std::string ref = Reference(name, chapter, verse);
-    if (chapter == 0)
-        Fail(file, line, ref + ": chapter 0 cannot be stored (chapters are 1 to 253)");
-    if (verse == 0) {
-        Fail(file, line,
-             ref +
-                 ": verse 0 cannot be stored (verses are 1 to 253; a psalm title must be "
-                 "joined to verse 1 or left out)");
-    }
     if (chapter > kMaxNumber) {
         Fail(file, line,
              ref + ": chapter " + std::to_string(chapter) +
@@ -153,6 +144,8 @@ void Emit(VerseSink& sink, std::string_view file, int line, std::string_view nam
     v.book = book;
     v.chapter = static_cast<int>(chapter);
     v.verse = static_cast<int>(verse);
+    v.last_verse = static_cast<int>(std::min<std::int64_t>(last_verse, kMaxNumber));
+    v.title = title;
     v.text = text;
     sink.Verse(v);
 }
@@ -234,8 +227,12 @@ class UsfmReader {
     void Read(std::string_view content) {
         Lines lines(content);
         std::string_view line;
+        bool preamble = true;
         while (lines.Next(line)) {
             line_ = lines.number();
+            // USFM files are often distributed with a licence or a note above the \id line.
+            if (preamble && !TrimBlanks(line).starts_with("\\id")) continue;
+            preamble = false;
             ReadLine(line);
             if (skip_file_) return;
         }
@@ -269,9 +266,25 @@ class UsfmReader {
                 ++i;  // "//", an optional line break
                 c = ' ';
             }
-            if (in_verse_) text_.push_back(c);
+            if (in_verse_) {
+                text_.push_back(c);
+            } else if (in_title_) {
+                title_.push_back(c);
+            }
         }
         if (in_verse_) text_.push_back(' ');
+        FlushTitle();
+    }
+
+    // A psalm title (\d) goes to the sink as verse 0 of its chapter, marked as the title.
+    void FlushTitle() {
+        if (!in_title_) return;
+        in_title_ = false;
+        std::string collapsed = Collapse(title_);
+        title_.clear();
+        if (!collapsed.empty()) {
+            Emit(sink_, file_, title_line_, code_, book_, chapter_, 0, collapsed, 0, true);
+        }
     }
 
     // Handles the marker at s[i] (a backslash); returns the position behind it.
@@ -306,7 +319,7 @@ class UsfmReader {
             book_ = FindBook(code);
             if (book_ == 0) {
                 Fail(file_, line_,
-                     "unknown book code \"" + std::string(code) + "\" (not one of the 66 books)");
+                     "unknown book code \"" + std::string(code) + "\"");
             }
             code_ = std::string(code);
             chapter_ = 0;
@@ -327,18 +340,30 @@ class UsfmReader {
             Flush();
             if (book_ == 0) Fail(file_, line_, "\\v before the \\id line that names the book");
             if (chapter_ == 0) Fail(file_, line_, "\\v before the first \\c");
+            FlushTitle();
             std::string_view number = Token(s, j);
-            if (!AllDigits(number)) {
+            // A range (\v 1-2) holds the text of both: it stands once, under its first verse.
+            std::size_t dash = number.find('-');
+            std::string_view first = number.substr(0, dash);
+            std::string_view last =
+                dash == std::string_view::npos ? std::string_view() : number.substr(dash + 1);
+            if (!AllDigits(first) || (dash != std::string_view::npos && !AllDigits(last))) {
                 Fail(file_, line_,
                      code_ + " " + std::to_string(chapter_) + ":" + std::string(number) + ": \"" +
-                         std::string(number) +
-                         "\" is not a verse number (verse ranges cannot be stored)");
+                         std::string(number) + "\" is not a verse number");
             }
-            verse_ = DigitsValue(number);
+            verse_ = DigitsValue(first);
+            last_verse_ = last.empty() ? 0 : DigitsValue(last);
             verse_line_ = line_;
             in_verse_ = true;
             heading = false;
             if (j < s.size() && IsBlank(s[j])) ++j;
+            return j;
+        }
+        if (name == "d" && book_ != 0 && chapter_ != 0 && !in_verse_) {
+            FlushTitle();
+            in_title_ = true;
+            title_line_ = line_;
             return j;
         }
         if (IsHeadingMarker(name)) {
@@ -378,13 +403,11 @@ class UsfmReader {
         return s.substr(start, j - start);
     }
 
-    void Flush() {
-        if (!in_verse_) return;
-        in_verse_ = false;
-        // Line ends and markers leave runs of blanks; the verse reads as one line of text.
+    // Line ends and markers leave runs of blanks; a verse reads as one line of text.
+    static std::string Collapse(std::string_view text) {
         std::string collapsed;
-        collapsed.reserve(text_.size());
-        for (char c : text_) {
+        collapsed.reserve(text.size());
+        for (char c : text) {
             if (IsBlank(c)) {
                 if (!collapsed.empty() && collapsed.back() != ' ') collapsed.push_back(' ');
             } else {
@@ -392,8 +415,16 @@ class UsfmReader {
             }
         }
         if (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+        return collapsed;
+    }
+
+    void Flush() {
+        FlushTitle();
+        if (!in_verse_) return;
+        in_verse_ = false;
+        std::string collapsed = Collapse(text_);
         text_.clear();
-        Emit(sink_, file_, verse_line_, code_, book_, chapter_, verse_, collapsed);
+        Emit(sink_, file_, verse_line_, code_, book_, chapter_, verse_, collapsed, last_verse_);
     }
 
     std::string_view file_;
@@ -401,16 +432,32 @@ class UsfmReader {
     int line_ = 0;
     int book_ = 0;
     std::string code_;
-    std::int64_t chapter_ = 0, verse_ = 0;
+    std::int64_t chapter_ = 0, verse_ = 0, last_verse_ = 0;
     int verse_line_ = 0;
     bool in_verse_ = false;
     std::string text_;
+    bool in_title_ = false;  // in a \d title, which runs to the line's end
+    std::string title_;
+    int title_line_ = 0;
     std::string note_;  // the note being dropped (its marker name), or empty
     int note_line_ = 0;
     bool skip_file_ = false;
 };
 
 }  // namespace
+
+bool TakeLine(std::string_view& rest, std::string_view& line) {
+    if (rest.empty()) return false;
+    std::size_t end = rest.find_first_of("\r\n");
+    line = rest.substr(0, end);
+    if (end == std::string_view::npos) {
+        rest = {};
+    } else {
+        bool crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+        rest.remove_prefix(end + (crlf ? 2 : 1));
+    }
+    return true;
+}
 
 Format FormatFromName(std::string_view name) {
     std::string n;
@@ -437,6 +484,10 @@ std::string_view FormatName(Format format) {
 Format DetectFormat(std::string_view file, std::string_view content) {
     Lines lines(content);
     std::string_view line;
+    for (Lines look(content); look.Next(line);) {
+        std::string_view t = TrimBlanks(line);
+        if (t.starts_with("\\id ") || t == "\\id") return Format::kUsfm;
+    }
     while (lines.Next(line)) {
         if (IsBlankLine(line)) continue;
         std::string_view t = TrimBlanks(line);

@@ -29,9 +29,11 @@ struct SourceVerse {
     std::string_view file;  // the input's name, for messages
     int line = 0;           // the line on which the verse begins
     std::string_view name;  // the book as the input names it
-    int book = 0;           // 1 to 66
-    int chapter = 0;        // 1 to 253
-    int verse = 0;          // 1 to 253
+    int book = 0;           // 1 to 66, or a book beyond them (canon.h)
+    int chapter = 0;        // 0 (an introduction) to 253
+    int verse = 0;          // 0 (a title or an introduction) to 253
+    int last_verse = 0;     // a verse range (\v 1-2) stands under its first verse: its last
+    bool title = false;     // a heading the text marks as the chapter's title (a psalm title)
     std::string_view
         text;  // the verse text as the input holds it (UTF-8), without its ends' blanks
 };
@@ -45,14 +47,21 @@ class VerseSink {
 // The highest chapter and verse number a reference can carry.
 inline constexpr int kMaxNumber = kLastReferenceNumber;
 
-// The format of a text, from its first line that is not blank: a backslash begins USFM, a book
-// glued to chapter:verse the `bible -f` form, a book and a blank before chapter:verse VPL.
+// Takes the next line off `rest` into `line`, without its end: a line ends at LF, CR LF or a
+// lone CR (texts saved on old Macs end lines so). False when `rest` is empty.
+bool TakeLine(std::string_view& rest, std::string_view& line);
+
+// The format of a text: USFM when a line starts with "\id " (after any preamble, such as a
+// licence, that USFM files are distributed with); else from its first line that is not blank:
+// a backslash begins USFM, a book glued to chapter:verse the `bible -f` form, a book and a
+// blank before chapter:verse VPL.
 // Throws ImportError naming that line when it is none of them, or when the text has no line.
 Format DetectFormat(std::string_view file, std::string_view content);
 
 // Reads the whole text in `format` (kAuto detects it) and hands every verse to `sink`, in the
-// order of the text. Returns the format read. A verse number 0, a chapter or verse above 253,
-// an unknown book, or a line that is not a verse throws ImportError.
+// order of the text, verses numbered 0 (titles, introductions) and USFM's psalm titles (\d) among
+// them, which the sink may leave out. Returns the format read. A chapter or verse above 253, an
+// unknown book, or a line that is not a verse throws ImportError.
 Format ReadBibleText(std::string_view file, std::string_view content, Format format,
                      VerseSink& sink);
 

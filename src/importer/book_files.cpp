@@ -12,6 +12,13 @@
 namespace zd::importer {
 namespace {
 
+using books::CanonBookCount;
+using books::IsOtherBook;
+using books::kFirstOtherBook;
+using books::OtherBookAbbrev;
+using books::OtherBookCode;
+using books::OtherBookFile;
+
 constexpr int kNumbers = kMaxNumber + 1;  // chapter and verse index 0 to 253
 
 std::string ErrorText(const IoResult& r) {
@@ -97,12 +104,48 @@ class Output {
 
 }  // namespace
 
-BookCollection::BookCollection() {
-    for (Book& b : books_) b.seen.assign(kNumbers * kNumbers, false);
+namespace {
+
+std::string BookFileName(int book) {
+    return IsOtherBook(book) ? OtherBookFile(book) : std::string(DefaultBookFile(book));
 }
 
+std::string_view BookAbbrev(int book) {
+    return IsOtherBook(book) ? OtherBookAbbrev(book) : DefaultBookAbbrev(book);
+}
+
+bool HasWords(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BookCollection::BookCollection(CollectOptions options)
+    : options_(options), books_(static_cast<std::size_t>(CanonBookCount()) + 1) {}
+
 void BookCollection::Verse(const SourceVerse& v) {
-    Book& book = books_[v.book];
+    Book& book = books_[static_cast<std::size_t>(v.book)];
+    if (IsOtherBook(v.book) && options_.canon != Canon::kAll) {
+        ++book.left_out;
+        return;
+    }
+    if (v.chapter == 0 || v.verse == 0) {
+        // Introductions and titles: no reference can carry them. A title may wait for verse 1.
+        if (!HasWords(v.text)) return;
+        if (options_.psalm_titles && v.chapter != 0) {
+            if (book.title_chapter != v.chapter) book.title.clear();
+            if (!book.title.empty()) book.title.push_back(' ');
+            book.title_chapter = v.chapter;
+            book.title.append(v.text);
+        } else {
+            ++counts_.numbered_zero;
+        }
+        return;
+    }
+    if (book.seen.empty()) book.seen.assign(kNumbers * kNumbers, false);
     std::size_t index = static_cast<std::size_t>(v.chapter) * kNumbers + v.verse;
     if (book.seen[index]) {
         throw ImportError(std::string(v.file) + " line " + std::to_string(v.line) + ": " +
@@ -110,7 +153,14 @@ void BookCollection::Verse(const SourceVerse& v) {
                           std::to_string(v.verse) + " is given a second time");
     }
     book.seen[index] = true;
-    booktext::AppendVerseMarker(book.bytes, DefaultBookAbbrev(v.book), v.chapter, v.verse);
+    booktext::AppendVerseMarker(book.bytes, BookAbbrev(v.book), v.chapter, v.verse);
+    if (v.verse == 1 && book.title_chapter == v.chapter && !book.title.empty()) {
+        AppendScannerText(book.title, book.bytes, changes_);
+        book.bytes.push_back(' ');
+        ++counts_.titles_joined;
+    }
+    if (v.verse == 1) book.title.clear();
+    if (v.last_verse > v.verse) ++counts_.ranges;
     AppendScannerText(v.text, book.bytes, changes_);
     book.bytes += "\r\n";
     ++book.verses;
@@ -119,8 +169,25 @@ void BookCollection::Verse(const SourceVerse& v) {
 
 int BookCollection::BooksPresent() const {
     int n = 0;
-    for (int k = 1; k <= kBookCount; ++k) n += Has(k) ? 1 : 0;
+    for (int k = 1; k <= CanonBookCount(); ++k) n += Has(k) ? 1 : 0;
     return n;
+}
+
+bool BookCollection::AllBooks() const {
+    for (int k = 1; k <= CanonBookCount(); ++k) {
+        if (Has(k) != (k <= kBookCount)) return false;
+    }
+    return true;
+}
+
+CollectCounts BookCollection::Counts() const {
+    CollectCounts c = counts_;
+    for (int k = kFirstOtherBook; k <= CanonBookCount(); ++k) {
+        if (books_[static_cast<std::size_t>(k)].left_out > 0) {
+            c.other_books_left_out.emplace_back(OtherBookCode(k));
+        }
+    }
+    return c;
 }
 
 std::string DirValueFor(std::string_view host_dir) {
@@ -146,8 +213,36 @@ std::string DirValueFor(std::string_view host_dir) {
     return value;
 }
 
+namespace {
+
+// Refuses, before anything is written, an output that is one of the inputs: the same file
+// (device and inode), which the path layer also finds for a name that differs only in case.
+void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string>& names,
+                             const std::vector<std::string>& inputs) {
+    std::vector<std::pair<std::string, FileId>> ids;
+    for (const std::string& input : inputs) {
+        if (std::optional<FileId> id = IdentifyFile(input)) ids.emplace_back(input, *id);
+    }
+    for (const std::string& name : names) {
+        for (const std::string& written : {name, name + ".part"}) {
+            std::optional<FileId> out = IdentifyFile(JoinDir(dir, written));
+            if (!out) continue;
+            for (const auto& [input, id] : ids) {
+                if (id == *out) {
+                    throw ImportError(input + " is one of the files the import writes (" +
+                                      written + " in " + std::string(dir) +
+                                      "): choose another output directory");
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
 OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_dir,
-                            const std::vector<std::string>* exclude_words) {
+                            const std::vector<std::string>* exclude_words,
+                            const std::vector<std::string>& inputs) {
     std::string dir(out_dir);
     if (!IsDirectory(dir)) throw ImportError("the output directory " + dir + " does not exist");
 
@@ -169,18 +264,23 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
                           "names that differ only in case");
     }
 
+    std::vector<std::string> names = {"ZANDORE.DEF", "ConBooks.txt", "CONWORD.XCL"};
+    for (int k = 1; k <= CanonBookCount(); ++k) {
+        if (books.Has(k)) names.push_back(BookFileName(k));
+    }
+    RefuseOverwritingInputs(dir, names, inputs);
+
     Output output(dir);
-    for (int k = 1; k <= kBookCount; ++k) {
+    for (int k = 1; k <= CanonBookCount(); ++k) {
         if (!books.Has(k)) continue;
-        output.Add(DefaultBookFile(k), books.Bytes(k));
+        output.Add(BookFileName(k), books.Bytes(k));
         ++result.books;
     }
     if (!books.AllBooks()) {
         std::string list;
-        for (int k = 1; k <= kBookCount; ++k) {
+        for (int k = 1; k <= CanonBookCount(); ++k) {
             if (!books.Has(k)) continue;
-            list +=
-                std::string(DefaultBookFile(k)) + "," + std::string(DefaultBookAbbrev(k)) + "\r\n";
+            list += BookFileName(k) + "," + std::string(BookAbbrev(k)) + "\r\n";
         }
         output.Add("ConBooks.txt", list);
         result.book_list = true;

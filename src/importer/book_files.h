@@ -11,10 +11,26 @@
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "books/book_names.h"
+#include "books/canon.h"
 
 namespace zd::importer {
 
 using books::kBookCount;
+using books::Canon;
+
+// What a BookCollection keeps of what the readers give it.
+struct CollectOptions {
+    Canon canon = Canon::kProtestant;  // books beyond the 66 only with kAll
+    bool psalm_titles = false;  // a chapter's title (verse 0) in front of its verse 1, not left out
+};
+
+// What was left out or joined, for the report.
+struct CollectCounts {
+    std::int64_t numbered_zero = 0;  // verses and titles numbered 0 (or in chapter 0) left out
+    std::int64_t titles_joined = 0;  // titles put in front of their verse 1
+    std::int64_t ranges = 0;         // verse ranges stored under their first verse
+    std::vector<std::string> other_books_left_out;  // USFM codes, in book order
+};
 
 // The verses of every book, already in the bytes of the book text files: byte 31, four bytes
 // (the book's abbreviation from the built-in table, blank-padded: "GE  ", "1CO ", "JOEL"; the
@@ -22,9 +38,11 @@ using books::kBookCount;
 // verse text in the scanner's ASCII, CR LF.
 class BookCollection : public VerseSink {
   public:
-    BookCollection();
+    explicit BookCollection(CollectOptions options = {});
     // Adds one verse at the end of its book. Throws ImportError when the book already holds a
-    // verse with this chapter and verse number.
+    // verse with this chapter and verse number. A verse of a book beyond the 66 is left out
+    // unless the canon is kAll; one numbered 0 is left out, or with psalm_titles a title is
+    // kept for the chapter's verse 1.
     void Verse(const SourceVerse& verse) override;
 
     bool Has(int book) const { return books_[book].verses > 0; }
@@ -33,18 +51,24 @@ class BookCollection : public VerseSink {
     std::int64_t TotalVerses() const { return total_verses_; }
     int BooksPresent() const;
     // True when exactly the built-in 66 books are present, so no "ConBooks.txt" is needed.
-    bool AllBooks() const { return BooksPresent() == kBookCount; }
+    bool AllBooks() const;
     const TextChanges& changes() const { return changes_; }
+    CollectCounts Counts() const;
 
   private:
     struct Book {
         std::string bytes;
         std::int64_t verses = 0;
         std::vector<bool> seen;  // (chapter, verse) pairs already given
+        std::int64_t left_out = 0;  // verses of a book beyond the 66 left out
+        int title_chapter = 0;      // the chapter whose title waits for its verse 1
+        std::string title;
     };
-    std::array<Book, kBookCount + 1> books_;
+    CollectOptions options_;
+    std::vector<Book> books_;  // [1..CanonBookCount()]
     std::int64_t total_verses_ = 0;
     TextChanges changes_;
+    CollectCounts counts_;
 };
 
 // Thrown by WriteBookFiles when a step fails after the directory began to change: an old file
@@ -80,8 +104,11 @@ struct OutputResult {
 // ImportError with the file and the DOS error (or "disk full") when a step fails; the temporary
 // files written so far are removed then. A failure once the directory has begun to change
 // throws ImportCutShort instead.
+// Before anything is written, an output file that is one of `inputs` (the same file, or the same
+// name but for case in that directory) is refused with an ImportError.
 OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_dir,
-                            const std::vector<std::string>* exclude_words);
+                            const std::vector<std::string>* exclude_words,
+                            const std::vector<std::string>& inputs = {});
 
 // The "DIR=" value for a directory whose absolute host path is `host_dir`: the path with a '/'
 // behind it. Throws ImportError when the settings could not use it: longer than kMaxDirValue,

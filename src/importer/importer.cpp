@@ -40,6 +40,11 @@ std::string ReadWholeFile(std::string_view file) {
         if (r.error != 0) {
             throw ImportError("cannot read " + std::string(file) + ": " + DosErrorText(r.error));
         }
+        if (content.size() + r.count > kMaxInputBytes) {
+            throw ImportError(std::string(file) + " is larger than " +
+                              std::to_string(kMaxInputBytes / (1024 * 1024)) +
+                              " MB, far more than any Bible text: is it the right file?");
+        }
         content.append(block, r.count);
         if (r.count < sizeof block) break;
     }
@@ -50,11 +55,8 @@ std::string ReadWholeFile(std::string_view file) {
 std::vector<std::string> ParseExcludeWords(std::string_view file, std::string_view content) {
     std::vector<std::string> words;
     int line_number = 0;
-    while (!content.empty()) {
-        std::size_t end = content.find('\n');
-        std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line;
+    while (TakeLine(content, line)) {
         ++line_number;
         if (OnlyBlanks(line) || line.front() == '#') continue;
         std::string label = std::string(file) + " line " + std::to_string(line_number) + ": ";
@@ -88,7 +90,7 @@ ImportReport Import(const ImportOptions& options) {
         exclude = ParseExcludeWords(*options.exclude_file, ReadWholeFile(*options.exclude_file));
     }
 
-    BookCollection books;
+    BookCollection books(options.collect);
     for (const std::string& input : options.inputs) {
         std::string content = ReadWholeFile(input);
         if (OnlyBlanks(content)) throw ImportError(input + ": the text is empty");
@@ -108,7 +110,11 @@ ImportReport Import(const ImportOptions& options) {
     report.verses = books.TotalVerses();
     report.books = books.BooksPresent();
     report.changes = books.changes();
-    report.output = WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr);
+    report.counts = books.Counts();
+    std::vector<std::string> inputs = options.inputs;
+    if (options.exclude_file) inputs.push_back(*options.exclude_file);
+    report.output =
+        WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr, inputs);
     return report;
 }
 

@@ -21,6 +21,7 @@ struct ImportOptions {
     std::string out_dir;                      // an existing directory
     Format format = Format::kAuto;            // kAuto: detected per input
     std::optional<std::string> exclude_file;  // words to write to "CONWORD.XCL"
+    CollectOptions collect;                   // the canon, psalm titles
 };
 
 struct InputReport {
@@ -34,6 +35,7 @@ struct ImportReport {
     std::int64_t verses = 0;
     int books = 0;
     TextChanges changes;
+    CollectCounts counts;
     OutputResult output;
 };
 
@@ -43,7 +45,12 @@ struct ImportReport {
 // failure to write.
 ImportReport Import(const ImportOptions& options);
 
-// The whole content of a file. Throws ImportError when it cannot be opened or read.
+// The most bytes of one input read whole (a Bible text with notes is some 10 MB); a larger
+// input, or one that never ends such as a device, is refused before memory runs out.
+inline constexpr std::size_t kMaxInputBytes = 64 * 1024 * 1024;
+
+// The whole content of a file. Throws ImportError when it cannot be opened or read, or when it
+// holds more than kMaxInputBytes.
 std::string ReadWholeFile(std::string_view file);
 
 // The words of an exclusion list to give zdbuild: one a line, letters and apostrophes only, 1 to

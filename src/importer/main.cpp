@@ -1,6 +1,9 @@
 // zdimport: turns a Bible text (verse per line as `bible -f` prints it, VPL, or USFM) into the
 // book text files that zdbuild and zdtally scan, with "ConBooks.txt" where the books are not the
 // built-in 66, and a "ZANDORE.DEF" that names the output directory.
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +18,11 @@ using namespace zd::importer;
 namespace console = zd::console;
 
 constexpr std::string_view kBanner = "ZDIMPORT 1.0 - Bible texts to book text files";
+constexpr const char* kVersion = "zdimport 1.0\n";
 
 void ShowUsage() {
     console::WriteLine("Usage: zdimport [--format=bible|vpl|usfm] [--exclude=WORDFILE]");
+    console::WriteLine("                [--canon=protestant|all] [--psalm-titles]");
     console::WriteLine("                INPUT... OUTPUT-DIRECTORY");
     console::WriteLine(
         "Reads the Bible text of the INPUT files (format detected unless given) and");
@@ -53,6 +58,10 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
             ShowUsage();
             zd::Finish();
         }
+        if (arg == "--psalm-titles") {
+            options.collect.psalm_titles = true;
+            continue;
+        }
         std::string name = arg, value;
         bool has_value = false;
         if (std::size_t eq = arg.find('='); eq != std::string::npos) {
@@ -60,7 +69,9 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
             value = arg.substr(eq + 1);
             has_value = true;
         }
-        if (name != "--format" && name != "--exclude") UsageStop("Unknown option " + arg);
+        if (name != "--format" && name != "--exclude" && name != "--canon") {
+            UsageStop("Unknown option " + arg);
+        }
         if (!has_value) {
             if (i + 1 >= argc) UsageStop("The option " + name + " needs a value");
             value = argv[++i];
@@ -69,6 +80,14 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
             options.format = FormatFromName(value);
             if (options.format == Format::kAuto) {
                 UsageStop("Unknown format \"" + value + "\" (bible, vpl or usfm)");
+            }
+        } else if (name == "--canon") {
+            if (value == "protestant") {
+                options.collect.canon = Canon::kProtestant;
+            } else if (value == "all") {
+                options.collect.canon = Canon::kAll;
+            } else {
+                UsageStop("Unknown canon \"" + value + "\" (protestant or all)");
             }
         } else {
             options.exclude_file = value;
@@ -99,6 +118,11 @@ void ShowReport(const ImportReport& r) {
     } else {
         console::WriteLine(Plural(static_cast<std::int64_t>(r.inputs.size()), "file", "files") +
                            " read");
+        for (const InputReport& in : r.inputs) {
+            if (in.verses == 0) {
+                console::WriteLine(in.file + ": no verses (front or back matter), passed over");
+            }
+        }
     }
     console::WriteLine(Plural(r.books, "book", "books") + ", " +
                        Plural(r.verses, "verse", "verses") + " written to " + r.output.dir_value);
@@ -115,6 +139,30 @@ void ShowReport(const ImportReport& r) {
         console::WriteLine(Plural(r.changes.not_utf8, "byte was", "bytes were") +
                            " not UTF-8: is the text in another encoding?");
     }
+    const CollectCounts& c = r.counts;
+    if (!c.other_books_left_out.empty()) {
+        std::string codes;
+        for (const std::string& code : c.other_books_left_out) {
+            codes += (codes.empty() ? "" : ", ") + code;
+        }
+        console::WriteLine(
+            "Left out " +
+            Plural(static_cast<std::int64_t>(c.other_books_left_out.size()), "book", "books") +
+            " beyond the 66 (" + codes + "); --canon=all imports them.");
+    }
+    if (c.numbered_zero > 0) {
+        console::WriteLine("Left out " +
+                           Plural(c.numbered_zero, "title or introduction", "titles and introductions") +
+                           " numbered 0; --psalm-titles puts a title before its verse 1.");
+    }
+    if (c.titles_joined > 0) {
+        console::WriteLine(Plural(c.titles_joined, "title", "titles") +
+                           " put in front of verse 1.");
+    }
+    if (c.ranges > 0) {
+        console::WriteLine(Plural(c.ranges, "verse range", "verse ranges") +
+                           " (such as 1-2) stored once, under the first verse.");
+    }
     if (r.output.book_list) {
         console::WriteLine("ConBooks.txt lists the " + Plural(r.books, "book", "books") +
                            " present.");
@@ -129,6 +177,10 @@ void ShowReport(const ImportReport& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::fputs(kVersion, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     zd::StartProgram();
     console::ClearScreen();
     console::WriteLine(kBanner);
@@ -152,6 +204,14 @@ int main(int argc, char** argv) {
         zd::Stop();
     } catch (const ImportError& e) {
         console::WriteLine(e.what());
+        console::WriteLine("Nothing was imported.");
+        zd::Stop();
+    } catch (const std::bad_alloc&) {
+        console::WriteLine("Not enough memory for this import.");
+        console::WriteLine("Nothing was imported.");
+        zd::Stop();
+    } catch (const std::exception& e) {
+        console::WriteLine(std::string("Import failed: ") + e.what());
         console::WriteLine("Nothing was imported.");
         zd::Stop();
     }

@@ -69,7 +69,10 @@ TEST(BookNames, EnglishNamesInTheirCommonSpellings) {
         {"Judges", 7},
         {"Revelation", 66},
         {"Revelation of John", 0},
-        {"Tobit", 0},
+        {"Tobit", 67},
+        {"Ecclesiasticus", 71},
+        {"1 Maccabees", 77},
+        {"II Esdras", 82},
         {"", 0},
         {"Jo", 0},
         {"Ez", 0},
@@ -263,7 +266,9 @@ TEST(UsfmFormat, KeepsVerseTextAndDropsNotesHeadingsAndMarkers) {
         "\\v 1 Hear me\n",
         Format::kAuto, &f);
     EXPECT_EQ(f, Format::kUsfm);
+    // The psalm title comes as verse 0; the collection leaves it out or puts it before verse 1.
     std::vector<Got> want = {
+        {7, 19, 3, 0, "PSA", "A Psalm of David, when he fled from Absalom his son."},
         {8, 19, 3, 1, "PSA", "LORD, how are they increased that trouble me!"},
         {10, 19, 3, 2, "PSA",
          "Many there be which say of my soul, There is no help for him in God. Selah."},
@@ -294,15 +299,8 @@ TEST(Formats, BadInputNamesTheLineAndTheVerse) {
         {Format::kBible, "Ge1:1 ok\nGe 1:2 a blank too many\n",
          "in.txt line 2: not a verse of the form \"Ge1:1 In the beginning ...\""},
         {Format::kBible, "Xyz1:1 text\n", "in.txt line 1: unknown book name \"Xyz\""},
-        {Format::kVpl, "Gen 1:1 ok\nTobit 1:1 text\n",
-         "in.txt line 2: unknown book name \"Tobit\""},
         {Format::kVpl, "Gen 1:1 ok\nno verse here\n",
          "in.txt line 2: not a verse of the form \"Gen 1:1 In the beginning ...\""},
-        {Format::kBible, "Psa3:0 A Psalm of David\n",
-         "in.txt line 1: Psa 3:0: verse 0 cannot be stored (verses are 1 to 253; a psalm title "
-         "must be joined to verse 1 or left out)"},
-        {Format::kVpl, "Gen 0:1 text\n",
-         "in.txt line 1: Gen 0:1: chapter 0 cannot be stored (chapters are 1 to 253)"},
         {Format::kBible, "Ge1:1 ok\nGe254:1 text\n",
          "in.txt line 2: Ge 254:1: chapter 254 is above 253, the highest a reference can hold"},
         {Format::kBible, "Ge1:256 text\n",
@@ -310,24 +308,44 @@ TEST(Formats, BadInputNamesTheLineAndTheVerse) {
         {Format::kBible, "Ge1:1234567890123 text\n",
          "in.txt line 1: Ge 1:999999999: verse 999999999 is above 253, the highest a reference "
          "can hold"},
-        {Format::kUsfm, "\\id TOB\n\\c 1\n\\v 1 x\n",
-         "in.txt line 1: unknown book code \"TOB\" (not one of the 66 books)"},
-        {Format::kUsfm, "\\c 1\n", "in.txt line 1: \\c before the \\id line that names the book"},
+        {Format::kUsfm, "\\c 1\n", "in.txt line 1: no \\id line names the book"},
+        {Format::kUsfm, "\\id ABC\n\\c 1\n\\v 1 x\n", "in.txt line 1: unknown book code \"ABC\""},
+        {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1-x y\n",
+         "in.txt line 3: GEN 1:1-x: \"1-x\" is not a verse number"},
         {Format::kUsfm, "\\id GEN\n\\v 1 x\n", "in.txt line 2: \\v before the first \\c"},
         {Format::kUsfm, "\\id GEN\n\\c x\n", "in.txt line 2: \"x\" is not a chapter number"},
-        {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1-2 x\n",
-         "in.txt line 3: GEN 1:1-2: \"1-2\" is not a verse number (verse ranges cannot be "
-         "stored)"},
         {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1 a\\f + note\n\\v 2 b\n",
          "in.txt line 3: the note \\f is not closed with \\f*"},
         {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1 a\\f + note\n",
          "in.txt line 3: the note \\f is not closed with \\f*"},
-        {Format::kUsfm, "\\id PSA\n\\c 3\n\\v 0 A Psalm\n\\v 1 LORD\n",
-         "in.txt line 3: PSA 3:0: verse 0 cannot be stored (verses are 1 to 253; a psalm title "
-         "must be joined to verse 1 or left out)"},
         {Format::kUsfm, "\\mt Title\n", "in.txt line 1: no \\id line names the book"},
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.text, c.format), c.message) << c.text;
+}
+
+// Verses numbered 0, ranges, a preamble before \id and books beyond the 66 all reach the sink;
+// the collection decides what to keep.
+TEST(Formats, NumberedZeroRangesAndOtherBooksReachTheSink) {
+    EXPECT_EQ(Read("Psa3:0 A Psalm of David\nPsa3:1 LORD\n"),
+              (std::vector<Got>{{1, 19, 3, 0, "Psa", "A Psalm of David"},
+                                {2, 19, 3, 1, "Psa", "LORD"}}));
+    EXPECT_EQ(Read("Gen 0:1 intro\nTobit 1:1 text\n", Format::kVpl),
+              (std::vector<Got>{{1, 1, 0, 1, "Gen", "intro"}, {2, 67, 1, 1, "Tobit", "text"}}));
+    EXPECT_EQ(Read("The licence text, with no marker.\n\n\\id TOB\n\\c 1\n\\v 1-2 x y\n"),
+              (std::vector<Got>{{5, 67, 1, 1, "TOB", "x y"}}));
+}
+
+// Lone CRs end lines as LF and CR LF do: verses stay apart.
+TEST(Formats, CarriageReturnAloneEndsALine) {
+    EXPECT_EQ(Read("Ge1:1 In the beginning\rGe1:2 And the earth\r\nGe1:3 And God\r"),
+              (std::vector<Got>{{1, 1, 1, 1, "Ge", "In the beginning"},
+                                {2, 1, 1, 2, "Ge", "And the earth"},
+                                {3, 1, 1, 3, "Ge", "And God"}}));
+    EXPECT_EQ(Read("\\id GEN\r\\c 1\r\\v 1 In the\rbeginning\r\\v 2 And\r"),
+              (std::vector<Got>{{3, 1, 1, 1, "GEN", "In the beginning"},
+                                {5, 1, 1, 2, "GEN", "And"}}));
+    EXPECT_EQ(ParseExcludeWords("x.xcl", "the\rand\rof\r"),
+              (std::vector<std::string>{"the", "and", "of"}));
 }
 
 // ---- Book text bytes ----------------------------------------------------------------------
@@ -352,6 +370,42 @@ TEST(BookCollection, VerseBytesAndRepeatedReferences) {
         FAIL() << "a verse given twice was taken";
     } catch (const ImportError& e) {
         EXPECT_STREQ(e.what(), "more.txt line 2: Ge 1:1 is given a second time");
+    }
+}
+
+// What the collection keeps: books beyond the 66 only with --canon=all, verses numbered 0 left
+// out and counted, or a title put before its verse 1; a range stored once and counted.
+TEST(BookCollection, CanonTitlesAndRanges) {
+    const std::string text =
+        "\\id PSA\n\\c 3\n\\d A Psalm of David.\n\\v 1 LORD\n\\v 2-3 Many\n"
+        "\\c 4\n\\v 0 To the chief Musician\n\\v 1 Hear me\n";
+    const std::string tobit = "\\id TOB\n\\c 1\n\\v 1 The book of the words of Tobit\n";
+    {
+        BookCollection books;
+        ReadBibleText("psa.usfm", text, Format::kAuto, books);
+        ReadBibleText("tob.usfm", tobit, Format::kAuto, books);
+        EXPECT_EQ(books.Bytes(19), "\x1fPS  3:1 LORD\r\n\x1fPS  3:2 Many\r\n\x1fPS  4:1 Hear me\r\n");
+        EXPECT_FALSE(books.Has(67));
+        EXPECT_EQ(books.BooksPresent(), 1);
+        CollectCounts c = books.Counts();
+        EXPECT_EQ(c.numbered_zero, 2);
+        EXPECT_EQ(c.titles_joined, 0);
+        EXPECT_EQ(c.ranges, 1);
+        EXPECT_EQ(c.other_books_left_out, std::vector<std::string>{"TOB"});
+    }
+    {
+        BookCollection books({Canon::kAll, true});
+        ReadBibleText("psa.usfm", text, Format::kAuto, books);
+        ReadBibleText("tob.usfm", tobit, Format::kAuto, books);
+        EXPECT_EQ(books.Bytes(19),
+                  "\x1fPS  3:1 A Psalm of David. LORD\r\n\x1fPS  3:2 Many\r\n"
+                  "\x1fPS  4:1 To the chief Musician Hear me\r\n");
+        EXPECT_EQ(books.Bytes(67), "\x1fTOB 1:1 The book of the words of Tobit\r\n");
+        EXPECT_EQ(books.BooksPresent(), 2);
+        CollectCounts c = books.Counts();
+        EXPECT_EQ(c.numbered_zero, 0);
+        EXPECT_EQ(c.titles_joined, 2);
+        EXPECT_TRUE(c.other_books_left_out.empty());
     }
 }
 

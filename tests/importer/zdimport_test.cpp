@@ -131,9 +131,8 @@ TEST(Zdimport, BadLineNamesTheLineAndChangesNothing) {
          "Gen 1:1 In the beginning\nGen 1:2 And \xE2\x80\x9Cthe\xE2\x80\x9D earth\n"
          "Gen 1 3 no colon\n",
          "vpl.txt line 3: not a verse of the form \"Gen 1:1 In the beginning ...\""},
-        {"psalm.usfm", "\\id PSA\n\\c 3\n\\v 0 A Psalm of David\n\\v 1 LORD\n",
-         "psalm.usfm line 3: PSA 3:0: verse 0 cannot be stored (verses are 1 to 253; a psalm title "
-         "must be joined to verse 1 or left out)"},
+        {"psalm.usfm", "\\id PSA\n\\c 3\n\\v 1 LORD\\f + a note never closed\n",
+         "psalm.usfm line 3: the note \\f is not closed with \\f*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -218,6 +217,78 @@ TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
         EXPECT_EQ(r.Row(3), c.row3);
         EXPECT_TRUE(Listing(dir / "out").empty());
     }
+}
+
+// An output that is one of the inputs is refused before anything is written: the same file, or
+// the same name but for case (gen.txt and GEN.TXT), also through a link; the exclusion list too.
+TEST(Zdimport, NeverOverwritesAnInput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"out/gen.txt", "out/Exo.txt", "out"},
+         "out/gen.txt is one of the files the import writes (GEN.TXT in out): choose another "
+         "output directory"},
+        {{"out/Exo.txt", "out"},
+         "out/Exo.txt is one of the files the import writes (EXO.TXT in out): choose another "
+         "output directory"},
+        {{"link.txt", "out"},
+         "link.txt is one of the files the import writes (EXO.TXT in out): choose another "
+         "output directory"},
+        {{"--exclude=out/conword.xcl", "kjv.txt", "out"},
+         "out/conword.xcl is one of the files the import writes (CONWORD.XCL in out): choose "
+         "another output directory"},
+        {{"out/zandore.def.part", "out"},
+         "out/zandore.def.part is one of the files the import writes (ZANDORE.DEF.part in "
+         "out): choose another output directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        MakeDir(dir / "out");
+        WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning\n");
+        WriteFile(dir / "out/gen.txt", "Ge1:1 In the beginning\n");
+        WriteFile(dir / "out/Exo.txt", "Ex1:1 Now these are the names\n");
+        WriteFile(dir / "out/conword.xcl", "the\n");
+        WriteFile(dir / "out/zandore.def.part", "Ex1:1 Now\n");
+        std::filesystem::create_symlink("out/Exo.txt", dir / "link.txt");
+        RunResult r = Import(dir, c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        ASSERT_GE(r.screen.size(), 5u);
+        std::string rows = r.screen[2] + r.Row(4);  // the message runs on into row 4
+        EXPECT_EQ(rows, c.message);
+        EXPECT_EQ(r.Row(5), "Nothing was imported.");
+        EXPECT_EQ(Listing(dir / "out"),
+                  (std::set<std::string>{"gen.txt", "Exo.txt", "conword.xcl", "zandore.def.part"}));
+        EXPECT_EQ(ReadFile(dir / "out/Exo.txt"), "Ex1:1 Now these are the names\n");
+    }
+}
+
+// Memory stays bounded: an input that never ends is refused at a stated size, with a message,
+// also under a 1 GB address-space cap (no uncaught std::bad_alloc).
+TEST(Zdimport, EndlessInputIsRefusedWithinBoundedMemory) {
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (!Exists(prlimit)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    TempDir dir;
+    MakeDir(dir / "out");
+    RunResult r = zd::testkit::Run(
+        prlimit, {"--as=1073741824", zd::testkit::ProgramPath("zdimport"), "/dev/zero", "out"},
+        dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.Row(3) + r.Row(4),
+              "/dev/zero is larger than 64 MB, far more than any Bible text: is it the right "
+              "file?");
+    EXPECT_EQ(r.Row(5), "Nothing was imported.");
+    EXPECT_TRUE(Listing(dir / "out").empty());
+}
+
+TEST(Zdimport, VersionIsOneLineOnStandardOutput) {
+    TempDir dir;
+    RunResult r = Import(dir, {"--version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "zdimport 1.0\n");
+    EXPECT_EQ(r.err, "");
 }
 
 // A text in Latin-1 rather than UTF-8 still imports (its accented letters become blanks), and the
