@@ -154,6 +154,40 @@ int OutputWidth(const char* columns_env, int terminal_columns) {
     return terminal_columns > 0 ? terminal_columns : 80;
 }
 
+std::string OneLine(std::string_view raw) {
+    std::string text;
+    bool blank = false;
+    for (char ch : raw) {
+        auto next = static_cast<unsigned char>(ch);
+        if (next < 32 || next == 127) next = ' ';
+        if (next == ' ') {
+            blank = !text.empty();
+            continue;
+        }
+        if (blank) text.push_back(' ');
+        blank = false;
+        text.push_back(static_cast<char>(next));
+    }
+    return text;
+}
+
+std::string DosErrorText(int error) {
+    switch (error) {
+        case 2:
+            return "file not found";
+        case 3:
+            return "path not found";
+        case 4:
+            return "too many open files";
+        case 5:
+            return "access denied";
+        case 30:
+            return "read fault";
+        default:
+            return "DOS error " + std::to_string(error);
+    }
+}
+
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted) {
     File file;
     int error = file.OpenRead(path);

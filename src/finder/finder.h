@@ -140,6 +140,9 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted);
 // Opens `path` (a DOS name) and collects as above; the DOS error of the open (0 on success).
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted);
 
+// "file not found", "path not found", ... for a DOS error number.
+std::string DosErrorText(int error);
+
 // ---- The program ------------------------------------------------------------------------
 
 inline constexpr int kExitFound = 0;
@@ -150,17 +153,38 @@ inline constexpr int kExitError = 2;
 // returns the exit status. Reads "ZANDORE.DEF" in the current directory and the book list.
 int RunFind(const std::vector<std::string>& arguments);
 
-template <ByteSource Source>
-void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
+// Walks the verses of one book text: for each verse marker, want(chapter, verse) says whether
+// its text is wanted; if so, take(chapter, verse, text) gets the raw bytes behind the marker's
+// "chapter:verse " up to the next marker or the end, and returns false to stop the walk.
+template <ByteSource Source, typename Want, typename Take>
+void ForEachVerse(Source& source, Want want, Take take) {
     using booktext::kVerseMarker;
-    std::size_t missing = wanted.size();
-    while (missing > 0) {
+    std::string text;
+    for (;;) {
         int byte = source.Get();
         if (byte < 0) return;
         if (byte != kVerseMarker) continue;
         booktext::MarkerText marker = booktext::ReadMarkerText(source);
         std::uint8_t chapter = booktext::MarkerNumber(marker.chapter);
         std::uint8_t verse = booktext::MarkerNumber(marker.verse);
+        bool taking = want(chapter, verse);
+        text.clear();
+        for (int next = source.Peek(); next >= 0 && next != kVerseMarker; next = source.Peek()) {
+            source.Get();
+            if (taking) text.push_back(static_cast<char>(next));
+        }
+        if (taking && !take(chapter, verse, std::string_view(text))) return;
+    }
+}
+
+// A verse's text on one line: control bytes as blanks, runs of blanks made one, trimmed.
+std::string OneLine(std::string_view raw);
+
+template <ByteSource Source>
+void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
+    std::size_t missing = wanted.size();
+    if (missing == 0) return;
+    auto find = [&](std::uint8_t chapter, std::uint8_t verse) {
         VerseText key{chapter, verse, {}, false};
         auto at = std::lower_bound(
             wanted.begin(), wanted.end(), key, [](const VerseText& a, const VerseText& b) {
@@ -168,26 +192,19 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
             });
         bool take =
             at != wanted.end() && at->chapter == chapter && at->verse == verse && !at->found;
-        std::string text;
-        bool blank = false;
-        for (int next = source.Peek(); next >= 0 && next != kVerseMarker; next = source.Peek()) {
-            source.Get();
-            if (!take) continue;
-            if (next < 32 || next == 127) next = ' ';
-            if (next == ' ') {
-                blank = !text.empty();
-                continue;
-            }
-            if (blank) text.push_back(' ');
-            blank = false;
-            text.push_back(static_cast<char>(next));
-        }
-        if (take) {
-            at->text = std::move(text);
+        return take ? at : wanted.end();
+    };
+    ForEachVerse(
+        source,
+        [&](std::uint8_t chapter, std::uint8_t verse) {
+            return find(chapter, verse) != wanted.end();
+        },
+        [&](std::uint8_t chapter, std::uint8_t verse, std::string_view raw) {
+            auto at = find(chapter, verse);
+            at->text = OneLine(raw);
             at->found = true;
-            --missing;
-        }
-    }
+            return --missing > 0;
+        });
 }
 
 }  // namespace zd::finder

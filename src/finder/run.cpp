@@ -1,30 +1,29 @@
-// zdfind's outline: options, settings and book list, one pass over the master file, output.
+// zdfind's outline: options; then for each data folder its settings and book list, one pass
+// over the master file, the phrase checks, and the output.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "finder/books.h"
 #include "finder/finder.h"
+#include "finder/forms.h"
+#include "finder/options.h"
+#include "finder/output.h"
+#include "finder/search.h"
 #include "platform/console.h"
+#include "platform/path.h"
 #include "platform/process.h"
+#include "settings/exclude.h"
 #include "settings/settings.h"
+
+#ifndef ZD_VERSION
+#define ZD_VERSION "unknown"
+#endif
 
 namespace zd::finder {
 namespace {
-
-constexpr const char* kUsage =
-    "usage: zdfind [--text | --by-book] WORD...\n"
-    "       zdfind --dump\n"
-    "Looks words up in the concordance that ZANDORE.DEF in the current directory names.\n"
-    "  WORD           a word in any case (a trailing 's is dropped, as the build does);\n"
-    "                 WORD* stands for every word that begins so; several words give\n"
-    "                 the verses that hold all of them\n"
-    "  -t, --text     show each verse's text, read from the book text files\n"
-    "  -b, --by-book  show how many verses each book has, as a bar chart\n"
-    "  -d, --dump     write the whole concordance as text, one word a line\n"
-    "  -h, --help     show this text\n"
-    "Exit status: 0 something found, 1 nothing found, 2 an error.\n";
 
 // Output goes through stdio; every write is checked once, at the end, with ferror.
 void Out(const std::string& line) {
@@ -37,26 +36,17 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "zdfind: %s\n", message.c_str());
 }
 
-std::string DosErrorText(int error) {
-    switch (error) {
-        case 2:
-            return "file not found";
-        case 3:
-            return "path not found";
-        case 4:
-            return "too many open files";
-        case 5:
-            return "access denied";
-        case 30:
-            return "read fault";
-        default:
-            return "DOS error " + std::to_string(error);
-    }
+// The count line goes to standard error, so that standard output holds only verse lines.
+void CountToError(const std::string& line) {
+    // Nothing to count for when the verses could not be written: Finish says so instead.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return;
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// The settings module stops the program on a book list of more than 253 lines, with its message
-// on the screen model. zdfind has no screen: the stop is caught, and the message goes to
-// standard error with zdfind's own error status.
+// The settings module stops the program on a book list of more than 253 lines (and the
+// exclusion list on more than 100), with its message on the screen model. zdfind has no
+// screen: the stop is caught, and the message goes to standard error with zdfind's own error
+// status.
 struct ModuleStop {
     int status;
 };
@@ -79,6 +69,7 @@ bool ReadSettings() {
     try {
         ReadDefaults();
         ReadBookList();
+        LoadExcludeList();
     } catch (const ModuleStop&) {
         SetExitHook(nullptr);
         Complain(ScreenMessage());
@@ -88,8 +79,73 @@ bool ReadSettings() {
     return true;
 }
 
+// Names of files in messages, as the user wrote them: the settings module upper-cases the
+// values of ZANDORE.DEF, so DIR= and CONCORDANCE= are read again as they stand; a name that is
+// relative is shown under the -C folder it was found in.
+struct Shown {
+    std::string folder;  // -C DIR as given, or empty
+    bool have_defaults = false;
+    std::string dir, concordance;  // as written; empty when not given
+
+    void Read(const std::string& given_folder) {
+        *this = Shown{};
+        folder = given_folder;
+        File file;
+        if (file.OpenRead("ZANDORE.DEF") != 0) return;
+        have_defaults = true;
+        TextReader reader(file);
+        for (;;) {
+            std::string line = reader.ReadLine();
+            if (line.empty()) break;
+            std::string upper = line.substr(0, 255);
+            UpperCaseText(upper);
+            if (upper.starts_with("DIR=")) dir = line.substr(4, 251);
+            else if (upper.starts_with("CONCORDANCE=")) concordance = line.substr(12, 243);
+        }
+        file.Close();  // read only
+    }
+
+    // A book file's name as the book list writes it (the settings module upper-cases it).
+    static std::string BookFileAsWritten(const std::string& upper) {
+        File file;
+        if (file.OpenRead(Settings.Dir + "ConBooks.txt") != 0) return upper;
+        TextReader reader(file);
+        std::string found = upper;
+        while (!reader.AtEnd()) {
+            std::string line = reader.ReadLine();
+            std::string name = line.substr(0, std::min<std::size_t>(line.find(','), 12));
+            std::string name_upper = name;
+            UpperCaseText(name_upper);
+            if (name_upper == upper) {
+                found = name;
+                break;
+            }
+        }
+        file.Close();  // read only
+        return found;
+    }
+
+    std::string Name(const std::string& dos_name) const {
+        std::string name = dos_name;
+        if (dos_name.starts_with(Settings.Dir)) {
+            std::string rest = dos_name.substr(Settings.Dir.size());
+            if (!concordance.empty() && dos_name == Settings.ConcordanceName) rest = concordance;
+            else if (dos_name != Settings.ConcordanceName) rest = BookFileAsWritten(rest);
+            name = ((dir.empty() ? Settings.Dir : dir) + rest).substr(0, 255);
+        }
+        bool absolute = (name.size() >= 2 && name[1] == ':') ||
+                        (!name.empty() && (name[0] == '/' || name[0] == '\\'));
+        if (!folder.empty() && !absolute) {
+            name = folder + (folder.ends_with('/') ? "" : "/") + name;
+        }
+        return name;
+    }
+};
+
+Shown shown;
+
 void ReportDamage(const Damage& damage) {
-    const std::string& name = Settings.ConcordanceName;
+    const std::string name = shown.Name(Settings.ConcordanceName);
     if (damage.read_error != 0) {
         Complain(name + ": read error at offset " + std::to_string(damage.offset) + ": " +
                  DosErrorText(damage.read_error));
@@ -99,47 +155,16 @@ void ReportDamage(const Damage& damage) {
     }
 }
 
-struct Options {
-    bool text = false, by_book = false, dump = false, help = false;
-    std::vector<std::string> words;
+// Where one folder's output goes and how it is labelled.
+struct Block {
+    const Options& options;
+    const std::string* label;  // the folder, when several are asked
 };
 
-bool ParseOptions(const std::vector<std::string>& arguments, Options& options) {
-    bool only_words = false;
-    for (const std::string& arg : arguments) {
-        if (only_words || arg.size() < 2 || arg[0] != '-') {
-            options.words.push_back(arg);
-        } else if (arg == "--") {
-            only_words = true;
-        } else if (arg == "-t" || arg == "--text") {
-            options.text = true;
-        } else if (arg == "-b" || arg == "--by-book") {
-            options.by_book = true;
-        } else if (arg == "-d" || arg == "--dump") {
-            options.dump = true;
-        } else if (arg == "-h" || arg == "--help") {
-            options.help = true;
-        } else {
-            Complain("unknown option " + arg);
-            return false;
-        }
-    }
-    const char* conflict = nullptr;
-    if (options.text && options.by_book) conflict = "--text and --by-book exclude each other";
-    if (options.dump && (options.text || options.by_book))
-        conflict = "--dump takes no other option";
-    if (options.dump && !options.words.empty()) conflict = "--dump takes no words";
-    if (!options.dump && !options.help && options.words.empty()) conflict = "no word given";
-    if (conflict != nullptr && !options.help) {
-        Complain(conflict);
-        return false;
-    }
-    return true;
-}
-
-// Writes every verse with its text, book by book; false when a book text could not be read or
-// lacks a verse the concordance names.
-bool WriteVerseTexts(const std::vector<Verse>& verses) {
+// Writes every verse with its text, book by book, through `emit`; false when a book text
+// could not be read or lacks a verse the concordance names.
+template <typename Emit>
+bool WithVerseTexts(const std::vector<Verse>& verses, Emit emit) {
     bool complete = true;
     std::size_t i = 0;
     while (i < verses.size()) {
@@ -156,7 +181,7 @@ bool WriteVerseTexts(const std::vector<Verse>& verses) {
             int error = ReadVerseTexts(path, wanted);
             read = error == 0;
             if (!read) {
-                Complain(path + ": " + DosErrorText(error));
+                Complain(shown.Name(path) + ": " + DosErrorText(error));
                 complete = false;
             }
         } else {
@@ -165,15 +190,12 @@ bool WriteVerseTexts(const std::vector<Verse>& verses) {
         }
         for (std::size_t k = i; k < end; ++k) {
             const VerseText& found = wanted[k - i];
-            std::string line = VerseLabel(verses[k]);
-            if (found.found) {
-                if (!found.text.empty()) line += " " + found.text;
-            } else if (read) {
-                Complain(path + " has no verse " + std::to_string(found.chapter) + ":" +
-                         std::to_string(found.verse));
+            if (!found.found && read) {
+                Complain(shown.Name(path) + " has no verse " + std::to_string(found.chapter) +
+                         ":" + std::to_string(found.verse));
                 complete = false;
             }
-            Out(line);
+            emit(verses[k], found.found ? &found.text : nullptr);
         }
         i = end;
     }
@@ -193,6 +215,39 @@ void WriteChart(const std::vector<Verse>& verses) {
     }
 }
 
+// The verses in the form the options ask; false when a text was missing.
+bool WriteVerses(const std::vector<Verse>& verses, const Block& block) {
+    const Options& options = block.options;
+    if (options.count) {
+        Out((block.label != nullptr ? *block.label + ": " : std::string()) +
+            std::to_string(verses.size()));
+        return true;
+    }
+    if (block.label != nullptr && !options.json) Out(BlockLabel(*block.label));
+    bool complete = true;
+    if (options.by_book) {
+        WriteChart(verses);
+    } else if (options.json && options.text) {
+        complete = WithVerseTexts(verses, [&](const Verse& v, const std::string* text) {
+            static const std::string kNone;
+            Out(JsonVerse(v, text != nullptr ? text : &kNone, block.label));
+        });
+    } else if (options.json) {
+        for (const Verse& v : verses) Out(JsonVerse(v, nullptr, block.label));
+    } else if (options.text) {
+        complete = WithVerseTexts(verses, [&](const Verse& v, const std::string* text) {
+            std::string line = VerseLabel(v);
+            if (text != nullptr && !text->empty()) line += " " + *text;
+            Out(line);
+        });
+    } else {
+        for (const Verse& v : verses) Out(VerseLabel(v));
+    }
+    CountToError((block.label != nullptr ? *block.label + ": " : std::string()) +
+                 CountLine(verses.size()));
+    return complete;
+}
+
 int Finish(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "zdfind: cannot write to standard output\n");
@@ -201,11 +256,195 @@ int Finish(int status) {
     return status;
 }
 
+// The master file could not be opened: its name, and where nothing told zdfind which folder
+// to use, how to tell it.
+void ReportOpenFailure(int error) {
+    std::string message = shown.Name(Settings.ConcordanceName) + ": " + DosErrorText(error);
+    if (!shown.have_defaults) {
+        message += shown.folder.empty()
+                       ? " (no ZANDORE.DEF here: run zdfind in a data folder or give -C DIR)"
+                       : " (no ZANDORE.DEF in " + shown.folder + ")";
+    }
+    Complain(message);
+}
+
+int RunDump(const Block& block) {
+    File master;
+    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
+        ReportOpenFailure(error);
+        return kExitError;
+    }
+    BlockReader source(master);
+    EntryReader reader(source);
+    if (block.label != nullptr) Out(BlockLabel(*block.label));
+    ConcordanceEntry entry;
+    std::uint64_t entries = 0;
+    ReadStatus status;
+    while ((status = reader.Next(entry)) == ReadStatus::kEntry) {
+        Out(DumpLine(entry));
+        ++entries;
+    }
+    if (status == ReadStatus::kDamaged) {
+        ReportDamage(reader.damage());
+        return kExitError;
+    }
+    return entries > 0 ? kExitFound : kExitNothing;
+}
+
+// --show: the verses of each reference, read from the book texts.
+int RunShow(const Block& block) {
+    BookNames names;
+    std::vector<Reference> references;
+    std::string problem;
+    if (!ParseReferences(block.options.words, names, references, problem)) {
+        Complain(problem);
+        return kExitError;
+    }
+    bool complete = true, missing = false;
+    struct ShownVerse {
+        Verse verse;
+        std::string text;
+    };
+    std::vector<ShownVerse> lines;
+    for (const Reference& ref : references) {
+        std::string path = Settings.Dir + BookList.BookFile[ref.book];
+        File file;
+        if (int error = file.OpenRead(path); error != 0) {
+            Complain(shown.Name(path) + ": " + DosErrorText(error));
+            complete = false;
+            continue;
+        }
+        BlockReader reader(file);
+        auto key = [](int c, int v) { return c * 256 + v; };
+        const int from = key(ref.from_chapter, ref.from_verse),
+                  to = key(ref.to_chapter, ref.to_verse);
+        std::size_t before = lines.size();
+        int last_taken = -1;
+        ForEachVerse(
+            reader,
+            [&](std::uint8_t c, std::uint8_t v) {
+                int k = key(c, v);
+                return k >= from && k <= to && k > last_taken;
+            },
+            [&](std::uint8_t c, std::uint8_t v, std::string_view raw) {
+                last_taken = key(c, v);
+                lines.push_back({{static_cast<std::uint8_t>(ref.book), c, v}, OneLine(raw)});
+                return last_taken < to;
+            });
+        if (reader.error() != 0) {
+            Complain(shown.Name(path) + ": " + DosErrorText(reader.error()));
+            complete = false;
+        }
+        file.Close();  // read only
+        if (lines.size() == before) {
+            Complain(ref.typed + ": no such verse in " + shown.Name(path));
+            missing = true;
+        }
+    }
+    if (block.options.count) {
+        Out((block.label != nullptr ? *block.label + ": " : std::string()) +
+            std::to_string(lines.size()));
+    } else {
+        if (block.label != nullptr && !block.options.json) Out(BlockLabel(*block.label));
+        for (const ShownVerse& line : lines) {
+            if (block.options.json) {
+                Out(JsonVerse(line.verse, &line.text, block.label));
+            } else {
+                Out(VerseLabel(line.verse) + (line.text.empty() ? "" : " " + line.text));
+            }
+        }
+        CountToError((block.label != nullptr ? *block.label + ": " : std::string()) +
+                     CountLine(lines.size()));
+    }
+    if (!complete) return kExitError;
+    return missing || lines.empty() ? kExitNothing : kExitFound;
+}
+
+int RunSearch(const Block& block) {
+    const Options& options = block.options;
+    Stemmer stemmer;
+    std::string problem;
+    if (options.forms && !stemmer.Open(options.language, problem)) {
+        Complain(problem);
+        return kExitError;
+    }
+    Stemmer* stem = options.forms ? &stemmer : nullptr;
+    std::vector<Term> terms, not_terms;
+    for (const std::string& word : options.words) {
+        Term term;
+        if (!MakeTerm(word, options.regex, stem, term, problem)) {
+            Complain(problem);
+            return kExitError;
+        }
+        terms.push_back(std::move(term));
+    }
+    for (const std::string& word : options.not_words) {
+        Term term;
+        if (!MakeTerm(word, options.regex, stem, term, problem)) {
+            Complain(problem);
+            return kExitError;
+        }
+        not_terms.push_back(std::move(term));
+    }
+    BookNames names;
+    BookSet books;
+    if (!ParseRanges(options.ranges, names, books, problem)) {
+        Complain(problem);
+        return kExitError;
+    }
+
+    File master;
+    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
+        ReportOpenFailure(error);
+        return kExitError;
+    }
+    SearchResult found;
+    {
+        BlockReader source(master);
+        EntryReader reader(source);
+        found = Search(reader, terms, not_terms, Combination{options.any, stem}, books);
+        if (found.status == ReadStatus::kDamaged) {
+            ReportDamage(reader.damage());
+            return kExitError;
+        }
+    }
+    for (const std::string& note : found.notes) Complain(note);
+    for (const std::string& word : found.missing) {
+        // A second pass over the words, only when one was not found: the nearest ones.
+        File again;
+        std::vector<std::string> near;
+        if (again.OpenRead(Settings.ConcordanceName) == 0) {
+            BlockReader source(again);
+            EntryReader reader(source);
+            near = NearestWords(reader, word);
+        }
+        std::string line = "no entry for \"" + word + "\" in the concordance";
+        for (std::size_t i = 0; i < near.size(); ++i) line += (i == 0 ? "; nearest: " : ", ") + near[i];
+        Complain(line);
+    }
+    master.Close();  // read only: nothing to lose
+
+    bool complete = WriteVerses(found.verses, block) && found.texts_complete;
+    if (!complete) return kExitError;
+    return found.verses.empty() ? kExitNothing : kExitFound;
+}
+
+int RunOne(const Options& options, const std::string* folder, bool labelled) {
+    shown.Read(folder != nullptr ? *folder : std::string());
+    if (!ReadSettings()) return kExitError;
+    Block block{options, labelled ? folder : nullptr};
+    if (options.dump) return RunDump(block);
+    if (options.show) return RunShow(block);
+    return RunSearch(block);
+}
+
 }  // namespace
 
 int RunFind(const std::vector<std::string>& arguments) {
     Options options;
-    if (!ParseOptions(arguments, options)) {
+    std::string problem;
+    if (!ParseOptions(arguments, options, problem)) {
+        Complain(problem);
         std::fputs(kUsage, stderr);
         return kExitError;
     }
@@ -213,60 +452,29 @@ int RunFind(const std::vector<std::string>& arguments) {
         std::fputs(kUsage, stdout);
         return Finish(kExitFound);
     }
-    std::vector<Query> queries;
-    for (const std::string& word : options.words) {
-        Query query;
-        std::string problem;
-        if (!ParseQuery(word, query, problem)) {
-            Complain(problem);
-            return kExitError;
+    if (options.version) {
+        Out(std::string("zdfind ") + ZD_VERSION);
+        return Finish(kExitFound);
+    }
+    if (options.dirs.empty()) return Finish(RunOne(options, nullptr, false));
+
+    // Each folder is entered from where zdfind started, so relative names mean what they
+    // meant to the shell.
+    const std::string start = CurrentDirectory();
+    bool error = false, found = false;
+    for (const std::string& dir : options.dirs) {
+        int status = kExitError;
+        if (int e = ChangeDirectory(start); e != 0 && !start.empty()) {
+            Complain(start + ": " + DosErrorText(e));
+        } else if (int e2 = ChangeDirectory(dir); e2 != 0) {
+            Complain(dir + ": " + DosErrorText(e2));
+        } else {
+            status = RunOne(options, &dir, options.dirs.size() > 1);
         }
-        queries.push_back(std::move(query));
+        error = error || status == kExitError;
+        found = found || status == kExitFound;
     }
-    if (!ReadSettings()) return kExitError;
-
-    File master;
-    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
-        Complain(Settings.ConcordanceName + ": " + DosErrorText(error));
-        return kExitError;
-    }
-    BlockReader source(master);
-    EntryReader reader(source);
-
-    if (options.dump) {
-        ConcordanceEntry entry;
-        std::uint64_t entries = 0;
-        ReadStatus status;
-        while ((status = reader.Next(entry)) == ReadStatus::kEntry) {
-            Out(DumpLine(entry));
-            ++entries;
-        }
-        if (status == ReadStatus::kDamaged) {
-            Finish(kExitError);
-            ReportDamage(reader.damage());
-            return kExitError;
-        }
-        return Finish(entries > 0 ? kExitFound : kExitNothing);
-    }
-
-    LookupResult found = Lookup(reader, queries);
-    if (found.status == ReadStatus::kDamaged) {
-        ReportDamage(reader.damage());
-        return kExitError;
-    }
-    master.Close();  // read only: nothing to lose
-
-    bool complete = true;
-    if (options.by_book) {
-        WriteChart(found.verses);
-    } else if (options.text) {
-        complete = WriteVerseTexts(found.verses);
-    } else {
-        for (const Verse& verse : found.verses) Out(VerseLabel(verse));
-    }
-    Out(CountLine(found.verses.size()));
-    if (!complete) return Finish(kExitError);
-    return Finish(found.verses.empty() ? kExitNothing : kExitFound);
+    return Finish(error ? kExitError : found ? kExitFound : kExitNothing);
 }
 
 }  // namespace zd::finder

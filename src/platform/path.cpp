@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
@@ -63,8 +65,11 @@ std::optional<std::string> FindEntry(const std::string& dir, std::string_view na
 // upper-cased DIR= value meets the same few directories on every open (thousands in a build);
 // without this each open lists them again. An entry is used only while it is still a directory,
 // and only after the exact name has been tried, so an exact match still wins.
+// Relative keys hold for one current directory: ChangeDirectory empties the cache.
+std::unordered_map<std::string, std::string> directory_cache;
+
 std::optional<std::string> FindDirectory(const std::string& dir, std::string_view name) {
-    static std::unordered_map<std::string, std::string> cache;
+    auto& cache = directory_cache;
     std::string exact = Join(dir, name);
     if (IsDir(exact)) return exact;
     std::string key = dir + '\0' + std::string(name);
@@ -154,6 +159,21 @@ std::optional<std::int64_t> DiskSizeLimit(char drive) {
     long long value = std::strtoll(text, &end, 10);
     if (end == text || *end != '\0' || value < 0) return std::nullopt;
     return value;
+}
+
+std::string CurrentDirectory() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int ChangeDirectory(const std::string& host_path) {
+    if (::chdir(host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+    directory_cache.clear();
+    return 0;
 }
 
 }  // namespace zd

@@ -31,4 +31,11 @@ HostPath ResolveForCreate(std::string_view dos_name);
 // ZANDORE_DISK_SIZE_X for the drive of `resolved`, if set: the most bytes a file there may hold.
 std::optional<std::int64_t> DiskSizeLimit(char drive);
 
+// The current directory as a host path; empty when it cannot be told.
+std::string CurrentDirectory();
+
+// Makes `host_path` (a host path as the user's shell gives it, not a DOS name) the current
+// directory, for a program asked to act as if started there. A DOS error number, 0 on success.
+int ChangeDirectory(const std::string& host_path);
+
 }  // namespace zd

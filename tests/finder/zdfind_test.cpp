@@ -78,33 +78,35 @@ TEST(ZdfindTest, LookupsPrintOneVerseALineAndTheCount) {
     testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
     struct Case {
         std::vector<std::string> args;
-        std::string out;
+        std::string out, count;  // the count line goes to standard error
         int exit_code;
     } cases[] = {
-        {{"god"}, "GE 1:1\nGE 1:2\nEX 3:4\n3 verses\n", 0},
-        {{"GOD'S"}, "GE 1:1\nGE 1:2\nEX 3:4\n3 verses\n", 0},
-        {{"Lord"}, "EX 3:4\n1 verse\n", 0},
-        {{"moses"}, "0 verses\n", 1},
-        {{"god", "the"}, "GE 1:1\nEX 3:4\n2 verses\n", 0},
-        {{"god", "the", "spirit"}, "0 verses\n", 1},
-        {{"s*"}, "GE 1:2\nEX 3:4\n2 verses\n", 0},
-        {{"c*", "the"}, "GE 1:1\nEX 3:4\n2 verses\n", 0},
+        {{"god"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
+        {{"GOD'S"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
+        {{"Lord"}, "EX 3:4\n", "1 verse\n", 0},
+        // A word without an entry says so, with the nearest words of the concordance.
+        {{"moses"}, "",
+         "zdfind: no entry for \"moses\" in the concordance; nearest: moved\n0 verses\n", 1},
+        {{"god", "the"}, "GE 1:1\nEX 3:4\n", "2 verses\n", 0},
+        {{"god", "the", "spirit"}, "", "0 verses\n", 1},
+        {{"s*"}, "GE 1:2\nEX 3:4\n", "2 verses\n", 0},
+        {{"c*", "the"}, "GE 1:1\nEX 3:4\n", "2 verses\n", 0},
         {{"--text", "god"},
          "GE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n"
-         "EX 3:4 The LORD called, God said.\n3 verses\n",
+         "EX 3:4 The LORD called, God said.\n", "3 verses\n",
          0},
-        {{"-t", "spirit"}, "GE 1:2 And God's Spirit moved.\n1 verse\n", 0},
+        {{"-t", "spirit"}, "GE 1:2 And God's Spirit moved.\n", "1 verse\n", 0},
         // 40 columns: label 2, blank, count 1, blank, a bar of 35 for the most.
         {{"--by-book", "god"},
-         "GE 2 " + std::string(35, '#') + "\nEX 1 " + std::string(18, '#') + "\n3 verses\n",
+         "GE 2 " + std::string(35, '#') + "\nEX 1 " + std::string(18, '#') + "\n", "3 verses\n",
          0},
-        {{"--dump"}, kDump, 0},
-        {{"--", "god"}, "GE 1:1\nGE 1:2\nEX 3:4\n3 verses\n", 0},
+        {{"--dump"}, kDump, "", 0},
+        {{"--", "god"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
     };
     for (const Case& c : cases) {
         auto result = f.Find(c.args);
         EXPECT_EQ(result.out, c.out) << c.args[0];
-        EXPECT_EQ(result.err, "") << c.args[0];
+        EXPECT_EQ(result.err, c.count) << c.args[0];
         EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0];
     }
 }
@@ -151,7 +153,8 @@ TEST(ZdfindTest, AMissingOrDamagedMasterFileIsNamedWithTheOffset) {
     const std::string name = "zdfind: C:\\BIBLE\\ZANDORE.KJV: ";
     auto missing = f.Find({"god"});
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, name + "file not found\n");
+    EXPECT_EQ(missing.err, name + "file not found (no ZANDORE.DEF here: run zdfind in a data "
+                                  "folder or give -C DIR)\n");
     EXPECT_EQ(missing.exit_code, 2);
 
     // "and" is 0..7, "beginning" 8..21, "called" 22..32, "created" 33..44, "god" 45..58 (its
@@ -204,7 +207,8 @@ TEST(ZdfindTest, AMissingOrDamagedMasterFileIsNamedWithTheOffset) {
     // A word before the damage is found: the lookup stops at the first greater word.
     testkit::WriteFile(f.bible + "/ZANDORE.KJV", zero_in_word);
     auto before = f.Find({"called"});
-    EXPECT_EQ(before.out, "EX 3:4\n1 verse\n");
+    EXPECT_EQ(before.out, "EX 3:4\n");
+    EXPECT_EQ(before.err, "1 verse\n");
     EXPECT_EQ(before.exit_code, 0);
 }
 
@@ -220,17 +224,17 @@ TEST(ZdfindTest, TheDefaultsFileAndBookListNameTheMasterAndTheBooks) {
     testkit::WriteFile(f.dir / "d/exodus.txt", kExodus);
     auto result = f.Find({"--text", "the"});
     EXPECT_EQ(result.out,
-              "GEN 1:1 In the beginning God created.\nEXODUS.TXT 3:4 The LORD called, God said.\n"
-              "2 verses\n");
-    EXPECT_EQ(result.err, "");
+              "GEN 1:1 In the beginning God created.\nEXODUS.TXT 3:4 The LORD called, God said.\n");
+    EXPECT_EQ(result.err, "2 verses\n");
     EXPECT_EQ(result.exit_code, 0);
 
     // A book text that is missing: the verses are still listed, the error named, status 2.
     testkit::WriteFile(f.dir / "d/exodus.txt", "");
     std::remove((f.dir / "d/exodus.txt").c_str());
     auto gone = f.Find({"--text", "the"});
-    EXPECT_EQ(gone.out, "GEN 1:1 In the beginning God created.\nEXODUS.TXT 3:4\n2 verses\n");
-    EXPECT_EQ(gone.err, "zdfind: D:\\EXODUS.TXT: file not found\n");
+    EXPECT_EQ(gone.out, "GEN 1:1 In the beginning God created.\nEXODUS.TXT 3:4\n");
+    // The name as ZANDORE.DEF and the book list write it.
+    EXPECT_EQ(gone.err, "zdfind: d:\\exodus.txt: file not found\n2 verses\n");
     EXPECT_EQ(gone.exit_code, 2);
 
     // The settings module's own stop: its message on standard error, zdfind's error status.
@@ -255,7 +259,8 @@ TEST(ZdfindTest, ReadsWhatTheRealZdbuildWrites) {
     EXPECT_EQ(dump.out, kDump);
     EXPECT_EQ(dump.exit_code, 0);
     auto god = f.Find({"--text", "God", "spirit"});
-    EXPECT_EQ(god.out, "GE 1:2 And God's Spirit moved.\n1 verse\n");
+    EXPECT_EQ(god.out, "GE 1:2 And God's Spirit moved.\n");
+    EXPECT_EQ(god.err, "1 verse\n");
     EXPECT_EQ(god.exit_code, 0);
 }
 

@@ -1,0 +1,189 @@
+#include "finder/books.h"
+
+#include <cctype>
+
+#include "books/book_names.h"
+#include "settings/settings.h"
+
+namespace zd::finder {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Stem(std::string_view file) {
+    std::size_t dot = file.rfind('.');
+    return dot == std::string_view::npos ? file : file.substr(0, dot);
+}
+
+}  // namespace
+
+BookNames::BookNames() : standard_(books::kBookCount + 1, 0) {
+    for (int k = 1; k <= BookList.BookCount; ++k) {
+        int standard = books::FindBook(BookList.BookAbbrev[k]);
+        if (standard == 0) standard = books::FindBook(Stem(BookList.BookFile[k]));
+        if (standard != 0 && standard_[standard] == 0) standard_[standard] = k;
+    }
+}
+
+int BookNames::Find(std::string_view name) const {
+    name = Trim(name);
+    if (name.empty()) return 0;
+    for (int k = 1; k <= BookList.BookCount; ++k) {
+        if (SameIgnoringCase(name, BookList.BookAbbrev[k])) return k;
+    }
+    for (int k = 1; k <= BookList.BookCount; ++k) {
+        const std::string& file = BookList.BookFile[k];
+        if (SameIgnoringCase(name, file) || SameIgnoringCase(name, Stem(file))) return k;
+    }
+    return FromStandard(books::FindBook(name));
+}
+
+bool ParseRanges(const std::vector<std::string>& ranges, const BookNames& names, BookSet& set,
+                 std::string& problem) {
+    for (const std::string& given : ranges) {
+        set.all = false;
+        std::string_view rest = given;
+        for (;;) {
+            std::size_t comma = rest.find(',');
+            std::string_view part = Trim(rest.substr(0, comma));
+            if (part.empty()) {
+                problem = "--in " + given + ": an empty range";
+                return false;
+            }
+            if (SameIgnoringCase(part, "OT") || SameIgnoringCase(part, "NT")) {
+                bool old = SameIgnoringCase(part, "OT");
+                int found = 0;
+                for (int b = old ? 1 : 40; b <= (old ? 39 : 66); ++b) {
+                    if (int k = names.FromStandard(b); k != 0) {
+                        set.has[k] = true;
+                        ++found;
+                    }
+                }
+                if (found == 0) {
+                    problem = "--in " + std::string(part) + ": the book list has none of its books";
+                    return false;
+                }
+            } else {
+                // A hyphen parts the two ends; no book name holds one.
+                std::size_t dash = part.find('-');
+                std::string_view first = part.substr(0, dash);
+                std::string_view last = dash == std::string_view::npos ? first : part.substr(dash + 1);
+                int from = names.Find(first), to = names.Find(last);
+                if (from == 0 || to == 0) {
+                    problem = "--in: no book \"" + std::string(Trim(from == 0 ? first : last)) +
+                              "\" in the book list";
+                    return false;
+                }
+                if (from > to) {
+                    problem = "--in " + std::string(part) + ": the books are in the wrong order";
+                    return false;
+                }
+                for (int k = from; k <= to; ++k) set.has[k] = true;
+            }
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Reads a number of 1 to 255 at text[i]; false when there is none or it is out of range.
+bool ReadNumber(std::string_view text, std::size_t& i, std::uint8_t& number) {
+    std::size_t start = i;
+    int value = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 255) return false;
+        ++i;
+    }
+    if (i == start || value == 0) return false;
+    number = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool ParseReferences(const std::vector<std::string>& arguments, const BookNames& names,
+                     std::vector<Reference>& references, std::string& problem) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        if (!text.empty()) text.push_back(' ');
+        text += argument;
+    }
+    auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; };
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && separator(text[i])) ++i;
+        if (i == text.size()) break;
+        const std::size_t start = i;
+        // The book: a leading ordinal, then everything up to the first digit behind a letter.
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        while (i < text.size() && !IsDigit(text[i])) ++i;
+        std::string_view book_name = Trim(std::string_view(text).substr(start, i - start));
+        Reference ref;
+        ref.book = names.Find(book_name);
+        if (ref.book == 0) {
+            problem = "no book \"" + std::string(book_name) + "\" in the book list";
+            return false;
+        }
+        bool ok = ReadNumber(text, i, ref.from_chapter);
+        ref.from_verse = 1;
+        ref.to_chapter = ref.from_chapter;
+        ref.to_verse = 255;
+        bool whole_chapter = true;
+        if (ok && i < text.size() && text[i] == ':') {
+            ++i;
+            ok = ReadNumber(text, i, ref.from_verse);
+            ref.to_verse = ref.from_verse;
+            whole_chapter = false;
+        }
+        if (ok && i < text.size() && text[i] == '-') {
+            ++i;
+            std::uint8_t number = 0;
+            ok = ReadNumber(text, i, number);
+            if (ok && i < text.size() && text[i] == ':') {
+                ++i;
+                ref.to_chapter = number;
+                ok = ReadNumber(text, i, ref.to_verse);
+            } else if (whole_chapter) {
+                ref.to_chapter = number;  // John 3-4: two whole chapters
+            } else {
+                ref.to_verse = number;  // Gen 1:1-3: verses of one chapter
+            }
+        }
+        ref.typed = std::string(Trim(std::string_view(text).substr(start, i - start)));
+        if (ok && i < text.size() && !separator(text[i])) ok = false;
+        if (ok && (ref.to_chapter < ref.from_chapter ||
+                   (ref.to_chapter == ref.from_chapter && ref.to_verse < ref.from_verse)))
+            ok = false;
+        if (!ok) {
+            while (i < text.size() && !separator(text[i])) ++i;
+            problem = '"';
+            problem += Trim(std::string_view(text).substr(start, i - start));
+            problem += "\" is not a reference (BOOK CHAPTER[:VERSE][-[CHAPTER:]VERSE])";
+            return false;
+        }
+        references.push_back(std::move(ref));
+    }
+    return true;
+}
+
+}  // namespace zd::finder
