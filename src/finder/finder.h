@@ -134,7 +134,7 @@ struct VerseText {
     std::string text;
     bool found = false;
 };
-template <ByteSource Source>
+template <BlockByteSource Source>
 void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted);
 
 // Opens `path` (a DOS name) and collects as above; the DOS error of the open (0 on success).
@@ -156,23 +156,28 @@ int RunFind(const std::vector<std::string>& arguments);
 // Walks the verses of one book text: for each verse marker, want(chapter, verse) says whether
 // its text is wanted; if so, take(chapter, verse, text) gets the raw bytes behind the marker's
 // "chapter:verse " up to the next marker or the end, and returns false to stop the walk.
-template <ByteSource Source, typename Want, typename Take>
+template <BlockByteSource Source, typename Want, typename Take>
 void ForEachVerse(Source& source, Want want, Take take) {
     using booktext::kVerseMarker;
     std::string text;
-    for (;;) {
-        int byte = source.Get();
-        if (byte < 0) return;
-        if (byte != kVerseMarker) continue;
+    // Up to the first marker, then marker by marker; the text between is scanned in runs.
+    auto pass_to_marker = [&](bool keep) {
+        for (std::string_view run = source.Buffered(); !run.empty(); run = source.Buffered()) {
+            std::size_t n = run.find(static_cast<char>(kVerseMarker));
+            std::size_t upto = n == std::string_view::npos ? run.size() : n;
+            if (keep) text.append(run.data(), upto);
+            source.Consume(upto);
+            if (n != std::string_view::npos) return;
+        }
+    };
+    pass_to_marker(false);
+    while (source.Get() == kVerseMarker) {
         booktext::MarkerText marker = booktext::ReadMarkerText(source);
         std::uint8_t chapter = booktext::MarkerNumber(marker.chapter);
         std::uint8_t verse = booktext::MarkerNumber(marker.verse);
         bool taking = want(chapter, verse);
         text.clear();
-        for (int next = source.Peek(); next >= 0 && next != kVerseMarker; next = source.Peek()) {
-            source.Get();
-            if (taking) text.push_back(static_cast<char>(next));
-        }
+        pass_to_marker(taking);
         if (taking && !take(chapter, verse, std::string_view(text))) return;
     }
 }
@@ -180,7 +185,7 @@ void ForEachVerse(Source& source, Want want, Take take) {
 // A verse's text on one line: control bytes as blanks, runs of blanks made one, trimmed.
 std::string OneLine(std::string_view raw);
 
-template <ByteSource Source>
+template <BlockByteSource Source>
 void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
     std::size_t missing = wanted.size();
     if (missing == 0) return;
