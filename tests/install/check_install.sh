@@ -44,8 +44,9 @@ zdimport --exclude="$work/words.txt" "$work/text.txt" "$data" >"$work/import.log
     fail "zdimport: $(cat "$work/import.log")"
 (cd "$data" && zdbuild 1 1 </dev/null >"$work/build.log") || fail "zdbuild 1 1: $(cat "$work/build.log")"
 [[ -s $data/ZANDORE.KJV ]] || fail "zdbuild made no concordance"
-found=$(cd "$data" && zdfind earth) || fail "zdfind earth"
-[[ $found == $'GE 1:1\nGE 1:2\n2 verses' ]] || fail "zdfind earth printed: $found"
+found=$(cd "$data" && zdfind earth 2>"$work/count") || fail "zdfind earth"
+[[ $found == $'GE 1:1\nGE 1:2' && $(<"$work/count") == '2 verses' ]] ||
+    fail "zdfind earth printed: $found / $(<"$work/count")"
 (cd "$data" && zdtally earth </dev/null >"$work/tally.log") || fail "zdtally earth"
 grep -q 'Word earth found 2 times.' "$work/tally.log" || fail "zdtally: $(cat "$work/tally.log")"
 
