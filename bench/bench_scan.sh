@@ -15,50 +15,27 @@
 # The text is the imported KJV in build/kjv (bench/prepare_kjv.sh makes it); KJV_DIR=DIR names
 # another imported text. With FLOOR_FILE=PATH the floor figures are also written there as
 # shell assignments (read_ms=, write_ms=, floor_ms=), for bench/run.sh's ratios.
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/release/bin}
-runs=${RUNS:-7}
-bin=$(cd "$bin" && pwd)
-[[ -x $bin/zdtally ]] || { echo "no $bin/zdtally (build it first)" >&2; exit 1; }
-
-data=${KJV_DIR:-$root/build/kjv}
-if [[ ! -f $data/ZANDORE.DEF && -z ${KJV_DIR:-} ]]; then
-    bash "$root/bench/prepare_kjv.sh" "$bin" >&2 || true
-fi
-books=(GEN EXO LEV NUM DEU JOS JDG RTH SA1 SA2 KI1 KI2 CH1 CH2 EZR NEH EST JOB PSA PRO ECC SON ISA
-       JER LAM EZE DAN HOS JOE AMO OBA JON MIC NAH HAB ZEP HAG ZEC MAL MAT MAR LUK JOH ACT ROM CO1
-       CO2 GAL EPH PHI COL TH1 TH2 TI1 TI2 TIT PHM HEB JAM PE1 PE2 JO1 JO2 JO3 JUD REV)
-files=()
-for b in "${books[@]}"; do
-    if [[ ! -f $data/$b.TXT ]]; then
-        echo "bench_scan: no $data/$b.TXT (run bench/prepare_kjv.sh)" >&2
-        exit 1
-    fi
-    files+=("$data/$b.TXT")
-done
+source "$(dirname "$0")/lib.sh"
+bench_setup "${1:-}" 7 zdtally
+bench_kjv
+[[ -n $data ]] || { echo "bench_scan: no imported KJV (run bench/prepare_kjv.sh)" >&2; exit 1; }
+book_files "$data"
 size=$(cat "${files[@]}" | wc -c)
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Milliseconds that "$@" takes, as a decimal.
 time_ms() {
     local t0 t1
-    t0=$(date +%s%N)
+    t0=$(now_ns)
     "$@"
-    t1=$(date +%s%N)
-    echo "scale=3; ($t1 - $t0) / 1000000" | bc
+    t1=$(now_ns)
+    ms_between "$t0" "$t1"
 }
 # One warm-up, then RUNS timings; prints "median min max".
 measure() {
     "$@" >/dev/null
     local i times=()
     for ((i = 0; i < runs; i++)); do times+=("$(time_ms "$@")"); done
-    printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 }
-        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-              printf "%.1f %.1f %.1f\n", m, v[1], v[NR] }'
+    printf '%s\n' "${times[@]}" | stats
 }
 
 read_books() { cat "${files[@]}" >/dev/null; }
@@ -83,10 +60,9 @@ write_med=0 write_min=0 write_max=0
 if ((master_size > 0)); then
     read -r write_med write_min write_max < <(measure write_master)
 fi
-floor=$(echo "$read_med + $write_med" | bc -l)
+floor=$(awk -v a="$read_med" -v b="$write_med" 'BEGIN { printf "%.1f", a + b }')
 
-mbs() { printf "%.1f" "$(echo "$1 * 1000 / $2 / 1000000" | bc -l)"; }
-ratio() { printf '%.1f' "$(echo "$1 / $2" | bc -l)"; }
+mbs() { awk -v b="$1" -v t="$2" 'BEGIN { printf "%.1f", b * 1000 / t / 1000000 }'; }
 
 row() {
     printf '| %s ' "$@"

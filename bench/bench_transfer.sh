@@ -5,18 +5,8 @@
 #   bash bench/bench_transfer.sh [BIN_DIR]     (default: build/release/bin)
 #
 # The concordance is build/kjv/ZANDORE.KJV when it exists, otherwise a synthetic 1.5 MB file.
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/release/bin}
-runs=${RUNS:-7}
-bin=$(cd "$bin" && pwd)
-for program in zdunload zdload; do
-    [[ -x $bin/$program ]] || { echo "no $bin/$program (build it first)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh"
+bench_setup "${1:-}" 7 zdunload zdload
 
 source_file=$root/build/kjv/ZANDORE.KJV
 what="KJV concordance"
@@ -73,8 +63,6 @@ disks=$(ls "$work/a" | wc -l)
 
 column() { printf '%s\n' "${@:2}" | awk -v c="$1" '{print $c}' | best; }
 zd_unload=$(column 1 "${zd_out[@]}") zd_load=$(column 2 "${zd_out[@]}")
-ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
-ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
 echo "| transfer ($what, $size bytes, $disks disks of 1,440 KB) | zd ms | other ms | ratio |"
 echo "|---|---|---|---|"

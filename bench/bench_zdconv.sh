@@ -8,18 +8,8 @@
 # build/kjv/ZANDORE.KJV of bench/prepare_kjv.sh (KJV_DIR=D takes D/ZANDORE.KJV instead) when it
 # exists, otherwise from a synthetic version 3 concordance of 1.5 MB. Every conversion is
 # checked: it must give the version 3 file and a single 0 byte.
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/release/bin}
-runs=${RUNS:-7}
-bin=$(cd "$bin" && pwd)
-for program in zdconv zdconv_make_v2; do
-    [[ -x $bin/$program ]] || { echo "no $bin/$program (build it first)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh"
+bench_setup "${1:-}" 7 zdconv zdconv_make_v2
 
 v3=${KJV_DIR:-$root/build/kjv}/ZANDORE.KJV
 what="KJV concordance"
@@ -34,7 +24,6 @@ size=$(stat -c %s "$work/ZANDORE.V2")
 
 now() { date +%s.%N; }
 best() { sort -g | head -1; }
-ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
 
 cd "$work"
 # zdconv syncs its output before putting it in place (a stop must leave an older output whole),
@@ -61,5 +50,5 @@ other=$(printf '%s\n' "${cp_times[@]}" | best)
 echo "| zdconv ($what, version 2 file of $size bytes) | zdconv ms | cp ms | ratio |"
 echo "|---|---|---|---|"
 synced=$(printf '%s\n' "${cp_sync_times[@]}" | best)
-echo "| convert vs cp | $(ms "$zd") | $(ms "$other") | $(printf '%.2f' "$(echo "$zd / $other" | bc -l)") |"
-echo "| convert vs cp + sync | $(ms "$zd") | $(ms "$synced") | $(printf '%.2f' "$(echo "$zd / $synced" | bc -l)") |"
+echo "| convert vs cp | $(ms "$zd") | $(ms "$other") | $(ratio "$zd" "$other") |"
+echo "| convert vs cp + sync | $(ms "$zd") | $(ms "$synced") | $(ratio "$zd" "$synced") |"

@@ -11,9 +11,7 @@
 # files, and a zdbuild run that ends with exit code 0, every book in "BookDone", no "Garbage"
 # line and a master concordance "ZANDORE.KJV". Quick when already prepared: a stamp records the
 # package version, the two programs and this script, and nothing is redone while they match.
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 if (($# < 1)); then
     echo "usage: bash bench/prepare_kjv.sh BIN_DIR [OUT_DIR]" >&2
     exit 2
@@ -144,11 +142,7 @@ exclude_words >"$work/kjv.xcl"
     exit 1
 }
 
-books=(GEN EXO LEV NUM DEU JOS JDG RTH SA1 SA2 KI1 KI2 CH1 CH2 EZR NEH EST JOB PSA PRO ECC SON ISA
-       JER LAM EZE DAN HOS JOE AMO OBA JON MIC NAH HAB ZEP HAG ZEC MAL MAT MAR LUK JOH ACT ROM CO1
-       CO2 GAL EPH PHI COL TH1 TH2 TI1 TI2 TIT PHM HEB JAM PE1 PE2 JO1 JO2 JO3 JUD REV)
-files=()
-for b in "${books[@]}"; do files+=("$out/$b.TXT"); done
+book_files "$out"
 markers=$(cat "${files[@]}" | tr -cd '\037' | wc -c)
 if ((markers != 31102)); then
     echo "prepare_kjv: the book files hold $markers verse markers, not 31,102" >&2

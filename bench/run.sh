@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The benchmark harness: builds the release preset into build/release, prepares the KJV corpus in
 # build/kjv (bench/prepare_kjv.sh), measures the machine's floor and the scanner
-# (bench/bench_scan.sh), then runs every other bench/bench_*.sh REPEAT times (default 3) and
-# prints each of their tables with the median of every figure over the repeats, the spread
-# (min-max) of the first figure, and its ratio to the floor.
+# (bench/bench_scan.sh), then runs every other bench/bench_*.sh REPEAT times (default 3; once for
+# a script marked "# bench: once", whose runs take minutes) and prints each of their tables with
+# the median of every figure over the repeats, the spread (min-max) of the first figure, and its
+# ratio to the floor. The scripts share bench/lib.sh.
 #
-#   bash bench/run.sh      RUNS=N     runs inside each script (default 7)
+#   bash bench/run.sh      RUNS=N     runs inside each script (default: each script's own;
+#                                     a "bench: once" script always keeps its own)
 #                          REPEAT=N   repeats of each script (default 3)
 #                          BIN_DIR=D  use the programs in D instead of building build/release
 #
@@ -16,7 +18,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-export RUNS=${RUNS:-7}
+[[ -n ${RUNS:-} ]] && export RUNS
 repeat=${REPEAT:-3}
 
 work=$(mktemp -d)
@@ -40,7 +42,7 @@ bash bench/prepare_kjv.sh "$bin"
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo unknown)
 echo "## Benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) x $cpu"
 echo
-echo "RUNS=$RUNS inside each script, REPEAT=$repeat repeats of each script; times in ms."
+echo "RUNS=${RUNS:-default} inside each script, REPEAT=$repeat repeats of each script; times in ms."
 echo
 
 FLOOR_FILE=$work/floor bash bench/bench_scan.sh "$bin"
@@ -59,8 +61,10 @@ done
 for s in "${scripts[@]}"; do
     : >"$work/out"
     failed=0
-    for ((r = 0; r < repeat; r++)); do
-        if ! bash "$s" "$bin" >>"$work/out" 2>"$work/err"; then
+    times=$repeat runner=(bash)
+    if grep -q '^# bench: once$' "$s"; then times=1 runner=(env -u RUNS bash); fi
+    for ((r = 0; r < times; r++)); do
+        if ! "${runner[@]}" "$s" "$bin" >>"$work/out" 2>"$work/err"; then
             failed=1
             break
         fi
@@ -120,7 +124,7 @@ for s in "${scripts[@]}"; do
                     for (i = 3; i < cells[key]; i++) {
                         k = key SUBSEP i
                         if (count[k] > 0) {
-                            m = median(k); v = sprintf("%.1f", m)
+                            m = median(k); v = sprintf(m < 10 ? "%.2f" : "%.1f", m)
                             if (i == 3) { first = m; spread = sprintf("%.1f-%.1f", lo[k], hi[k]) }
                         } else v = text[k]
                         line = line " " v " |"
