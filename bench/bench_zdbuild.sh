@@ -1,151 +1,161 @@
 #!/usr/bin/env bash
-# zdbuild 1 66 over the whole text: wall time and peak resident memory, against the floor of
-# the bytes the design must move (every run reads the whole master and writes it anew), with
-# the screen going to a file and to a terminal, and with fsync made a no-op to show its cost.
-# Prints table rows (best of RUNS, default 3).
+# zdbuild FIRST LAST over a whole text, side by side in one run with its two floors: a plain
+# program (bench/floor.c) that replays the build's own sequence of whole-master reads and
+# rewrites, once with the build's fsync of the new master, rename and fsync of the folder per
+# merge, once without any fsync (set beside zdbuild with fsync made a no-op). The runs are
+# interleaved (zdbuild, floor, zdbuild without fsync, floor without fsync) RUNS times (default 5);
+# every figure is the median. Also user and system CPU and the peak resident memory of zdbuild,
+# and a build with the screen on a terminal (script -q -c).
 #
 #   bash bench/bench_zdbuild.sh [BIN_DIR]     (default: build/release/bin)
 #
 # The text is the imported KJV in build/kjv with its exclusion list (bench/prepare_kjv.sh makes
-# it) when it exists, otherwise a synthetic text of a similar size made here. KJV_DIR=DIR names
-# another imported text. Needs /usr/bin/time, script (util-linux), strace and a C compiler for
-# the floor and the fsync shim; a row whose tool is missing says so.
-set -euo pipefail
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/release/bin}
-runs=${RUNS:-3}
-bin=$(cd "$bin" && pwd)
-[[ -x $bin/zdbuild ]] || { echo "no $bin/zdbuild (build it first)" >&2; exit 1; }
+# it); KJV_DIR=DIR names another imported text. BUILD_TEXT=DIR builds the books of DIR instead
+# (its ConBooks.txt, CONWORD.XCL and book files; bench/bench_corpus.sh uses it) with
+# BUILD_LAST=N its last book, BUILD_SEQUENCE=FILE keeps the recorded sequence there, and
+# BUILD_NOSYNC=0 leaves out the pair without fsync.
+# Needs /usr/bin/time, strace (to record the sequence once) and a C compiler for the floor and
+# the fsync shim; a row whose tool is missing says so.
+source "$(dirname "$0")/lib.sh"
+bench_setup "${1:-}" 5 zdbuild
 [[ -x /usr/bin/time ]] || { echo "bench_zdbuild: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-src=${KJV_DIR:-$root/build/kjv}
-what="KJV"
-if [[ ! -f $src/ZANDORE.DEF && -z ${KJV_DIR:-} && -f $root/bench/prepare_kjv.sh ]]; then
-    bash "$root/bench/prepare_kjv.sh" "$bin" >&2 || true
-fi
-books=(GEN EXO LEV NUM DEU JOS JDG RTH SA1 SA2 KI1 KI2 CH1 CH2 EZR NEH EST JOB PSA PRO ECC SON ISA
-       JER LAM EZE DAN HOS JOE AMO OBA JON MIC NAH HAB ZEP HAG ZEC MAL MAT MAR LUK JOH ACT ROM CO1
-       CO2 GAL EPH PHI COL TH1 TH2 TI1 TI2 TIT PHM HEB JAM PE1 PE2 JO1 JO2 JO3 JUD REV)
 data=$work/data
-mkdir -p "$data" "$work/run"
-if [[ -f $src/ZANDORE.DEF ]]; then
-    for b in "${books[@]}"; do cp "$src/$b.TXT" "$data/"; done
-    [[ -f $src/CONWORD.XCL ]] && cp "$src/CONWORD.XCL" "$data/"
+mkdir -p "$data" "$work/run" "$work/floor"
+last=${BUILD_LAST:-66}
+if [[ -n ${BUILD_TEXT:-} ]]; then
+    what=$(basename "$BUILD_TEXT")
+    cp "$BUILD_TEXT"/*.TXT "$data/"
+    for f in ConBooks.txt CONWORD.XCL; do [[ -f $BUILD_TEXT/$f ]] && cp "$BUILD_TEXT/$f" "$data/"; done
 else
-    # About 4.3 MB like the KJV: 66 books of 470 verses of 22 words over 14,000 made-up words.
-    what="synthetic text"
-    for ((k = 0; k < 66; k++)); do
-        awk -v seed="$k" 'BEGIN {
-            srand(seed + 1)
-            for (v = 1; v <= 470; v++) {
-                line = sprintf("%cGE  %d:%d ", 31, int(v / 30) + 1, v % 30 + 1)
-                for (i = 1; i <= 22; i++) {
-                    n = int(rand() * rand() * 14000); w = ""
-                    do { w = w sprintf("%c", 97 + n % 26); n = int(n / 26) } while (n > 0)
-                    line = line w "xe "
+    bench_kjv
+    src=$data
+    data=$work/data
+    if [[ -n $src ]]; then
+        what="KJV"
+        for b in "${BOOKS[@]}"; do cp "$src/$b.TXT" "$data/"; done
+        [[ -f $src/CONWORD.XCL ]] && cp "$src/CONWORD.XCL" "$data/"
+    else
+        # About 4.3 MB like the KJV: 66 books of 470 verses of 22 words over 14,000 made-up words.
+        what="synthetic text"
+        for ((k = 0; k < 66; k++)); do
+            awk -v seed="$k" 'BEGIN {
+                srand(seed + 1)
+                for (v = 1; v <= 470; v++) {
+                    line = sprintf("%cGE  %d:%d ", 31, int(v / 30) + 1, v % 30 + 1)
+                    for (i = 1; i <= 22; i++) {
+                        n = int(rand() * rand() * 14000); w = ""
+                        do { w = w sprintf("%c", 97 + n % 26); n = int(n / 26) } while (n > 0)
+                        line = line w "xe "
+                    }
+                    printf "%s\r\n", line
                 }
-                printf "%s\r\n", line
-            }
-        }' >"$data/${books[k]}.TXT"
-    done
+            }' >"$data/${BOOKS[k]}.TXT"
+        done
+    fi
 fi
 printf 'DIR=%s/\r\n' "$data" >"$work/run/ZANDORE.DEF"
 size=$(cat "$data"/*.TXT | wc -c)
 
-# One build from no master; prints "seconds peak_kb" (the screen goes to $2, or a terminal).
+cc=$(bench_cc)
+nosync=${BUILD_NOSYNC:-1}
+if [[ -n $cc ]]; then
+    printf '#include <unistd.h>\nint fsync(int fd){(void)fd;return 0;}\nint fdatasync(int fd){(void)fd;return 0;}\n' \
+        >"$work/nosync.c"
+    "$cc" -O2 -shared -fPIC -o "$work/nosync.so" "$work/nosync.c"
+    "$cc" -O2 -o "$work/floor_replay" "$root/bench/floor.c"
+fi
+
+# One build from no master: appends "wall_ms user_s sys_s peak_kb" to the file $2.
 build() {
-    local how=$1
+    local how=$1 t0 t1 pre=()
     rm -f "$data/ZANDORE.KJV"
+    [[ $how == nosync ]] && pre=(env "LD_PRELOAD=$work/nosync.so")
+    t0=$(now_ns)
     case $how in
-        file) (cd "$work/run" && /usr/bin/time -f '%e %M' -o "$work/time" "$bin/zdbuild" 1 66 \
-                  </dev/null >"$work/screen") ;;
-        nosync) (cd "$work/run" && LD_PRELOAD=$work/nosync.so /usr/bin/time -f '%e %M' \
-                  -o "$work/time" "$bin/zdbuild" 1 66 </dev/null >"$work/screen") ;;
-        terminal) (cd "$work/run" && TERM=xterm script -q -e -c \
-                  "/usr/bin/time -f '%e %M' -o '$work/time' '$bin/zdbuild' 1 66" /dev/null \
-                  </dev/null >"$work/tty") ;;
+        file | nosync)
+            (cd "$work/run" && "${pre[@]}" /usr/bin/time -f '%U %S %M' -o "$work/time" \
+                "$bin/zdbuild" 1 "$last" </dev/null >"$work/screen") ;;
+        terminal)
+            (cd "$work/run" && TERM=xterm script -q -e -c \
+                "/usr/bin/time -f '%U %S %M' -o '$work/time' '$bin/zdbuild' 1 $last" /dev/null \
+                </dev/null >"$work/tty") ;;
     esac
-    cat "$work/time"
+    t1=$(now_ns)
+    echo "$(ms_between "$t0" "$t1") $(cat "$work/time")" >>"$2"
 }
-best_of() {
-    local how=$1 i
-    for ((i = 0; i < runs; i++)); do build "$how"; done | sort -g | head -1
+# One replay of the sequence: appends its wall time in ms to the file $2.
+floor() {
+    local t0 t1
+    rm -f "$work/floor/master"
+    t0=$(now_ns)
+    "$work/floor_replay" "$sequence" "$work/floor" "$1"
+    t1=$(now_ns)
+    ms_between "$t0" "$t1" >>"$2"
+    echo >>"$2"
 }
-ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
+column() { awk -v c="$1" '{ print $c }' "$2" | median; }
 
-echo "| zdbuild 1 66 ($what, $size bytes of text) | ms | peak RSS KB | x floor |"
-echo "|---|---|---|---|"
+# The sequence of the master's sizes, recorded once under strace: every whole read of the
+# master (merges and verifications), every new master written and renamed over it.
+sequence=${BUILD_SEQUENCE:-$work/sequence}
+if [[ ! -s $sequence ]] && command -v strace >/dev/null && [[ -n $cc ]]; then
+    rm -f "$data/ZANDORE.KJV"
+    (cd "$work/run" && strace -f -y -e trace=read,write,close,rename -o "$work/trace" \
+        "$bin/zdbuild" 1 "$last" </dev/null >/dev/null)
+    awk '
+        function fd(line) { match(line, /\([0-9]+</); return substr(line, RSTART + 1, RLENGTH - 2) }
+        function result(line,   a, n) { n = split(line, a, "= "); return a[n] + 0 }
+        /^[0-9]+ +read\([0-9]+<[^>]*\/ZANDORE\.KJV>/ { got[fd($0)] += result($0) }
+        /^[0-9]+ +close\([0-9]+<[^>]*\/ZANDORE\.KJV>/ { k = fd($0); print "R", got[k] + 0; got[k] = 0 }
+        /^[0-9]+ +write\([0-9]+<[^>]*\/ZanDore\.new>/ { w += result($0) }
+        /^[0-9]+ +rename\("ZanDore\.new"/ { print "W", w + 0; w = 0 }' "$work/trace" >"$sequence.tmp"
+    mv "$sequence.tmp" "$sequence"
+    rm -f "$work/trace"
+fi
+have_floor=0
+[[ -s $sequence && -n $cc ]] && have_floor=1
 
-read -r t_file kb_file < <(best_of file)
+for ((i = 0; i < runs; i++)); do
+    build file "$work/t.file"
+    ((have_floor)) && floor sync "$work/t.floor"
+    if [[ -n $cc ]] && ((nosync)); then
+        build nosync "$work/t.nosync"
+        ((have_floor)) && floor nosync "$work/t.floor0"
+    fi
+done
 count=$(grep -o 'Word count is [0-9]*' "$work/screen" | awk '{print $4}')
 master=$(wc -c <"$data/ZANDORE.KJV")
 cp "$data/ZANDORE.KJV" "$work/master.file"
 
-# The bytes the design must move: counted once under strace (every read of the master, every
-# write of "ZanDore.new", one rename per run).
-floor=""
-if command -v strace >/dev/null && command -v cc >/dev/null; then
-    rm -f "$data/ZANDORE.KJV"
-    (cd "$work/run" && strace -f -y -e trace=read,write,rename -o "$work/trace" "$bin/zdbuild" 1 66 \
-        </dev/null >/dev/null)
-    read -r nruns master_read written < <(awk '
-        /rename\("ZanDore.new"/ { runs++ }
-        /read\([0-9]+<[^>]*ZANDORE.KJV>/ { r += $NF }
-        /write\([0-9]+<[^>]*ZanDore.new>/ { w += $NF }
-        END { print runs + 0, r + 0, w + 0 }' "$work/trace")
-    cat >"$work/floor.c" <<'EOF'
-/* The floor: RUNS times read READ bytes of one file and write WRITE bytes to a new file that is
-   renamed over another, in blocks of 64 KiB, as a merge run does without any work per byte. */
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-int main(int argc, char **argv) {
-    long runs = atol(argv[1]), rd = atol(argv[2]), wr = atol(argv[3]);
-    static char buf[65536];
-    for (long r = 0; r < runs; r++) {
-        int in = open("floor.in", O_RDONLY);
-        for (long left = rd; left > 0;) { ssize_t n = read(in, buf, left < 65536 ? left : 65536); if (n <= 0) break; left -= n; }
-        close(in);
-        int out = open("floor.new", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        for (long left = wr; left > 0;) { ssize_t n = write(out, buf, left < 65536 ? left : 65536); if (n <= 0) return 1; left -= n; }
-        close(out);
-        rename("floor.new", "floor.out");
-    }
-    return 0;
+wall=$(column 1 "$work/t.file")
+echo "| zdbuild 1 $last ($what, $size bytes of text; $count words, master $master bytes) | ms | user ms | sys ms | peak RSS KB | x its floor |"
+echo "|---|---|---|---|---|---|"
+fl="" fl0=""
+if ((have_floor)); then
+    fl=$(column 1 "$work/t.floor")
+    ((nosync)) && fl0=$(column 1 "$work/t.floor0")
+fi
+row() {  # name file floor
+    echo "| $1 | $(column 1 "$2") | $(ms "$(column 2 "$2")") | $(ms "$(column 3 "$2")") |" \
+        "$(column 4 "$2") | $(ratio "$(column 1 "$2")" "$3") |"
 }
-EOF
-    cc -O2 -o "$work/floor" "$work/floor.c"
-    head -c "$master" /dev/zero >"$work/floor.in"
-    per_read=$(( master_read / nruns )) per_write=$(( written / nruns ))
-    floor=$(for ((i = 0; i < 5; i++)); do
-        (cd "$work" && /usr/bin/time -f '%e' ./floor "$nruns" "$per_read" "$per_write" 2>&1 >/dev/null)
-    done | sort -g | head -1)
-fi
-ratio() { if [[ -n $floor ]]; then printf '%.1f' "$(echo "$1 / $floor" | bc -l)"; else echo "-"; fi; }
-
-echo "| screen to a file ($count words, master $master bytes) | $(ms "$t_file") | $kb_file | $(ratio "$t_file") |"
-
-if command -v script >/dev/null; then
-    read -r t_tty kb_tty < <(best_of terminal)
-    if cmp -s "$data/ZANDORE.KJV" "$work/master.file"; then same="same master"; else same="MASTER DIFFERS"; fi
-    echo "| screen on a terminal (script -q -c), $same | $(ms "$t_tty") | $kb_tty | $(ratio "$t_tty") |"
+row "zdbuild, screen to a file" "$work/t.file" "$fl"
+if ((have_floor)); then
+    reads=$(grep -c '^R' "$sequence") writes=$(grep -c '^W' "$sequence")
+    read_mib=$(awk '$1 == "R" { s += $2 } END { printf "%d", s / 1048576 }' "$sequence")
+    write_mib=$(awk '$1 == "W" { s += $2 } END { printf "%d", s / 1048576 }' "$sequence")
+    echo "| durable floor: $reads whole-master reads ($read_mib MiB), $writes rewrites ($write_mib MiB), each fsync + rename + folder fsync | $fl | - | - | - | 1.00 |"
 else
-    echo "| screen on a terminal: no script(1) here | - | - | - |"
+    echo "| durable floor: needs strace and a C compiler | - | - | - | - | - |"
+fi
+if [[ -n $cc ]] && ((nosync)); then
+    row "zdbuild, fsync a no-op (LD_PRELOAD)" "$work/t.nosync" "$fl0"
+    ((have_floor)) && echo "| floor without fsync: the same reads and rewrites | $fl0 | - | - | - | 1.00 |"
 fi
 
-if command -v cc >/dev/null; then
-    printf '#include <unistd.h>\nint fsync(int fd){(void)fd;return 0;}\nint fdatasync(int fd){(void)fd;return 0;}\n' \
-        >"$work/nosync.c"
-    cc -O2 -shared -fPIC -o "$work/nosync.so" "$work/nosync.c"
-    read -r t_nosync kb_nosync < <(best_of nosync)
-    echo "| fsync made a no-op (its cost: $(ms "$(echo "$t_file - $t_nosync" | bc -l)") ms) | $(ms "$t_nosync") | $kb_nosync | $(ratio "$t_nosync") |"
-fi
-
-if [[ -n $floor ]]; then
-    echo "| floor: $nruns runs reading $(( master_read / 1048576 )) MiB of master (merges and verifications) and writing $(( written / 1048576 )) MiB | $(ms "$floor") | - | 1.0 |"
+if command -v script >/dev/null && [[ -z ${BUILD_TEXT:-} ]]; then
+    for ((i = 0; i < runs; i++)); do build terminal "$work/t.tty"; done
+    if cmp -s "$data/ZANDORE.KJV" "$work/master.file"; then same="same master"; else same="MASTER DIFFERS"; fi
+    row "zdbuild, screen on a terminal (script -q -c), $same" "$work/t.tty" "$fl"
 fi
