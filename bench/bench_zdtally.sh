@@ -1,36 +1,25 @@
 #!/usr/bin/env bash
-# zdtally lord over the 66 book texts, side by side with grep -c -i -w lord over the same files.
-# Prints table rows (best of RUNS, default 7).
+# zdtally lord over the 66 book texts, side by side with grep -c -i -w lord over the same files,
+# in LC_ALL=C and in LC_ALL=C.UTF-8. The three are run interleaved RUNS times (default 11); each
+# figure is the median, each time includes starting the process.
 #
 #   bash bench/bench_zdtally.sh [BIN_DIR]     (default: build/release/bin)
 #
 # The texts are the imported KJV in build/kjv (bench/prepare_kjv.sh makes it) when it exists,
 # otherwise a synthetic text of the same size made here. KJV_DIR=DIR names another imported text.
-set -euo pipefail
+# WORD=w tallies another word.
+source "$(dirname "$0")/lib.sh"
+bench_setup "${1:-}" 11 zdtally
+bench_kjv
+word=${WORD:-lord}
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/release/bin}
-runs=${RUNS:-7}
-bin=$(cd "$bin" && pwd)
-[[ -x $bin/zdtally ]] || { echo "no $bin/zdtally (build it first)" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-data=${KJV_DIR:-$root/build/kjv}
 what="KJV"
-if [[ ! -f $data/ZANDORE.DEF && -f $root/bench/prepare_kjv.sh ]]; then
-    bash "$root/bench/prepare_kjv.sh" "$bin" >&2 || true
-fi
-books=(GEN EXO LEV NUM DEU JOS JDG RTH SA1 SA2 KI1 KI2 CH1 CH2 EZR NEH EST JOB PSA PRO ECC SON ISA
-       JER LAM EZE DAN HOS JOE AMO OBA JON MIC NAH HAB ZEP HAG ZEC MAL MAT MAR LUK JOH ACT ROM CO1
-       CO2 GAL EPH PHI COL TH1 TH2 TI1 TI2 TIT PHM HEB JAM PE1 PE2 JO1 JO2 JO3 JUD REV)
-if [[ ! -f $data/ZANDORE.DEF ]]; then
+if [[ -z $data ]]; then
     # About 4.3 MB, like the KJV: 66 books of 470 verses of 28 words, "lord" in every fifth verse.
     data=$work/texts
     what="synthetic text"
     mkdir -p "$data"
-    for b in "${books[@]}"; do
+    for b in "${BOOKS[@]}"; do
         awk 'BEGIN {
             split("and the of he that unto his shall for they be is with not all thou him them", w, " ")
             for (v = 1; v <= 470; v++) {
@@ -43,29 +32,31 @@ if [[ ! -f $data/ZANDORE.DEF ]]; then
     done
     printf 'DIR=%s/\r\n' "$data" >"$data/ZANDORE.DEF"
 fi
-files=()
-for b in "${books[@]}"; do files+=("$data/$b.TXT"); done
+book_files "$data"
 size=$(cat "${files[@]}" | wc -c)
 
-now() { date +%s.%N; }
-best() { sort -g | head -1; }
-ms() { printf '%.1f' "$(echo "$1 * 1000" | bc -l)"; }
-
-zd_times=() grep_times=()
+# Times "$@" with stdout to $work/out.NAME and appends the ms to $work/t.NAME.
+timed() {
+    local name=$1 t0 t1
+    shift
+    t0=$(now_ns)
+    "$@" </dev/null >"$work/out.$name"
+    t1=$(now_ns)
+    ms_between "$t0" "$t1" >>"$work/t.$name"
+    echo >>"$work/t.$name"
+}
+cd "$data"
 for ((i = 0; i < runs; i++)); do
-    t0=$(now)
-    (cd "$data" && "$bin/zdtally" lord </dev/null >"$work/screen")
-    t1=$(now)
-    grep -c -i -w lord "${files[@]}" >"$work/grep"
-    t2=$(now)
-    zd_times+=("$(echo "$t1 - $t0" | bc -l)")
-    grep_times+=("$(echo "$t2 - $t1" | bc -l)")
+    timed zd "$bin/zdtally" "$word"
+    LC_ALL=C timed grepc grep -c -i -w "$word" "${files[@]}"
+    LC_ALL=C.UTF-8 timed grepu grep -c -i -w "$word" "${files[@]}"
 done
-zd=$(printf '%s\n' "${zd_times[@]}" | best)
-gr=$(printf '%s\n' "${grep_times[@]}" | best)
-verses=$(grep -o 'found [0-9]*' "$work/screen" | awk '{print $2}')
-lines=$(awk -F: '{s += $NF} END {print s}' "$work/grep")
+cd "$root"
+verses=$(grep -o 'found [0-9]*' "$work/out.zd" | awk '{print $2}')
+lines() { awk -F: '{ s += $NF } END { print s }' "$work/out.$1"; }
+zd=$(median <"$work/t.zd") gc=$(median <"$work/t.grepc") gu=$(median <"$work/t.grepu")
 
 echo "| zdtally ($what, 66 files, $size bytes) | zd ms | other ms | ratio |"
 echo "|---|---|---|---|"
-echo "| zdtally lord ($verses verses) vs grep -c -i -w lord ($lines lines) | $(ms "$zd") | $(ms "$gr") | $(printf '%.2f' "$(echo "$zd / $gr" | bc -l)") |"
+echo "| zdtally $word ($verses verses) vs LC_ALL=C grep -c -i -w $word ($(lines grepc) lines) | $zd | $gc | $(ratio "$zd" "$gc") |"
+echo "| zdtally $word vs LC_ALL=C.UTF-8 grep -c -i -w $word ($(lines grepu) lines) | $zd | $gu | $(ratio "$zd" "$gu") |"
