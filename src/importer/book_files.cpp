@@ -154,6 +154,7 @@ void BookCollection::Verse(const SourceVerse& v) {
     }
     book.seen[index] = true;
     booktext::AppendVerseMarker(book.bytes, BookAbbrev(v.book), v.chapter, v.verse);
+    std::size_t text_start = book.bytes.size();
     if (v.verse == 1 && book.title_chapter == v.chapter && !book.title.empty()) {
         AppendScannerText(book.title, book.bytes, changes_);
         book.bytes.push_back(' ');
@@ -162,6 +163,7 @@ void BookCollection::Verse(const SourceVerse& v) {
     if (v.verse == 1) book.title.clear();
     if (v.last_verse > v.verse) ++counts_.ranges;
     AppendScannerText(v.text, book.bytes, changes_);
+    words_.AddVerse(std::string_view(book.bytes).substr(text_start));
     book.bytes += "\r\n";
     ++book.verses;
     ++total_verses_;

@@ -10,6 +10,7 @@
 
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
+#include "importer/exclusions.h"
 #include "books/book_names.h"
 #include "books/canon.h"
 
@@ -54,6 +55,8 @@ class BookCollection : public VerseSink {
     bool AllBooks() const;
     const TextChanges& changes() const { return changes_; }
     CollectCounts Counts() const;
+    // The verses of every word written, by the scanner's word rules.
+    const WordVerseCounter& words() const { return words_; }
 
   private:
     struct Book {
@@ -69,6 +72,7 @@ class BookCollection : public VerseSink {
     std::int64_t total_verses_ = 0;
     TextChanges changes_;
     CollectCounts counts_;
+    WordVerseCounter words_;
 };
 
 // Thrown by WriteBookFiles when a step fails after the directory began to change: an old file

@@ -1,7 +1,10 @@
 #include "importer/importer.h"
 
+#include <algorithm>
+
 #include "platform/dos_error.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace zd::importer {
 namespace {
@@ -86,6 +89,7 @@ std::vector<std::string> ParseExcludeWords(std::string_view file, std::string_vi
 ImportReport Import(const ImportOptions& options) {
     ImportReport report;
     std::optional<std::vector<std::string>> exclude;
+    std::vector<std::string> existing_exclude;
     if (options.exclude_file) {
         exclude = ParseExcludeWords(*options.exclude_file, ReadWholeFile(*options.exclude_file));
     }
@@ -106,6 +110,35 @@ ImportReport Import(const ImportOptions& options) {
         report.inputs.push_back(in);
     }
     if (books.TotalVerses() == 0) throw ImportError("the input holds no verses");
+
+    // The words to exclude: the user's list (or, without one, the list already in the folder),
+    // a built-in one, and every word whose entry could not hold all its verses.
+    if (!exclude) {
+        std::string existing = std::string(options.out_dir) + "/CONWORD.XCL";
+        if (IdentifyFile(existing)) {
+            existing_exclude = ParseExcludeWords(existing, ReadWholeFile(existing));
+        }
+    }
+    std::vector<std::string> words = exclude ? *exclude : existing_exclude;
+    auto add = [&](const std::string& w) {
+        if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+    };
+    if (options.common_words) {
+        for (const std::string& w : CommonWords(*options.common_words)) add(w);
+    }
+    for (const WordVerseCounter::Word& w : books.words().TooFrequent()) {
+        if (std::find(words.begin(), words.end(), w.word) != words.end()) continue;
+        report.forced_exclusions.push_back(w);
+        words.push_back(w.word);
+    }
+    if (words.size() > static_cast<std::size_t>(kMaxExcludeWords)) {
+        throw ImportError("the exclusion list would hold " + std::to_string(words.size()) +
+                          " words, more than the 100 zdbuild excludes; shorten the list given");
+    }
+    if (exclude || options.common_words || !report.forced_exclusions.empty()) {
+        exclude = words;
+        report.excluded_words = words.size();
+    }
 
     report.verses = books.TotalVerses();
     report.books = books.BooksPresent();

@@ -22,6 +22,7 @@ struct ImportOptions {
     Format format = Format::kAuto;            // kAuto: detected per input
     std::optional<std::string> exclude_file;  // words to write to "CONWORD.XCL"
     CollectOptions collect;                   // the canon, psalm titles
+    std::optional<std::string> common_words;  // a built-in list to exclude: "english", "spanish"
 };
 
 struct InputReport {
@@ -36,6 +37,9 @@ struct ImportReport {
     int books = 0;
     TextChanges changes;
     CollectCounts counts;
+    // Words in more verses than an entry holds, added to CONWORD.XCL (those not already in it).
+    std::vector<WordVerseCounter::Word> forced_exclusions;
+    std::size_t excluded_words = 0;  // the words of CONWORD.XCL when it was written
     OutputResult output;
 };
 

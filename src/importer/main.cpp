@@ -22,6 +22,7 @@ constexpr const char* kVersion = "zdimport 1.0\n";
 
 void ShowUsage() {
     console::WriteLine("Usage: zdimport [--format=bible|vpl|usfm] [--exclude=WORDFILE]");
+    console::WriteLine("                [--exclude-common=english|spanish]");
     console::WriteLine("                [--canon=protestant|all] [--psalm-titles]");
     console::WriteLine("                INPUT... OUTPUT-DIRECTORY");
     console::WriteLine(
@@ -69,7 +70,8 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
             value = arg.substr(eq + 1);
             has_value = true;
         }
-        if (name != "--format" && name != "--exclude" && name != "--canon") {
+        if (name != "--format" && name != "--exclude" && name != "--canon" &&
+            name != "--exclude-common") {
             UsageStop("Unknown option " + arg);
         }
         if (!has_value) {
@@ -81,6 +83,11 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
             if (options.format == Format::kAuto) {
                 UsageStop("Unknown format \"" + value + "\" (bible, vpl or usfm)");
             }
+        } else if (name == "--exclude-common") {
+            if (CommonWords(value).empty()) {
+                UsageStop("Unknown language \"" + value + "\" (english or spanish)");
+            }
+            options.common_words = value;
         } else if (name == "--canon") {
             if (value == "protestant") {
                 options.collect.canon = Canon::kProtestant;
@@ -168,6 +175,13 @@ void ShowReport(const ImportReport& r) {
                            " present.");
     } else {
         console::WriteLine("All 66 books present: no ConBooks.txt needed.");
+    }
+    if (!r.forced_exclusions.empty()) {
+        std::string list;
+        for (const WordVerseCounter::Word& w : r.forced_exclusions) {
+            list += (list.empty() ? "" : ", ") + w.word + " (" + std::to_string(w.verses) + ")";
+        }
+        console::WriteLine("Excluded as in more verses than an entry holds: " + list + ".");
     }
     if (r.output.exclude) console::WriteLine("CONWORD.XCL holds the words to exclude.");
     console::WriteLine("ZANDORE.DEF: DIR=" + r.output.dir_value);

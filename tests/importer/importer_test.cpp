@@ -448,5 +448,29 @@ TEST(ExcludeWords, OneWordALine) {
     }
 }
 
+// The verses of each word, by the scanner's rules: once per verse, "lamb's" is "lamb", a word
+// cut at 16 letters; a word passes the limit only past the verses its entry holds.
+TEST(ExcludeWords, VersesCountedByTheScannersRules) {
+    EXPECT_EQ(MaxVersesOfWord("the"), (32760 - 2 - 3) / 3);
+    WordVerseCounter counter;
+    const std::int64_t limit = MaxVersesOfWord("the");
+    for (std::int64_t i = 0; i < limit; ++i) counter.AddVerse("the Lamb, the lamb's; O'er");
+    EXPECT_TRUE(counter.TooFrequent().empty());
+    counter.AddVerse("THE abcdefghijklmnopqrstuvwxyz");
+    auto over = counter.TooFrequent();
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0].word, "the");
+    EXPECT_EQ(over[0].verses, limit + 1);
+    WordVerseCounter words;
+    for (std::int64_t i = 0; i <= MaxVersesOfWord("lamb"); ++i) {
+        words.AddVerse("lamb's o'er abcdefghijklmnopqrstuvwxyz");
+    }
+    std::vector<std::string> got;
+    for (const auto& w : words.TooFrequent()) got.push_back(w.word);
+    // The 16 letters stored are the word; its entry holds fewer verses than one of "lamb".
+    EXPECT_EQ(got, (std::vector<std::string>{"abcdefghijklmnop", "lamb", "o'er"}));
+    EXPECT_EQ(MaxVersesOfWord("abcdefghijklmnop"), (32760 - 2 - 16) / 3);
+}
+
 }  // namespace
 }  // namespace zd::importer

@@ -430,3 +430,50 @@ TEST(Zdimport, FailureAfterTheFolderChangedSaysTheImportIsIncomplete) {
         EXPECT_EQ(Listing(dir / "out"), expected) << "a .part file was left";
     }
 }
+
+// A word in more verses than one concordance entry holds goes into CONWORD.XCL, with a line
+// saying so, and zdbuild then builds to the end instead of stopping on "occurs too many times".
+// "the" stands in 10,919 verses, one more than its entry holds; "lamb" in 10,918, as many as
+// its entry holds, stays in.
+TEST(Zdimport, WordsInTooManyVersesAreExcludedSoTheBuildEnds) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    std::string text;
+    int verses = 0;
+    for (int c = 1; c <= 44 && verses < 10919; ++c) {
+        for (int v = 1; v <= 253 && verses < 10919; ++v, ++verses) {
+            text += "Ge" + std::to_string(c) + ":" + std::to_string(v) +
+                    (verses == 0 ? " the end\n" : " the Lamb, the lamb's\n");
+        }
+    }
+    WriteFile(dir / "gen.txt", text);
+    RunResult r = Import(dir, {"gen.txt", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.Row(7), "Excluded as in more verses than an entry holds: the (10919).");
+    EXPECT_EQ(r.Row(8), "CONWORD.XCL holds the words to exclude.");
+    EXPECT_EQ(ReadFile(dir / "out/CONWORD.XCL"), "the\r\n");
+
+    RunResult b = zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"},
+                                   dir / "out");
+    EXPECT_EQ(b.exit_code, 0);
+    for (const std::string& row : b.screen) {
+        EXPECT_EQ(row.find("too many times"), std::string::npos) << row;
+    }
+    EXPECT_TRUE(Exists(dir / "out/ZANDORE.KJV"));
+
+    // The user's words and the built-in list come first; past 100 words the import refuses.
+    WriteFile(dir / "mine.xcl", "lamb\n");
+    r = Import(dir, {"--exclude=mine.xcl", "--exclude-common=spanish", "gen.txt", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::string xcl = ReadFile(dir / "out/CONWORD.XCL");
+    EXPECT_TRUE(xcl.starts_with("lamb\r\nde\r\nla\r\nque\r\n")) << xcl;
+    EXPECT_TRUE(xcl.ends_with("\r\nthe\r\n")) << xcl;
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "w" + std::string(1, char('a' + i / 26)) + char('a' + i % 26) + "\n";
+    WriteFile(dir / "many.xcl", many);
+    r = Import(dir, {"--exclude=many.xcl", "gen.txt", "out"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.screen[2] + r.Row(4),
+              "the exclusion list would hold 101 words, more than the 100 zdbuild excludes; "
+              "shorten the list given");
+}

@@ -1,0 +1,91 @@
+#include "importer/exclusions.h"
+
+#include <algorithm>
+
+#include "booktext/words.h"
+#include "concordance/layout.h"
+
+namespace zd::importer {
+namespace {
+
+// A cursor over one verse's text for the word rules: 0 past its end, which ends a word.
+class TextCursor {
+  public:
+    explicit TextCursor(std::string_view text) : text_(text) {}
+    std::uint8_t At() const {
+        return pos_ < text_.size() ? static_cast<std::uint8_t>(text_[pos_]) : 0;
+    }
+    void Advance() { ++pos_; }
+    bool AtEnd() const { return pos_ >= text_.size(); }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::int64_t MaxVersesOfWord(std::string_view word) {
+    // The entry holds its marker, the word, the word's end and 3 bytes a verse.
+    return (kMaxEntryInsert - 2 - static_cast<std::int64_t>(word.size())) / kReferenceSize;
+}
+
+void WordVerseCounter::AddVerse(std::string_view text) {
+    ++verse_;
+    TextCursor at(text);
+    std::string word;
+    while (!at.AtEnd()) {
+        if (at.At() <= booktext::kBlank) {
+            at.Advance();
+            continue;
+        }
+        word.clear();
+        booktext::ReadWord(at, [&](std::uint8_t c) {
+            if (word.size() < booktext::kMaxWordLength) word.push_back(static_cast<char>(c));
+        });
+        at.Advance();  // the byte that ended the word, as the scanner steps over it
+        if (word.empty()) continue;
+        Seen& seen = words_[word];
+        if (seen.last_verse != verse_) {
+            seen.last_verse = verse_;
+            ++seen.verses;
+        }
+    }
+}
+
+std::vector<WordVerseCounter::Word> WordVerseCounter::TooFrequent() const {
+    std::vector<Word> over;
+    for (const auto& [word, seen] : words_) {
+        if (seen.verses > MaxVersesOfWord(word)) over.push_back({word, seen.verses});
+    }
+    std::sort(over.begin(), over.end(), [](const Word& a, const Word& b) {
+        return a.verses != b.verses ? a.verses > b.verses : a.word < b.word;
+    });
+    return over;
+}
+
+const std::vector<std::string>& CommonWords(std::string_view language) {
+    // English: the function words of the KJV corpus list (articles, pronouns, prepositions,
+    // conjunctions, forms of "be" and "shall"), which also serve modern English texts.
+    static const std::vector<std::string> kEnglish = {
+        "the", "and",  "of",   "a",     "an",   "are",  "as",   "at",    "be",   "but",
+        "by",  "for",  "from", "he",    "her",  "him",  "his",  "i",     "in",   "is",
+        "it",  "me",   "my",   "not",   "o",    "on",   "our",  "she",   "shall", "that",
+        "thee", "their", "them", "they", "this", "thou", "thy", "to",    "unto", "us",
+        "was", "we",   "were", "which", "with", "ye",   "you",  "your"};
+    // Spanish: articles, pronouns, prepositions, conjunctions and forms of "ser" and "haber",
+    // accents folded ("él" is "el", "más" is "mas").
+    static const std::vector<std::string> kSpanish = {
+        "de",   "la",   "que",  "el",   "y",    "a",    "en",    "los",  "las",   "del",
+        "se",   "un",   "una",  "por",  "con",  "no",   "su",    "sus",  "para",  "al",
+        "lo",   "le",   "les",  "me",   "te",   "nos",  "os",    "mi",   "tu",    "yo",
+        "como", "mas",  "o",    "pero", "si",   "es",   "son",   "fue",  "era",   "ha",
+        "han",  "he",   "habia", "ser", "este", "esta", "ella",  "ellos", "porque", "cuando",
+        "pues", "ni",   "sobre", "entre", "hasta", "sin"};
+    static const std::vector<std::string> kNone;
+    if (language == "english") return kEnglish;
+    if (language == "spanish") return kSpanish;
+    return kNone;
+}
+
+}  // namespace zd::importer

@@ -1,0 +1,45 @@
+// The exclusion list that makes a build safe: every word in more verses than one concordance
+// entry can hold must be excluded, or the merge stops half way ("occurs too many times"). The
+// import counts, by the scanner's word rules, the verses of every word it writes, so that such
+// words go into CONWORD.XCL before zdbuild ever runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zd::importer {
+
+// The verses of every word, as zdbuild would record them.
+class WordVerseCounter {
+  public:
+    // Counts the words of one verse's text (in the scanner's bytes); a word twice in a verse
+    // counts once, as the concordance lists a verse once.
+    void AddVerse(std::string_view text);
+
+    struct Word {
+        std::string word;
+        std::int64_t verses = 0;
+    };
+    // The words whose entry would pass the merge's limit, the most frequent first.
+    std::vector<Word> TooFrequent() const;
+
+  private:
+    struct Seen {
+        std::int64_t verses = 0;
+        std::int64_t last_verse = -1;
+    };
+    std::unordered_map<std::string, Seen> words_;
+    std::int64_t verse_ = 0;
+};
+
+// The most verses an entry of `word` can hold.
+std::int64_t MaxVersesOfWord(std::string_view word);
+
+// Built-in lists of common function words, for --exclude-common: "english" or "spanish" (the
+// Spanish words with their accents folded, as the import writes them). Empty for another name.
+const std::vector<std::string>& CommonWords(std::string_view language);
+
+}  // namespace zd::importer
