@@ -1,14 +1,18 @@
 #include "builder/driver.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "builder/file_word.h"
 #include "builder/merge.h"
+#include "builder/run_sort.h"
 #include "builder/verify.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
+#include "platform/lock.h"
 #include "platform/process.h"
 #include "scanner/scanner.h"
 #include "settings/exclude.h"
@@ -29,6 +33,44 @@ void EmptyBookDone() {
     File book_done;
     if (int error = book_done.Create(kBookDoneName); error != 0) RuntimeError(error, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
+}
+
+// One build at a time in this folder and on this master: their work files have fixed names,
+// and the last rename would win.
+void LockFolders() {
+    const std::vector<std::string> names = {std::string(kTempCordName), Settings.ConcordanceName};
+    if (std::optional<std::size_t> held = LockFoldersOf(names)) {
+        console::WriteLine(*held == 0 ? std::string(kTempCordName) +
+                                            " and the other work files are in use by another program."
+                                      : Settings.ConcordanceName + kInUseByAnotherProgram);
+        Stop();
+    }
+}
+
+// The files zdbuild empties or replaces in the working folder, as it names them.
+std::vector<std::string> WorkFileNames() {
+    std::vector<std::string> names = {std::string(kTempCordName), std::string(kBadWordName),
+                                      std::string(kBookDoneName), "Garbage", "ZanDore.new"};
+    for (int k = 0; k < kMaxRuns; ++k) names.push_back(RunFileName(static_cast<char>('A' + k)));
+    return names;
+}
+
+// A master or a book text under a work file's name would be emptied or replaced by the build.
+// Only names that end like a work file's are looked up: the check runs for every book.
+void RefuseWorkFileName(const std::string& name, std::string_view what, std::string_view where) {
+    std::size_t cut = name.find_last_of("\\/:");
+    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    UpperCaseText(last);
+    for (const std::string& work : WorkFileNames()) {
+        std::string upper = work;
+        UpperCaseText(upper);
+        if (last == upper && IsSameFile(name, work)) {
+            console::WriteLine(std::string(what) + " " + name + " has the name of the work file " +
+                               work + ".");
+            console::WriteLine("Give it another name in " + std::string(where) + ".");
+            Stop();
+        }
+    }
 }
 
 void ShowUsageAndStop() {
@@ -76,9 +118,15 @@ int ReadBookNumber(std::string_view argument) {
 
 void RunBuilder(std::span<const std::string_view> arguments) {
     console::ClearScreen();
-    EmptyBookDone();
     ReadDefaults();
+    LockFolders();
+    RefuseWorkFileName(Settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
     ReadBookList();
+    for (int k = 1; k <= BookList.BookCount; ++k) {
+        RefuseWorkFileName((Settings.Dir + BookList.BookFile[static_cast<std::size_t>(k)]).substr(0, kMaxPath),
+                           "The book text", "ConBooks.txt");
+    }
+    EmptyBookDone();
 
     int first = ReadBookNumber(arguments.size() > 0 ? arguments[0] : std::string_view{});
     int last = ReadBookNumber(arguments.size() > 1 ? arguments[1] : std::string_view{});

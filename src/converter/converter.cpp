@@ -12,6 +12,7 @@
 #include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
+#include "platform/lock.h"
 #include "platform/process.h"
 
 namespace zd::converter {
@@ -349,6 +350,15 @@ void RunProgram(int argc, char** argv) {
     if (input_name.empty() || output_name.empty()) {
         WriteUsage();
         Stop();
+    }
+
+    // One writer at a time in the output's folder: the temporary file has a fixed name there.
+    {
+        const std::string names[] = {output_name};
+        if (LockFoldersOf(names)) {
+            console::WriteLine("Output File " + output_name + std::string(kInUseByAnotherProgram));
+            Stop();
+        }
     }
 
     File input;

@@ -10,6 +10,7 @@
 
 #include "importer/importer.h"
 #include "platform/console.h"
+#include "platform/lock.h"
 #include "platform/process.h"
 
 namespace {
@@ -201,6 +202,11 @@ int main(int argc, char** argv) {
     console::WriteLine();
 
     ImportOptions options = ReadCommandLine(argc, argv);
+    // One writer at a time in the output folder (another zdimport, a zdbuild there).
+    if (const std::string held[] = {options.out_dir + "/ZANDORE.DEF"}; zd::LockFoldersOf(held)) {
+        console::WriteLine(options.out_dir + std::string(zd::kInUseByAnotherProgram));
+        zd::Stop();
+    }
     ImportReport report;
     try {
         report = Import(options);

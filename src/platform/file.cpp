@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -332,6 +333,30 @@ std::optional<FileId> IdentifyFile(std::string_view dos_name) {
     struct stat st;
     if (host.error != 0 || ::stat(host.path.c_str(), &st) != 0) return std::nullopt;
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool IsSameFile(std::string_view a, std::string_view b) {
+    std::optional<FileId> id_a = IdentifyFile(a), id_b = IdentifyFile(b);
+    if (id_a && id_b) return *id_a == *id_b;
+    HostPath host_a = ResolveForCreate(a), host_b = ResolveForCreate(b);
+    if (host_a.error != 0 || host_b.error != 0) return false;
+    auto split = [](const std::string& path) {
+        std::size_t slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+        return std::pair{dir, slash == std::string::npos ? path : path.substr(slash + 1)};
+    };
+    auto [dir_a, name_a] = split(host_a.path);
+    auto [dir_b, name_b] = split(host_b.path);
+    if (name_a.size() != name_b.size()) return false;
+    for (std::size_t i = 0; i < name_a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(name_a[i])) !=
+            std::tolower(static_cast<unsigned char>(name_b[i]))) {
+            return false;
+        }
+    }
+    struct stat st_a, st_b;
+    return ::stat(dir_a.c_str(), &st_a) == 0 && ::stat(dir_b.c_str(), &st_b) == 0 &&
+           st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
 bool IsDirectory(std::string_view dos_name) {

@@ -79,6 +79,10 @@ struct FileId {
 };
 std::optional<FileId> IdentifyFile(std::string_view dos_name);
 
+// True when `a` and `b` name one file, whether it exists or not: the same folder and the same
+// name (case aside), or an existing file reached under both (a link, another spelling).
+bool IsSameFile(std::string_view a, std::string_view b);
+
 // True when `dos_name` names an existing directory.
 bool IsDirectory(std::string_view dos_name);
 

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -162,6 +163,16 @@ bool OutputIsTerminal() {
 }  // namespace
 
 void StartProgram() {
+    // A descriptor 0, 1 or 2 that is closed would be handed to the first file opened: key
+    // waits would then eat a concordance's bytes, or the screen be written into a file.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
     console::ClearScreen();
     g_live = OutputIsTerminal();
     if (g_live) {

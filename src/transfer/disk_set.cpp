@@ -1,5 +1,11 @@
 #include "transfer/disk_set.h"
 
+#include <optional>
+
+#include "platform/console.h"
+#include "platform/lock.h"
+#include "platform/process.h"
+
 namespace zd::transfer {
 
 std::string DiskFileName(std::string_view floppy_name, int disk_number) {
@@ -25,7 +31,22 @@ std::string SetName(std::string_view floppy_name) {
 std::string NameArgument(int argc, char** argv, int index, std::string_view fallback) {
     std::string_view given = index < argc ? std::string_view(argv[index]) : std::string_view();
     if (given.empty()) given = fallback;
-    return std::string(given.substr(0, kMaxName));
+    return std::string(given);
+}
+
+void RefuseLongName(const std::string& name) {
+    if (name.size() <= kMaxName) return;
+    console::WriteLine(name.substr(0, 40) + "... is longer than " + std::to_string(kMaxName) +
+                       " characters. Start over.");
+    Stop();
+}
+
+void LockFolderOf(const std::string& name) {
+    const std::string names[] = {name};
+    if (LockFoldersOf(names)) {
+        console::WriteLine(name + std::string(kInUseByAnotherProgram));
+        Stop();
+    }
 }
 
 }  // namespace zd::transfer

@@ -13,7 +13,8 @@
 namespace zd::transfer {
 
 inline constexpr std::size_t kBlockSize = 32000;
-// Names on the command line are cut to this many characters, as the old name fields were.
+// The longest name the programs take; a longer one is refused, since cut it could name a file
+// the user never meant (an existing concordance among them).
 inline constexpr std::size_t kMaxName = 255;
 
 inline constexpr char kDefaultConcordance[] = "ZANDORE.KJV";
@@ -25,8 +26,13 @@ std::string DiskFileName(std::string_view floppy_name, int disk_number);
 std::string DriveText(std::string_view floppy_name);
 // The floppy name without its last character, followed by "n" (the set as the user reads it).
 std::string SetName(std::string_view floppy_name);
-// Command-line argument `index` (1-based), cut to kMaxName; `fallback` when absent or empty.
+// Command-line argument `index` (1-based), whole; `fallback` when absent or empty.
 std::string NameArgument(int argc, char** argv, int index, std::string_view fallback);
+// Stops the program (exit 1) with one line when `name` is longer than kMaxName.
+void RefuseLongName(const std::string& name);
+// Stops the program (exit 1) with one line naming `name` when another program holds its
+// folder; otherwise that folder is this program's until it ends.
+void LockFolderOf(const std::string& name);
 
 // Copies `source` onto the disks of the set named `floppy_name`, prompting for each disk, and
 // ends the program: exit 0 when done, 1 after one of its messages, the DOS error number after

@@ -48,6 +48,9 @@ public:
 
     [[noreturn]] void Run() {
         console::ClearScreen();
+        RefuseLongName(floppy_);
+        RefuseLongName(target_);
+        LockFolderOf(target_);
         WriteLine("This program will load your concordance from " + SetName(floppy_) + " and put it on");
         WriteLine(target_ + " on the logged hard drive if a drive is not designated.");
         GotoXY(1, 16);

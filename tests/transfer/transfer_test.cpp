@@ -57,13 +57,13 @@ TEST(TransferNames, DriveTextAndSetName) {
     EXPECT_EQ(SetName("X"), "n");
 }
 
-TEST(TransferNames, ArgumentsTakeTheirDefaultWhenAbsentOrEmptyAndAreCut) {
+TEST(TransferNames, ArgumentsTakeTheirDefaultWhenAbsentOrEmptyAndAreTakenWhole) {
     std::string long_name(300, 'L');
     char prog[] = "zdunload", empty[] = "", given[] = "C:\\OUT.KJV";
     char* argv[] = {prog, empty, given, long_name.data(), nullptr};
     EXPECT_EQ(NameArgument(4, argv, 1, "ZANDORE.KJV"), "ZANDORE.KJV");
     EXPECT_EQ(NameArgument(4, argv, 2, "ZANDORE.KJV"), "C:\\OUT.KJV");
-    EXPECT_EQ(NameArgument(4, argv, 3, "ZANDORE.KJV"), std::string(255, 'L'));
+    EXPECT_EQ(NameArgument(4, argv, 3, "ZANDORE.KJV"), long_name);  // refused by the run, not cut
     EXPECT_EQ(NameArgument(2, argv, 2, "A:ZANDORE.KJV"), "A:ZANDORE.KJV");
 }
 

@@ -1,0 +1,242 @@
+// Two writers at once: a program that holds a folder (a zdload or zdunload waiting at its first
+// disk prompt, a real second process) makes every other writer there stop at once with one line,
+// exit 1, changing nothing; readers go on; a kill frees the folder. And two builds started
+// together end with one whole master, never a mixed one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "book_text.h"
+#include "testkit.h"
+
+namespace zd::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::ReadFile;
+using testkit::RunResult;
+using testkit::WriteFile;
+
+// A program started and left running, its standard input a pipe that the test closes to give
+// it its key.
+class Running {
+  public:
+    Running(const std::string& program, const std::vector<std::string>& args,
+            const std::string& cwd, const std::map<std::string, std::string>& env) {
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::dup2(pipe_fds[0], 0);
+            ::close(pipe_fds[0]);
+            ::close(pipe_fds[1]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+            for (const auto& [key, value] : env) ::setenv(key.c_str(), value.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(pipe_fds[0]);
+        key_ = pipe_fds[1];
+    }
+    ~Running() {
+        if (key_ >= 0) ::close(key_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // True once the process holds a lock (it is then at its prompt, waiting for the key).
+    bool WaitForLock() const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const std::string pid = " " + std::to_string(pid_) + " ";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream locks("/proc/locks");
+            for (std::string line; std::getline(locks, line);) {
+                if (line.find("FLOCK") != std::string::npos &&
+                    line.find(pid) != std::string::npos) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int key_ = -1;
+};
+
+// Every file under `root` with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(entry.path(), root).string();
+        files[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "(folder)";
+    }
+    return files;
+}
+
+// Drive C: with the data folder C:\BIBLE\ (two books and a master built from them), drive A:
+// for the disk sets, a work folder, and a version 2 file for zdconv.
+class Concurrency : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testkit::MakeDir(dir_ / "work");
+        testkit::MakeDir(dir_ / "c/BIBLE");
+        testkit::MakeDir(dir_ / "a");
+        WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created") +
+                                       testkit::Verse(1, 2, "And the earth was without form"));
+        WriteFile(Data("EXO.TXT"), testkit::Verse(1, 1, "Now these are the names"));
+        ASSERT_EQ(Program("zdbuild", {"1", "2"}).exit_code, 0);
+        master_ = ReadFile(Data("ZANDORE.KJV"));
+        fs::remove_all(dir_ / "work");
+        testkit::MakeDir(dir_ / "work");
+        // "god" in 1:1 of book 1, in version 2: letters, then book + 188, chapter, verse; 0 ends.
+        WriteFile(dir_ / "input.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
+    }
+    std::string Data(const std::string& name) const { return dir_ / ("c/BIBLE/" + name); }
+    std::map<std::string, std::string> Env() const {
+        return {{"ZANDORE_DRIVE_C", dir_ / "c"}, {"ZANDORE_DRIVE_A", dir_ / "a"}};
+    }
+    RunResult Program(const std::string& name, const std::vector<std::string>& args,
+                      const std::string& cwd = "work") const {
+        testkit::RunOptions options;
+        options.env = Env();
+        options.timeout_seconds = 60;
+        return testkit::Run(testkit::ProgramPath(name), args, dir_ / cwd, options);
+    }
+    std::unique_ptr<Running> Hold(const std::string& name, const std::vector<std::string>& args) {
+        auto holder =
+            std::make_unique<Running>(testkit::ProgramPath(name), args, dir_ / "work", Env());
+        EXPECT_TRUE(holder->WaitForLock()) << name << " took no lock";
+        return holder;
+    }
+    // The refused run: exit 1, the one line `message` on the screen, and nothing changed.
+    void ExpectRefused(const RunResult& run, const std::string& message,
+                       const std::map<std::string, std::string>& before) {
+        EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+        bool shown = false;
+        for (int r = 1; r <= 25; ++r) shown |= run.Row(r) == message;
+        EXPECT_TRUE(shown) << "expected \"" << message << "\" on the screen:\n" << run.out;
+        EXPECT_EQ(Snapshot(dir_.path()), before) << "the refused run changed a file";
+    }
+    testkit::TempDir dir_;
+    std::string master_;
+};
+
+TEST_F(Concurrency, AHeldDataFolderRefusesEveryWriterAndNoReader) {
+    // A zdload into the master, waiting for its first disk.
+    auto holder = Hold("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\ZANDORE.KJV"});
+    const auto before = Snapshot(dir_.path());
+    const std::string held = "C:\\BIBLE\\ZANDORE.KJV is in use by another program.";
+    ExpectRefused(Program("zdbuild", {"1", "2"}), held, before);
+    ExpectRefused(Program("zdconv", {dir_ / "input.kj2", "C:\\BIBLE\\ZANDORE.KJV"}),
+                  "Output File " + held, before);
+    ExpectRefused(Program("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\ZANDORE.KJV"}), held, before);
+    ExpectRefused(Program("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\OTHER.KJV"}),
+                  "C:\\BIBLE\\OTHER.KJV is in use by another program.", before);
+
+    // Readers neither wait nor stop.
+    RunResult tally = Program("zdtally", {"god", "1", "2"});
+    EXPECT_EQ(tally.exit_code, 0) << tally.out << tally.err;
+    RunResult find = Program("zdfind", {"god"}, "c/BIBLE");
+    EXPECT_EQ(find.exit_code, 0) << find.out << find.err;
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+}
+
+TEST_F(Concurrency, AHeldWorkFolderRefusesABuildThere) {
+    auto holder = Hold("zdload", {"A:ZANDORE.KJV", "ZANDORE.KJV"});  // into the work folder
+    const auto before = Snapshot(dir_.path());
+    ExpectRefused(Program("zdbuild", {"1", "2"}),
+                  "TempCord.txt and the other work files are in use by another program.", before);
+    ExpectRefused(Program("zdconv", {dir_ / "input.kj2", "OUT.KJV"}),
+                  "Output File OUT.KJV is in use by another program.", before);
+}
+
+TEST_F(Concurrency, AHeldDiskFolderRefusesASecondUnload) {
+    auto holder = Hold("zdunload", {"C:\\BIBLE\\ZANDORE.KJV", "A:ZANDORE.KJV"});
+    const auto before = Snapshot(dir_.path());
+    ExpectRefused(Program("zdunload", {"C:\\BIBLE\\ZANDORE.KJV", "A:OTHER.KJV"}),
+                  "A:OTHER.KJ1 is in use by another program.", before);
+}
+
+TEST_F(Concurrency, AnImportIntoAHeldFolderIsRefused) {
+    WriteFile(dir_ / "gen.txt", "Gen 1:1 In the beginning God created the heaven and the earth.\n");
+    auto holder = Hold("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\ZANDORE.KJV"});
+    const auto before = Snapshot(dir_.path());
+    const std::string out = dir_ / "c/BIBLE";
+    ExpectRefused(Program("zdimport", {dir_ / "gen.txt", out}),
+                  out + " is in use by another program.", before);
+}
+
+TEST_F(Concurrency, AKilledHolderFreesTheFolder) {
+    auto holder = Hold("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\ZANDORE.KJV"});
+    holder->Kill();
+    RunResult build = Program("zdbuild", {"1", "2"});
+    EXPECT_EQ(build.exit_code, 0) << build.out << build.err;
+    EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), master_);
+}
+
+// Two builds of the same books started together, in one folder and from two folders on one
+// master: each ends whole (exit 0) or refused at once (exit 1 with the message), at least one
+// is whole, and the master is the one a single build makes.
+TEST_F(Concurrency, TwoBuildsStartedTogetherLeaveOneWholeMaster) {
+    testkit::MakeDir(dir_ / "work2");
+    for (bool two_folders : {false, true}) {
+        for (int pair = 0; pair < 5; ++pair) {
+            fs::remove(Data("ZANDORE.KJV"));
+            RunResult runs[2];
+            std::thread other([&] {
+                runs[1] = Program("zdbuild", {"1", "2"}, two_folders ? "work2" : "work");
+            });
+            runs[0] = Program("zdbuild", {"1", "2"});
+            other.join();
+            int whole = 0;
+            for (const RunResult& run : runs) {
+                if (run.exit_code == 0) {
+                    ++whole;
+                    continue;
+                }
+                EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+                bool refused = false;
+                for (int r = 1; r <= 25; ++r) {
+                    refused |= run.Row(r).ends_with(" in use by another program.");
+                }
+                EXPECT_TRUE(refused) << run.out;
+            }
+            EXPECT_GE(whole, 1);
+            EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), master_) << "pair " << pair;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zd::reliability
