@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "builder/run_sort.h"
 #include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -25,6 +26,7 @@ FileWord::FileWord(std::string_view book_path) : book_path_(book_path) {
 
 void FileWord::BeginBook() {
     held_.clear();
+    records_ = 0;
     if (int error = bad_word_.Create(kBadWordName); error != 0) RuntimeError(error, kBadWordName);
     if (int error = temp_cord_.Create(kTempCordName); error != 0) {
         RuntimeError(error, kTempCordName);
@@ -46,6 +48,8 @@ void FileWord::Word(const WordRecord& record) {
     if (!FitsReference(ref.chapter) || !FitsReference(ref.verse)) {
         RefuseReference(CurrentVerseText(), "chapter or verse not 1 to 253");
     }
+    // Past the limit the run sort would refuse the book anyway, after reading it all.
+    if (++records_ > kMaxBookRecords) RefuseTooLargeBook();
     if (held_.size() == kRecordsPerWrite * kWordRecordSize) Flush();
     held_.insert(held_.end(), record.bytes.begin(), record.bytes.end());
 }

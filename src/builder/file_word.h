@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,7 @@ private:
     std::string book_path_;
     File temp_cord_, bad_word_;
     std::vector<unsigned char> held_;  // records not yet written, whole records only
+    std::int64_t records_ = 0;         // records of this book so far
 };
 
 }  // namespace zd

@@ -15,7 +15,6 @@ namespace zd {
 namespace {
 
 constexpr char kTempCord[] = "TempCord.txt";
-constexpr std::int64_t kMaxBookRecords = std::int64_t{kMaxRuns} * kMaxSliceRecords;
 
 // The 8 bytes at p as a number whose order is that of the bytes compared one by one, unsigned:
 // a key of 16 bytes is compared as two such numbers, without a library call per comparison.
@@ -62,7 +61,7 @@ public:
         ++run_counter_;
         // Checked before the records are taken (by the size of "TempCord.txt"); this guard
         // catches a file that grew meanwhile.
-        if (run_counter_ > 'A' + kMaxRuns - 1) TooManyRuns();
+        if (run_counter_ > 'A' + kMaxRuns - 1) RefuseTooLargeBook();
         std::string name = RunFileName(static_cast<char>(run_counter_));
         File run;
         if (int error = run.Create(name); error != 0) RuntimeError(error, "WriteRun create " + name);
@@ -86,10 +85,6 @@ public:
 
     int runs() const { return runs_; }
 
-    [[noreturn]] static void TooManyRuns() {
-        Refuse("Book too large: more than " + std::to_string(kMaxBookRecords) +
-                 " words, 26 runs of " + std::to_string(kMaxSliceRecords) + ".");
-    }
 
 private:
     SortMemory& memory_;
@@ -99,6 +94,11 @@ private:
 };
 
 }  // namespace
+
+void RefuseTooLargeBook() {
+    Refuse("Book too large: more than " + std::to_string(kMaxBookRecords) + " words, 26 runs of " +
+           std::to_string(kMaxSliceRecords) + ".");
+}
 
 std::string RunFileName(char letter) { return std::string(1, letter) + "Sort.txt"; }
 
@@ -150,7 +150,7 @@ int WriteSortedRuns(SortMemory& memory) {
     if (input.OpenRead(kTempCord) != 0) StopWith(std::string(kTempCord) + " - file not found");
     // More than 26 slices cannot be named; refuse the book before any run file is written.
     if (std::int64_t size = input.Size(); size > kMaxBookRecords * kWordRecordSize) {
-        RunWriter::TooManyRuns();
+        RefuseTooLargeBook();
     }
 
     std::fill(memory.input.begin(), memory.input.end(), 0);

@@ -18,6 +18,7 @@ namespace zd {
 inline constexpr int kMaxSliceRecords = 3120;
 inline constexpr int kSortReadBlock = 32760;  // "TempCord.txt" is read in requests of this size
 inline constexpr int kMaxRuns = 26;           // A to Z
+inline constexpr std::int64_t kMaxBookRecords = std::int64_t{kMaxRuns} * kMaxSliceRecords;
 inline constexpr int kSlotSize = 21;          // a length byte and up to 20 bytes
 
 // One slot of the record table: byte 0 the length, bytes 1 to 19 the record when it holds one.
@@ -32,6 +33,9 @@ struct SortMemory {
 
 // The run file name of a letter: 'A' gives "ASort.txt".
 std::string RunFileName(char letter);
+
+// "Book too large: ..." on the status row, and a stop: more records than 26 runs can hold.
+[[noreturn]] void RefuseTooLargeBook();
 
 // Row 1 of the current window: 62 blanks, then `text` at column 1, no line end.
 void ShowStatus(std::string_view text);

@@ -74,8 +74,14 @@ bool PassedBy(const Query& query, std::string_view word) {
 
 std::string BookLabel(int book) {
     if (book >= 1 && book <= BookList.BookCount) {
-        const std::string& abbrev = BookList.BookAbbrev[book];
-        return abbrev.empty() ? BookList.BookFile[book] : abbrev;
+        std::string label = BookList.BookAbbrev[book];
+        if (label.empty()) label = BookList.BookFile[book];
+        // A control byte from ConBooks.txt must not reach the terminal as a command.
+        for (char& c : label) {
+            auto b = static_cast<unsigned char>(c);
+            if (b < 32 || b == 127 || (b >= 128 && b < 160)) c = '?';
+        }
+        return label;
     }
     std::string label = "#";
     label += std::to_string(book);

@@ -101,7 +101,8 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       host_path_(std::move(other.host_path_)),
       limit_(other.limit_),
-      position_(other.position_) {}
+      position_(other.position_),
+      regular_(other.regular_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -110,6 +111,7 @@ File& File::operator=(File&& other) noexcept {
         host_path_ = std::move(other.host_path_);
         limit_ = other.limit_;
         position_ = other.position_;
+        regular_ = other.regular_;
     }
     return *this;
 }
@@ -127,8 +129,10 @@ int File::OpenWith(std::string_view dos_name, int flags, bool create) {
     HostPath host = create ? ResolveForCreate(dos_name) : ResolveExisting(dos_name);
     if (host.error != 0) return host.error;
     int fd;
+    // Without O_NONBLOCK a FIFO with no writer would hold the open for ever; regular files and
+    // disks ignore it, and it is taken off again below.
     do {
-        fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat st;
@@ -136,6 +140,8 @@ int File::OpenWith(std::string_view dos_name, int flags, bool create) {
         ::close(fd);
         return kAccessDenied;
     }
+    if (int mode = ::fcntl(fd, F_GETFL); mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
+    regular_ = S_ISREG(st.st_mode);
     fd_ = fd;
     host_path_ = std::move(host.path);
     position_ = (flags & O_APPEND) ? st.st_size : 0;

@@ -53,6 +53,9 @@ public:
     int Close();
 
     bool IsOpen() const { return fd_ >= 0; }
+    // True when the open file is a regular file (a link is judged by what it points to), not a
+    // FIFO, device or socket.
+    bool IsRegular() const { return regular_; }
     const std::string& host_path() const { return host_path_; }
 
 private:
@@ -62,6 +65,7 @@ private:
     std::string host_path_;
     std::optional<std::int64_t> limit_;  // disk size of the file's drive, if modelled
     std::int64_t position_ = 0;          // write position, kept for the disk-size model
+    bool regular_ = false;
 };
 
 // Deletes a file. Error 2 when it does not exist.

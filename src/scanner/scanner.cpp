@@ -191,6 +191,12 @@ void ScanBook(int book, std::string_view path, WordStep& step) {
         console::WriteLine(" - file not found");
         Stop();
     }
+    // A FIFO or a device has no end the scan could trust (and one with no writer never ends).
+    if (!scan.file().IsRegular()) {
+        console::Write(path);
+        console::WriteLine(" - not a regular file");
+        Stop();
+    }
     g_marker_in_book = false;
     {
         ActiveScan active(scan);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/block_reader.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -30,7 +31,12 @@ int g_count = 0;
 void LoadExcludeList() {
     g_count = 0;
     File file;
-    if (file.OpenRead(Settings.ExcludeName) != 0) return;
+    // Only a missing file is an empty list: one that exists and cannot be read would let its
+    // words into the master for good.
+    if (int error = file.OpenRead(Settings.ExcludeName); error != 0) {
+        if (error == kFileNotFound || error == kPathNotFound) return;
+        RuntimeError(error, Settings.ExcludeName);
+    }
     TextReader reader(file);
     while (!reader.AtEnd()) {
         if (g_count + 1 > kMaxExclude) {
@@ -45,6 +51,7 @@ void LoadExcludeList() {
             entry.text[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
     }
+    if (reader.error() != 0) RuntimeError(reader.error(), Settings.ExcludeName);
     file.Close();
 }
 

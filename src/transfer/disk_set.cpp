@@ -36,7 +36,7 @@ std::string NameArgument(int argc, char** argv, int index, std::string_view fall
 
 void RefuseLongName(const std::string& name) {
     if (name.size() <= kMaxName) return;
-    console::WriteLine(name.substr(0, 40) + "... is longer than " + std::to_string(kMaxName) +
+    console::WriteLine(name.substr(0, 24) + "... is longer than " + std::to_string(kMaxName) +
                        " characters. Start over.");
     Stop();
 }

@@ -27,14 +27,22 @@ constexpr char kBanner[] = "ZDLOAD - puts the concordance back together from flo
 constexpr char kTemporaryName[] = "ZDLOAD.$$$";
 
 // `target` with its last component replaced by the temporary name: the same directory and drive.
-// A target that has that name itself gets another.
-std::string TemporaryBeside(const std::string& target) {
+// Creating it empties it, so it must be neither the target nor a file of the set; letters stand
+// in for the last character then (a set's files end in digits).
+std::string TemporaryBeside(const std::string& target, const std::string& floppy) {
     std::size_t cut = target.find_last_of("\\/");
     if (cut == std::string::npos && target.size() >= 2 && target[1] == ':') cut = 1;
-    std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-    std::string name = target.substr(dir.size());
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    return dir + (name == kTemporaryName ? "ZDLOAD.$$1" : kTemporaryName);
+    std::string candidate =
+        (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + kTemporaryName;
+    auto taken = [&] {
+        if (IsSameFile(candidate, target)) return true;
+        for (int digit = 1; digit <= 9; ++digit) {
+            if (IsSameFile(candidate, DiskFileName(floppy, digit))) return true;
+        }
+        return false;
+    };
+    for (char last = 'A'; last <= 'Z' && taken(); ++last) candidate.back() = last;
+    return candidate;
 }
 
 class Load {
@@ -42,7 +50,7 @@ public:
     Load(const std::string& floppy_name, const std::string& target)
         : floppy_(floppy_name),
           target_(target),
-          temporary_(TemporaryBeside(target)),
+          temporary_(TemporaryBeside(target, floppy_name)),
           drive_(DriveText(floppy_name)),
           buffer_(kBlockSize) {}
 
@@ -113,6 +121,9 @@ private:
     struct LoadedDisk {
         int number;
         FileId id;
+        // Kept open to the end, so that its inode number cannot be handed to the next disk's
+        // file when this one is removed and the next copied in under the same name.
+        File held;
     };
 
     // The loaded file, flushed, replaces the target in one step. A close alone can still lose
@@ -189,7 +200,8 @@ private:
                     Fail();
                 }
             }
-            loaded_.push_back({disk_number_, *id});
+            loaded_.push_back({disk_number_, *id, File()});
+            loaded_.back().held.OpenRead(disk_name_);  // without it the guard is only weaker
         }
     }
 

@@ -623,5 +623,98 @@ TEST_F(TransferRun, LoadReplacesTheTargetOnlyWhenTheSetIsWhole) {
                             std::filesystem::directory_iterator()), 1);
 }
 
+// A restore as a user does it in a folder: at each prompt the previous disk's file is removed
+// and the next one copied (or moved) in. A copy may get the inode number of the file just
+// removed; it must still load as the next disk. Disk 10 has disk 1's name: left unchanged, it is
+// still caught.
+TEST_F(TransferRun, LoadTakesDisksSwappedByCopyingOrMovingAndCatchesAnUnchangedDisk1) {
+    constexpr int kDisks = 11;
+    const std::string data = Pattern(32000 * (kDisks - 1) + 777);
+    auto disk_bytes = [&](int n) { return data.substr(32000 * (n - 1), 32000); };
+    auto digit = [](int n) { return std::to_string(n).front() - '0'; };
+    for (bool copy : {true, false}) {
+        std::filesystem::remove(dir_ / "OUT.KJV");
+        auto swap_in = [&](int prompt) {
+            if (prompt > 1) std::filesystem::remove(Disk(digit(prompt - 1)));
+            if (copy) {
+                WriteFile(Disk(digit(prompt)), disk_bytes(prompt));
+            } else {
+                WriteFile(dir_ / "moving", disk_bytes(prompt));
+                std::filesystem::rename(dir_ / "moving", Disk(digit(prompt)));
+            }
+        };
+        RunResult load = RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "OUT.KJV"},
+                                        dir_.path(), Env(), "from Disk ", swap_in);
+        EXPECT_EQ(load.exit_code, 0) << (copy ? "copied: " : "moved: ") << load.out << load.err;
+        EXPECT_TRUE(SameBytes(ReadFile(dir_ / "OUT.KJV"), data)) << (copy ? "copied" : "moved");
+        std::filesystem::remove(Disk(digit(kDisks)));
+    }
+
+    for (int n = 1; n <= 9; ++n) WriteFile(Disk(n), disk_bytes(n));
+    RunResult unchanged = RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "NEW.KJV"},
+                                         dir_.path(), Env(), "from Disk ", [](int) {});
+    EXPECT_EQ(unchanged.exit_code, 1) << unchanged.out << unchanged.err;
+    EXPECT_EQ(unchanged.Row(2), "A:ZANDORE.KJ1 was loaded as Disk 1 already. Check your disks and start over.");
+    EXPECT_FALSE(Exists(dir_ / "NEW.KJV"));
+}
+
+// The set "A:ZDLOAD.$$n" loaded into A:ZDLOAD.$$$: the temporary file may be none of the set's
+// files (ZDLOAD.$$1 was disk 1, and was emptied before it was read).
+TEST_F(TransferRun, LoadsTemporaryFileIsNoneOfTheSetsFiles) {
+    const std::string data = Pattern(32000 + 500);
+    WriteFile(dir_ / "a/ZDLOAD.$$1", data.substr(0, 32000));
+    WriteFile(dir_ / "a/ZDLOAD.$$2", data.substr(32000));
+    RunResult load = Load({"A:ZDLOAD.$$X", "A:ZDLOAD.$$$"}, {});
+    EXPECT_EQ(load.exit_code, 0) << load.out << load.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "a/ZDLOAD.$$$"), data));
+    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "a/ZDLOAD.$$1"), data.substr(0, 32000)));
+}
+
+// A name over 255 characters was cut, and the cut name can be another file: here 259 characters
+// whose first 255 name the existing ZANDORE.KJV. Refused, nothing written.
+TEST_F(TransferRun, NamesOver255CharactersAreRefusedNotCut) {
+    std::string prefix;
+    while (prefix.size() + std::string("ZANDORE.KJV").size() < 255) prefix += "./";
+    prefix.resize(255 - std::string("ZANDORE.KJV").size(), '/');
+    const std::string cut_to_existing = prefix + "ZANDORE.KJV" + "XXXX";
+    ASSERT_EQ(cut_to_existing.size(), 259u);
+    WriteFile(dir_ / "ZANDORE.KJV", "precious");
+    WriteFile(Disk(1), Pattern(100));
+    RunResult load = Load({"A:ZANDORE.KJV", cut_to_existing});
+    EXPECT_EQ(load.exit_code, 1) << load.out << load.err;
+    EXPECT_EQ(load.Row(1), cut_to_existing.substr(0, 24) + "... is longer than 255 characters. Start over.");
+    EXPECT_EQ(ReadFile(dir_ / "ZANDORE.KJV"), "precious");
+
+    std::filesystem::remove(Disk(1));
+    RunResult unload = Unload({cut_to_existing, "A:ZANDORE.KJV"});
+    EXPECT_EQ(unload.exit_code, 1) << unload.out << unload.err;
+    EXPECT_EQ(unload.Row(1), cut_to_existing.substr(0, 24) + "... is longer than 255 characters. Start over.");
+    EXPECT_EQ(DiskFiles(), std::vector<std::string>{});
+}
+
+// With standard input closed, the source would be opened as descriptor 0 and the key waits
+// would read its bytes: disk 1 then lacks them.
+TEST_F(TransferRun, UnloadWithStandardInputClosedCopiesTheWholeSource) {
+    const std::string data = Pattern(5000);
+    WriteFile(dir_ / "ZANDORE.KJV", data);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(0);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::close(null);
+        if (::chdir(dir_.path().c_str()) != 0) ::_exit(127);
+        for (const auto& [key, value] : Env()) ::setenv(key.c_str(), value.c_str(), 1);
+        const std::string program = testkit::ProgramPath("zdunload");
+        ::execl(program.c_str(), program.c_str(), "ZANDORE.KJV", "A:ZANDORE.KJV", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(SameBytes(ReadFile(Disk(1)), data));
+}
+
 }  // namespace
 }  // namespace zd::transfer

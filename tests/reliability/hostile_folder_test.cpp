@@ -1,0 +1,154 @@
+// Folders that hold what a careful user or an attacker may leave there: a FIFO for a book text,
+// an exclusion file that cannot be read, settings that name a work file, a book far too large,
+// control bytes in the book list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "book_text.h"
+#include "testkit.h"
+
+namespace zd::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::ReadFile;
+using testkit::RunResult;
+using testkit::WriteFile;
+
+// Drive C: with the data folder C:\BIBLE\ and a work folder.
+class HostileFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testkit::MakeDir(dir_ / "work");
+        testkit::MakeDir(dir_ / "c/BIBLE");
+        WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
+        WriteFile(Data("EXO.TXT"), testkit::Verse(1, 1, "Now these are the names"));
+    }
+    std::string Data(const std::string& name) const { return dir_ / ("c/BIBLE/" + name); }
+    RunResult Program(const std::string& name, const std::vector<std::string>& args,
+                      const std::string& cwd = "work") const {
+        testkit::RunOptions options;
+        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
+        options.timeout_seconds = 20;
+        return testkit::Run(testkit::ProgramPath(name), args, dir_ / cwd, options);
+    }
+    static bool Shows(const RunResult& run, const std::string& line) {
+        for (int r = 1; r <= 25; ++r) {
+            if (run.Row(r) == line) return true;
+        }
+        return false;
+    }
+    testkit::TempDir dir_;
+};
+
+// A FIFO with no writer held zdbuild and zdtally in open() for ever.
+TEST_F(HostileFolder, BookTextThatIsAFifoIsRefusedWithoutWaiting) {
+    fs::remove(Data("EXO.TXT"));
+    ASSERT_EQ(::mkfifo(Data("EXO.TXT").c_str(), 0644), 0);
+    for (const auto& [program, args] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"zdbuild", {"1", "2"}}, {"zdtally", {"god", "1", "2"}}}) {
+        RunResult run = Program(program, args);
+        EXPECT_EQ(run.exit_code, 1) << program << run.out << run.err;
+        EXPECT_TRUE(Shows(run, "C:\\BIBLE\\EXO.TXT - not a regular file")) << program << run.out;
+    }
+    EXPECT_FALSE(testkit::Exists(Data("ZANDORE.KJV")));
+    // A link to a regular book text is still followed.
+    fs::remove(Data("EXO.TXT"));
+    WriteFile(dir_ / "exodus.txt", testkit::Verse(1, 1, "Now these are the names"));
+    fs::create_symlink(dir_ / "exodus.txt", Data("EXO.TXT"));
+    RunResult linked = Program("zdbuild", {"1", "2"});
+    EXPECT_EQ(linked.exit_code, 0) << linked.out << linked.err;
+}
+
+// An exclusion file that exists but cannot be read let its words into the master for good;
+// now it is the run-time error report naming it. A missing one is still an empty list.
+TEST_F(HostileFolder, ExclusionFileThatCannotBeReadIsTheRunTimeErrorReport) {
+    struct Case {
+        const char* what;
+        int exit_code;
+    };
+    for (Case c : {Case{"folder", 5}, Case{"failing read", 30}}) {
+        fs::remove_all(Data("CONWORD.XCL"));
+        if (std::string(c.what) == "folder") {
+            testkit::MakeDir(Data("CONWORD.XCL"));
+        } else {
+            fs::create_symlink("/proc/self/mem", Data("CONWORD.XCL"));
+        }
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "Runtime error %03d at C:\\BIBLE\\CONWORD.XCL.\n",
+                      c.exit_code);
+        RunResult build = Program("zdbuild", {"1", "2"});
+        EXPECT_EQ(build.exit_code, c.exit_code) << c.what << build.out << build.err;
+        EXPECT_EQ(build.err, expected) << c.what;
+        EXPECT_FALSE(testkit::Exists(Data("ZANDORE.KJV"))) << c.what;
+    }
+    fs::remove_all(Data("CONWORD.XCL"));
+    RunResult missing = Program("zdbuild", {"1", "2"});
+    EXPECT_EQ(missing.exit_code, 0) << missing.out << missing.err;
+}
+
+// A master or a book text under the name of a work file in the working folder was emptied or
+// replaced by every run; it is refused at start and stays as it was.
+TEST_F(HostileFolder, MasterOrBookTextNamedLikeAWorkFileIsRefusedAtStart) {
+    struct Case {
+        std::string def, books, file, message;
+    };
+    const std::vector<Case> cases = {
+        {"CONCORDANCE=ZANDORE.NEW\r\n", "", "ZanDore.new",
+         "The concordance C:\\BIBLE\\ZANDORE.NEW has the name of the work file ZanDore.new."},
+        {"CONCORDANCE=BADWORD\r\n", "", "BADWORD",
+         "The concordance C:\\BIBLE\\BADWORD has the name of the work file BadWord."},
+        {"CONCORDANCE=bookdone\r\n", "", "BookDone",
+         "The concordance C:\\BIBLE\\BOOKDONE has the name of the work file BookDone."},
+        {"CONCORDANCE=QSORT.TXT\r\n", "", "QSort.txt",
+         "The concordance C:\\BIBLE\\QSORT.TXT has the name of the work file QSort.txt."},
+        {"", "GEN.TXT,Ge\r\nTEMPCORD.TXT,Ex\r\n", "TempCord.txt",
+         "The book text C:\\BIBLE\\TEMPCORD.TXT has the name of the work file TempCord.txt."},
+    };
+    // The data folder is the working folder: the default DIR=C:\BIBLE\ names it.
+    for (const Case& c : cases) {
+        fs::remove_all(dir_ / "c/BIBLE");
+        testkit::MakeDir(dir_ / "c/BIBLE");
+        WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
+        if (!c.def.empty()) WriteFile(Data("ZANDORE.DEF"), c.def);
+        if (!c.books.empty()) WriteFile(Data("ConBooks.txt"), c.books);
+        const std::string precious = testkit::Verse(1, 1, "precious words kept here");
+        WriteFile(Data(c.file), precious);
+        RunResult build = Program("zdbuild", {"1", "2"}, "c/BIBLE");
+        EXPECT_EQ(build.exit_code, 1) << c.message << build.out << build.err;
+        EXPECT_TRUE(Shows(build, c.message)) << build.out;
+        EXPECT_EQ(ReadFile(Data(c.file)), precious) << c.message;
+    }
+}
+
+// The run sort refuses a book of more than 81,120 records; the scan now stops there too, not
+// after writing all the records of a book of any size to TempCord.txt.
+TEST_F(HostileFolder, BookTooLargeStopsAsSoonAsTheRecordsPassTheLimit) {
+    std::string text = testkit::Verse(1, 1);
+    for (int n = 0; n < 200000; ++n) text += "god ";
+    WriteFile(Data("GEN.TXT"), text);
+    RunResult build = Program("zdbuild", {"1", "1"});
+    EXPECT_EQ(build.exit_code, 1) << build.out << build.err;
+    EXPECT_TRUE(Shows(build, "Book too large: more than 81120 words, 26 runs of 3120."))
+        << build.out;
+    EXPECT_LE(ReadFile(dir_ / "work/TempCord.txt").size(), 81120u * 19);
+    EXPECT_FALSE(testkit::Exists(Data("ZANDORE.KJV")));
+}
+
+// An abbreviation with an ESC from ConBooks.txt reached the terminal as a command.
+TEST_F(HostileFolder, ZdfindShowsControlBytesOfAbbreviationsAsQuestionMarks) {
+    WriteFile(Data("ConBooks.txt"), "GEN.TXT,\x1b[2J\r\nEXO.TXT,Ex\r\n");
+    ASSERT_EQ(Program("zdbuild", {"1", "2"}).exit_code, 0);
+    RunResult find = Program("zdfind", {"god"}, "c/BIBLE");
+    EXPECT_EQ(find.exit_code, 0) << find.err;
+    EXPECT_NE(find.out.find("?[2J 1:1"), std::string::npos) << find.out;
+    EXPECT_EQ(find.out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zd::reliability
