@@ -71,7 +71,12 @@ void FindChange(const char* a, const char* b, int& first, int& last) {
 }
 
 bool IsWatchedWord(std::string_view word) {
-    return word == "utterly" || word == "various" || word == "v" || word == "violently";
+    switch (word.size()) {
+        case 1: return word == "v";
+        case 7: return word == "utterly" || word == "various";
+        case 9: return word == "violently";
+        default: return false;
+    }
 }
 
 // One pass of one run over the master. Holds the merge's state between its steps.
@@ -90,6 +95,7 @@ public:
         ReadRunRecord();
         ReadMasterEntry();
         while (has_run_ || holding_) Step();
+        FlushShownWords();
         if (WriteResult r = writer_.Flush(); !r.ok()) WriteFailed(r);
         // A master that could not be read to its end must not be replaced by a shorter file.
         if (master_ && master_->error() != 0) RuntimeError(master_->error(), "MergeRun read master");
@@ -99,7 +105,10 @@ private:
     // The merge step: show the two words, then act on their order.
     void Step() {
         ShowWords();
-        if (IsWatchedWord(run_word_) || IsWatchedWord(MasterWord())) console::Write("Whats wrong");
+        if (IsWatchedWord(run_word_) || IsWatchedWord(MasterWord())) {
+            FlushShownWords();
+            console::Write("Whats wrong");
+        }
 
         // "Empty" in the step table is tested as "no record" and "no entry held": a damaged
         // master entry without a word is then carried over instead of ending the merge.
@@ -109,7 +118,7 @@ private:
         } else if (!holding_) {
             BeginEntry();
             ReadRunRecord();
-        } else if (int order = CompareWords(run_word_, held_.word); order > 0) {
+        } else if (int order = CompareWords(run_word_, HeldWord()); order > 0) {
             WriteHeldEntry();
             ReadMasterEntry();
         } else if (order < 0) {
@@ -121,34 +130,46 @@ private:
         }
     }
 
+    // The master word: the held entry's, or empty when nothing is held.
+    std::string_view HeldWord() const {
+        return held_in_block_ ? block_word_ : std::string_view(held_.word);
+    }
+    std::string_view MasterWord() const { return holding_ ? HeldWord() : std::string_view(); }
+
     // Row 3: the master word and the run word, each cut or filled out to 17 columns, the cursor
-    // left behind them. Only the columns that differ from what the last step wrote are written
+    // left behind them. While the screen is not watched the step only keeps the text, and the
+    // last one kept is written before any other screen write (FlushShownWords): the final screen
+    // and every message stand as if each step had written it.
+    void ShowWords() {
+        std::fill(std::begin(line_), std::end(line_), ' ');
+        std::string_view master = MasterWord().substr(0, kShownWordWidth);
+        std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
+        std::copy(master.begin(), master.end(), line_);
+        std::copy(run.begin(), run.end(), line_ + kShownWordWidth);
+        line_pending_ = true;
+        if (console::Watched()) FlushShownWords();
+    }
+
+    // Writes the kept row 3. Only the columns that differ from what was written last are written
     // again: nothing else writes to columns 1 to 34 of row 3 during a run, so the screen is the
     // same, and the model is spared most of its writes (neighbouring words share their start
     // and their trailing blanks).
-    // The master word: the held entry's, or empty when nothing is held.
-    std::string_view MasterWord() const { return holding_ ? std::string_view(held_.word) : std::string_view(); }
-
-    void ShowWords() {
+    void FlushShownWords() {
+        if (!line_pending_) return;
+        line_pending_ = false;
         constexpr int kWidth = 2 * kShownWordWidth;
-        char line[kShownBytes];
-        std::fill(std::begin(line), std::end(line), ' ');
-        std::string_view master = MasterWord().substr(0, kShownWordWidth);
-        std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
-        std::copy(master.begin(), master.end(), line);
-        std::copy(run.begin(), run.end(), line + kShownWordWidth);
         int first = 0, last = kWidth - 1;
-        if (shown_valid_) FindChange(line, shown_, first, last);
+        if (shown_valid_) FindChange(line_, shown_, first, last);
         bool written_to_end = false;
         if (first <= last) {
             console::GotoXY(first + 1, 3);
-            console::Write(std::string_view(line + first, last - first + 1));
+            console::Write(std::string_view(line_ + first, last - first + 1));
             written_to_end = last == kWidth - 1;
         }
         // The cursor behind the words, where the step's messages go, even when a message of an
         // earlier step moved it and nothing was written now.
         if (!written_to_end) console::GotoXY(kWidth + 1, 3);
-        std::copy(std::begin(line), std::end(line), shown_);
+        std::copy(std::begin(line_), std::end(line_), shown_);
         shown_valid_ = true;
     }
 
@@ -158,7 +179,10 @@ private:
         while (!run_exhausted_) {
             std::uint8_t record[kWordRecordSize];
             std::size_t got = run_.Read(record, kWordRecordSize);
-            if (run_.error() != 0) RuntimeError(run_.error(), "MergeRun read run");
+            if (run_.error() != 0) {
+                FlushShownWords();
+                RuntimeError(run_.error(), "MergeRun read run");
+            }
             if (got < kWordRecordSize) {
                 run_exhausted_ = true;
                 return;
@@ -177,29 +201,70 @@ private:
     void ReadMasterEntry() {
         if (aside_present_) {
             std::swap(held_, aside_);
+            held_in_block_ = false;
             holding_ = true;
             held_with_marker_ = aside_with_marker_;
             aside_present_ = false;
-            if (FailsWordTest(held_.word)) console::WriteLine("Found a bugg");
+            if (FailsWordTest(held_.word)) {
+                FlushShownWords();
+                console::WriteLine("Found a bugg");
+            }
             return;
         }
         holding_ = false;
+        held_in_block_ = false;
         if (master_exhausted_) return;
         // Held without its marker: the word, 254, the references; the limit is the entry
         // buffer's 32,761 bytes, which the guarded step keeps.
-        switch (ReadEntry(*master_, held_, kEntryBufferSize)) {
-            case EntryStatus::kEnd:
-                master_exhausted_ = true;
-                return;
-            case EntryStatus::kTooLong:
-                BufferOverflow();
-            case EntryStatus::kEntry:
-                break;
+        if (!HoldEntryInBlock()) {
+            switch (ReadEntry(*master_, held_, kEntryBufferSize)) {
+                case EntryStatus::kEnd:
+                    master_exhausted_ = true;
+                    return;
+                case EntryStatus::kTooLong:
+                    FlushShownWords();
+                    BufferOverflow();
+                case EntryStatus::kEntry:
+                    break;
+            }
         }
         holding_ = true;
         held_with_marker_ = false;
         // Carried over unchanged like every other entry; the verification judges the order.
-        if (FailsWordTest(held_.word)) console::WriteLine("found another bug");
+        if (FailsWordTest(HeldWord())) {
+            FlushShownWords();
+            console::WriteLine("found another bug");
+        }
+    }
+
+    // The next master entry, when it stands whole in the block read ahead and ends there at a
+    // 255 or a 0, is held where it stands: most entries are written out unchanged, and this
+    // spares copying them twice. It is the entry ReadEntry would give (the same word and
+    // references, the same limit); anything else is left to ReadEntry.
+    bool HoldEntryInBlock() {
+        while (master_->Peek() == kEntryMarker) master_->Get();
+        std::string_view block = master_->Buffered();
+        if (block.empty() || static_cast<std::uint8_t>(block[0]) == kDataEnd) return false;
+        std::size_t word_end = block.find(static_cast<char>(kWordEnd));
+        if (word_end == std::string_view::npos) return false;
+        std::size_t stop = block.find(static_cast<char>(kEntryMarker), word_end + 1);
+        if (stop == std::string_view::npos) return false;
+        const void* zero = std::memchr(block.data() + word_end + 1, kDataEnd, stop - word_end - 1);
+        if (zero != nullptr) stop = static_cast<std::size_t>(static_cast<const char*>(zero) - block.data());
+        if (stop > static_cast<std::size_t>(kEntryBufferSize)) return false;
+        block_word_ = block.substr(0, word_end);
+        block_entry_ = block.substr(0, stop);
+        master_->Consume(stop);
+        held_in_block_ = true;
+        return true;
+    }
+
+    // The held entry copied out of the block, before it is changed or set aside.
+    void TakeHeldEntry() {
+        if (!held_in_block_) return;
+        held_.word.assign(block_word_);
+        held_.references.assign(block_entry_.substr(block_word_.size() + 1));
+        held_in_block_ = false;
     }
 
     static bool FailsWordTest(std::string_view word) {
@@ -214,10 +279,12 @@ private:
     // The merge's form of WriteEntry: 255, the word, 254, the references.
     void WriteHeldEntry() {
         if (!holding_) return;
-        if (WriteResult r = writer_.WriteEntry(held_); !r.ok()) WriteFailed(r);
+        WriteResult r = held_in_block_ ? writer_.WriteEntryBytes(block_entry_) : writer_.WriteEntry(held_);
+        if (!r.ok()) WriteFailed(r);
     }
 
-    [[noreturn]] static void WriteFailed(const WriteResult& r) {
+    [[noreturn]] void WriteFailed(const WriteResult& r) {
+        FlushShownWords();
         if (r.error != 0) RuntimeError(r.error, "MergeRun write ZanDore.new");
         StopWith("Disaster writing Master output");
     }
@@ -226,6 +293,7 @@ private:
     // copied) until a greater run word comes.
     void BeginEntry() {
         if (holding_) {
+            TakeHeldEntry();
             std::swap(held_, aside_);
             aside_present_ = true;
             aside_with_marker_ = held_with_marker_;
@@ -242,6 +310,7 @@ private:
     // The run word equals the master word: put the run reference at its place in the held
     // entry's ascending list, or nowhere when the verse is listed already.
     void AddReference() {
+        TakeHeldEntry();
         std::string& refs = held_.references;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
         for (std::size_t pos = 0; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
@@ -249,6 +318,7 @@ private:
             if (order == 0) return;
             if (order < 0) {
                 if (HeldLength() + kReferenceSize > kMaxEntryInsert) {
+                    FlushShownWords();
                     StopWith(held_.word + " occurs too many times, must be excluded.");
                 }
                 refs.insert(pos, reinterpret_cast<const char*>(run_ref_), kReferenceSize);
@@ -256,7 +326,10 @@ private:
             }
         }
         // Appended by the guarded step: the entry may reach 32,761 bytes, not pass it.
-        if (HeldLength() + kReferenceSize > kEntryBufferSize) BufferOverflow();
+        if (HeldLength() + kReferenceSize > kEntryBufferSize) {
+            FlushShownWords();
+            BufferOverflow();
+        }
         refs.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
     }
 
@@ -276,8 +349,13 @@ private:
     std::uint8_t run_ref_[kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
-    char shown_[kShownBytes] = {};  // row 3 as the last step wrote it, then blanks
+    char line_[kShownBytes] = {};   // row 3 as the current step shows it, then blanks
+    bool line_pending_ = false;     // line_ is not written to the model yet
+    char shown_[kShownBytes] = {};  // row 3 as last written to the model, then blanks
     bool shown_valid_ = false;
+    bool held_in_block_ = false;    // the held entry is block_entry_ in the master's block
+    std::string_view block_word_;   // its word
+    std::string_view block_entry_;  // its word, 254 and references
     bool master_exhausted_ = false;
 };
 

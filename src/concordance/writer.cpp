@@ -39,27 +39,36 @@ WriteResult ConcordanceWriter::Drain() {
     return result;
 }
 
-WriteResult ConcordanceWriter::WriteEntry(const ConcordanceEntry& entry) {
-    std::size_t size = entry.word.size() + entry.references.size() + 2;
-    if (buffer_.size() + size > capacity_) {
-        WriteResult drained = Drain();
-        if (!drained.ok()) return drained;
-    }
-    AppendEntry(buffer_, entry);
+WriteResult ConcordanceWriter::MakeRoom(std::size_t size) {
+    if (buffer_.size() + size > capacity_) return Drain();
+    return {};
+}
+
+WriteResult ConcordanceWriter::Added(std::size_t size) {
     total_ += size;
     if (buffer_.size() >= capacity_) return Drain();
     return {};
 }
 
+WriteResult ConcordanceWriter::WriteEntry(const ConcordanceEntry& entry) {
+    std::size_t size = entry.word.size() + entry.references.size() + 2;
+    if (WriteResult room = MakeRoom(size); !room.ok()) return room;
+    AppendEntry(buffer_, entry);
+    return Added(size);
+}
+
+WriteResult ConcordanceWriter::WriteEntryBytes(std::string_view word_to_references) {
+    std::size_t size = word_to_references.size() + 1;
+    if (WriteResult room = MakeRoom(size); !room.ok()) return room;
+    buffer_.push_back(static_cast<char>(kEntryMarker));
+    buffer_.append(word_to_references);
+    return Added(size);
+}
+
 WriteResult ConcordanceWriter::WriteBytes(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > capacity_) {
-        WriteResult drained = Drain();
-        if (!drained.ok()) return drained;
-    }
+    if (WriteResult room = MakeRoom(bytes.size()); !room.ok()) return room;
     buffer_.append(bytes);
-    total_ += bytes.size();
-    if (buffer_.size() >= capacity_) return Drain();
-    return {};
+    return Added(bytes.size());
 }
 
 WriteResult ConcordanceWriter::Flush() { return Drain(); }

@@ -38,6 +38,9 @@ public:
     WriteResult WriteEntry(const ConcordanceEntry& entry);
     // Bytes already in file form (the merge writes its held entry this way).
     WriteResult WriteBytes(std::string_view bytes);
+    // An entry given as its bytes from the word to the end of its references (254 included), as
+    // they stand in a file: written as WriteEntry writes the same entry, 255 first.
+    WriteResult WriteEntryBytes(std::string_view word_to_references);
     // Writes out everything collected. Call before Sync and Close.
     WriteResult Flush();
     // Bytes handed over so far (written or collected).
@@ -45,6 +48,9 @@ public:
 
 private:
     WriteResult Drain();
+    // Drains first when `size` more bytes would not fit; then counts them and drains a full buffer.
+    WriteResult MakeRoom(std::size_t size);
+    WriteResult Added(std::size_t size);
 
     File& file_;
     std::string buffer_;

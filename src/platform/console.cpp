@@ -145,6 +145,8 @@ bool TakeDirty() {
     return was;
 }
 
+bool Watched() { return g_on_change != nullptr; }
+
 namespace internal {
 void SetChangeHook(void (*hook)()) { g_on_change = hook; }
 void CursorOnScreen(int* column, int* row) {

@@ -38,5 +38,9 @@ void WriteLine(std::string_view text = {});
 std::string Row(int row);
 // Set when the model changed since the last call, then cleared.
 bool TakeDirty();
+// True when the model is drawn as it changes (a live terminal). Otherwise only the final screen
+// shows it, so a step that rewrites the same cells many times may keep its text and write the
+// last of it before anything else is written to the screen or the program ends.
+bool Watched();
 
 }  // namespace zd::console
