@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/dos_error.h"
 #include "settings/settings.h"
 
 namespace zd::finder {
@@ -138,6 +139,7 @@ bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>
         std::string path = Settings.Dir + BookList.BookFile[book];
         File file;
         if (int error = file.OpenRead(path); error != 0) {
+            if (all && error == kFileNotFound) return;
             notes.push_back(path + ": " + DosErrorText(error));
             complete = false;
             return;

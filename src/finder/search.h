@@ -58,12 +58,14 @@ struct SearchResult {
 };
 
 // Runs the search. `master` must be open; its entries are read once, front to back, and only as
-// far as the terms need. `books` limits the verses; `complain` receives book text errors.
+// far as the terms need. `books` limits the verses; book texts that cannot be read are named
+// in the notes.
 template <OffsetSource Source>
 SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
                     std::vector<Term>& not_terms, const Combination& how, const BookSet& books);
 
-// The words of the concordance nearest to `word` by edit distance (at most 2, at most 3 words).
+// The words of the concordance nearest to `word` by edit distance: those at the least distance
+// found, at most 2, and at most 3 of them in word order.
 template <OffsetSource Source>
 std::vector<std::string> NearestWords(EntryReader<Source>& reader, const std::string& word);
 
@@ -73,7 +75,8 @@ int EditDistance(std::string_view a, std::string_view b, int limit);
 
 // Checks the candidate verses (all verses of `books` when `all`) against the book texts and
 // keeps those whose words, read with the scanner's rules, hold `words` next to each other.
-// False when a book text could not be read (named through `complain`).
+// False when a book text could not be read (named in `notes`). Reading all verses, a book text
+// that does not exist is passed over: a concordance is often built of some books only.
 bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>& candidates,
                  bool all, const BookSet& books, std::vector<Verse>& found,
                  std::vector<std::string>& notes);
@@ -199,8 +202,10 @@ std::vector<std::string> NearestWords(EntryReader<Source>& reader, const std::st
     }
     std::stable_sort(near.begin(), near.end(),
                      [](const Near& a, const Near& b) { return a.distance < b.distance; });
+    // Only the closest: a word one typo away hides those two away.
     std::vector<std::string> words;
-    for (std::size_t i = 0; i < near.size() && i < 3; ++i) words.push_back(near[i].word);
+    for (std::size_t i = 0; i < near.size() && i < 3 && near[i].distance == near[0].distance; ++i)
+        words.push_back(near[i].word);
     return words;
 }
 

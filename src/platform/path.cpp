@@ -171,7 +171,11 @@ std::string CurrentDirectory() {
 }
 
 int ChangeDirectory(const std::string& host_path) {
-    if (::chdir(host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+    if (::chdir(host_path.c_str()) != 0) {
+        // What is missing here is a directory, as DOS says when it cannot change to one.
+        int error = DosErrorFromErrno(errno);
+        return error == kFileNotFound ? kPathNotFound : error;
+    }
     directory_cache.clear();
     return 0;
 }

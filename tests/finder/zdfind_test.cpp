@@ -247,6 +247,162 @@ TEST(ZdfindTest, TheDefaultsFileAndBookListNameTheMasterAndTheBooks) {
     EXPECT_EQ(too_many.exit_code, 2);
 }
 
+// The search forms on the two books: every form's verse lines on standard output, notes and the
+// count line on standard error, and the exit status.
+TEST(ZdfindTest, SearchFormsFindWhatTheTextsHold) {
+    Fixture f;
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+        int exit_code;
+    } cases[] = {
+        // Phrases: words next to each other, in order, read with the scanner's word rules.
+        {{"in the beginning"}, "GE 1:1\n", "1 verse\n", 0},
+        {{"god created"}, "GE 1:1\n", "1 verse\n", 0},
+        {{"created god"}, "", "0 verses\n", 1},
+        {{"God's spirit"}, "GE 1:2\n", "1 verse\n", 0},
+        {{"lord called god"}, "EX 3:4\n", "1 verse\n", 0},  // the comma ends a word
+        {{"the beginning", "god"}, "GE 1:1\n", "1 verse\n", 0},
+        // Book ranges by the list's abbreviations and by zdimport's names.
+        {{"--in", "EX", "god"}, "EX 3:4\n", "1 verse\n", 0},
+        {{"--in", "Genesis", "god"}, "GE 1:1\nGE 1:2\n", "2 verses\n", 0},
+        {{"--in", "gen-exo", "god"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
+        {{"--in", "NT", "god"}, "", "0 verses\n", 1},
+        {{"--in", "OT", "--in", "MAT", "lord"}, "EX 3:4\n", "1 verse\n", 0},
+        {{"--in=ge,mt-rev", "god"}, "GE 1:1\nGE 1:2\n", "2 verses\n", 0},
+        // --any and --not.
+        {{"--any", "lord", "spirit"}, "GE 1:2\nEX 3:4\n", "2 verses\n", 0},
+        {{"god", "--not", "spirit"}, "GE 1:1\nEX 3:4\n", "2 verses\n", 0},
+        {{"god", "--not", "spirit", "--not=lord"}, "GE 1:1\n", "1 verse\n", 0},
+        {{"god", "--not", "god said"}, "GE 1:1\nGE 1:2\n", "2 verses\n", 0},
+        // Patterns over the word list.
+        {{"*ed"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
+        {{"c?lled"}, "EX 3:4\n", "1 verse\n", 0},
+        {{"s*t"}, "GE 1:2\n", "1 verse\n", 0},
+        {{"--regex", "^(lord|spirit)$"}, "GE 1:2\nEX 3:4\n", "2 verses\n", 0},
+        {{"--regex", "IN"}, "GE 1:1\n", "1 verse\n", 0},  // beginning, in
+        // Word forms through the stemmer.
+        {{"--forms", "calling"}, "EX 3:4\n", "1 verse\n", 0},
+        {{"--forms", "moves"}, "GE 1:2\n", "1 verse\n", 0},
+        {{"--forms=spanish", "creado"}, "", "zdfind: no word of the concordance matches \"creado\"\n0 verses\n", 1},
+        // Output for pipes.
+        {{"--count", "god"}, "3\n", "", 0},
+        {{"-c", "moses"}, "0\n", "zdfind: no entry for \"moses\" in the concordance; nearest: moved\n", 1},
+        {{"--json", "lord"}, "{\"book\":2,\"abbreviation\":\"EX\",\"chapter\":3,\"verse\":4}\n",
+         "1 verse\n", 0},
+        {{"--json", "--text", "spirit"},
+         "{\"book\":1,\"abbreviation\":\"GE\",\"chapter\":1,\"verse\":2,"
+         "\"text\":\"And God's Spirit moved.\"}\n",
+         "1 verse\n", 0},
+        // Verses by reference.
+        {{"--show", "Gen", "1:2"}, "GE 1:2 And God's Spirit moved.\n", "1 verse\n", 0},
+        {{"--show", "Exodus 3:4", "GE 1:1-2"},
+         "EX 3:4 The LORD called, God said.\nGE 1:1 In the beginning God created.\n"
+         "GE 1:2 And God's Spirit moved.\n",
+         "3 verses\n", 0},
+        {{"--show", "gn1"}, "GE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n",
+         "2 verses\n", 0},
+        {{"--show", "--count", "GE 1"}, "2\n", "", 0},
+        {{"--show", "GE 9:9"}, "", "zdfind: GE 9:9: no such verse in C:\\BIBLE\\GEN.TXT\n0 verses\n", 1},
+        // Words that give nothing say why, in one line.
+        {{"godd"}, "", "zdfind: no entry for \"godd\" in the concordance; nearest: god\n0 verses\n", 1},
+        {{"x*z"}, "", "zdfind: no word of the concordance matches \"x*z\"\n0 verses\n", 1},
+    };
+    for (const Case& c : cases) {
+        auto result = f.Find(c.args);
+        std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(result.out, c.out) << what;
+        EXPECT_EQ(result.err, c.err) << what;
+        EXPECT_EQ(result.exit_code, c.exit_code) << what;
+    }
+}
+
+TEST(ZdfindTest, WrongSearchesAreErrorsWithOneLine) {
+    Fixture f;
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--regex", "(god"}, "zdfind: --regex \"(god\": missing closing parenthesis at offset 4\n"},
+        {{"--in", "XYZ", "god"}, "zdfind: --in: no book \"XYZ\" in the book list\n"},
+        {{"--in", "EX-GE", "god"}, "zdfind: --in EX-GE: the books are in the wrong order\n"},
+        {{"--forms=klingon", "god"},
+         "zdfind: --forms: no stemmer for \"klingon\" (english, spanish, ...)\n"},
+        {{"--show", "Gen"}, "zdfind: \"Gen\" is not a reference (BOOK CHAPTER[:VERSE][-[CHAPTER:]VERSE])\n"},
+        {{"--show", "Hezekiah 1:1"}, "zdfind: no book \"Hezekiah\" in the book list\n"},
+        {{"-C", f.dir / "nowhere", "god"}, "zdfind: " + (f.dir / "nowhere") + ": path not found\n"},
+    };
+    for (const Case& c : cases) {
+        auto result = f.Find(c.args);
+        EXPECT_EQ(result.out, "") << c.args[0];
+        EXPECT_EQ(result.err, c.err) << c.args[0];
+        EXPECT_EQ(result.exit_code, 2) << c.args[0];
+    }
+    auto version = f.Find({"--version"});
+    EXPECT_EQ(version.out.substr(0, 7), "zdfind ");
+    EXPECT_EQ(version.exit_code, 0);
+}
+
+// An excluded word has no entry; it is found in the book texts, and says so.
+TEST(ZdfindTest, AnExcludedWordIsReadFromTheTexts) {
+    Fixture f;
+    // Built without the exclusion list: "the" has an entry, which must not be what answers.
+    std::string without_the = kConcordance.substr(0, kConcordance.find("\xffthe\xfe"));
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", without_the);
+    testkit::WriteFile(f.bible + "/CONWORD.XCL", "the\r\n");
+    auto the = f.Find({"THE"});
+    EXPECT_EQ(the.out, "GE 1:1\nEX 3:4\n");
+    EXPECT_EQ(the.err,
+              "zdfind: \"the\" is on the exclusion list; its verses were read from the book texts\n"
+              "2 verses\n");
+    EXPECT_EQ(the.exit_code, 0);
+    auto both = f.Find({"the", "created"});
+    EXPECT_EQ(both.out, "GE 1:1\n");
+    auto not_the = f.Find({"god", "--not", "the"});
+    EXPECT_EQ(not_the.out, "GE 1:2\n");
+}
+
+// -C runs the search in each folder as if started there, each block labelled with the folder as
+// given; the count lines name the folder too.
+TEST(ZdfindTest, DataFoldersAreSearchedInTurn) {
+    Fixture f;
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    testkit::MakeDir(f.dir / "one");
+    testkit::MakeDir(f.dir / "two");
+    testkit::MakeDir(f.dir / "two/data");
+    testkit::WriteFile(f.dir / "one/ZANDORE.DEF", "DIR=C:\\BIBLE\\\r\n");
+    // A relative DIR= is relative to the folder of -C.
+    testkit::WriteFile(f.dir / "two/ZANDORE.DEF", "DIR=data/\r\n");
+    testkit::WriteFile(f.dir / "two/data/ZANDORE.KJV", Entry("god", kEx34));
+    testkit::WriteFile(f.dir / "two/data/EXO.TXT", kExodus);
+    auto both = f.Find({"-C", "../one", "--data", "../two", "--text", "god"});
+    EXPECT_EQ(both.out,
+              "==> ../one <==\nGE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n"
+              "EX 3:4 The LORD called, God said.\n==> ../two <==\nEX 3:4 The LORD called, God said.\n");
+    EXPECT_EQ(both.err, "../one: 3 verses\n../two: 1 verse\n");
+    EXPECT_EQ(both.exit_code, 0);
+    auto counts = f.Find({"-C../one", "-C", "../two", "--count", "spirit"});
+    EXPECT_EQ(counts.out, "../one: 1\n../two: 0\n");
+    EXPECT_EQ(counts.exit_code, 0);
+    auto json = f.Find({"-C", "../one", "-C", "../two", "--json", "lord"});
+    EXPECT_EQ(json.out,
+              "{\"data\":\"../one\",\"book\":2,\"abbreviation\":\"EX\",\"chapter\":3,\"verse\":4}\n");
+    // One folder alone needs no label; a missing master names it as it would be reached.
+    auto one = f.Find({"-C", "../two", "god"});
+    EXPECT_EQ(one.out, "EX 3:4\n");
+    EXPECT_EQ(one.err, "1 verse\n");
+    std::remove((f.dir / "two/data/ZANDORE.KJV").c_str());
+    auto gone = f.Find({"-C", "../two", "god"});
+    EXPECT_EQ(gone.err, "zdfind: ../two/data/ZANDORE.KJV: file not found\n");
+    EXPECT_EQ(gone.exit_code, 2);
+    Fixture empty;  // no master at all, no ZANDORE.DEF in its folder
+    auto no_defaults = empty.Find({"-C", empty.work, "god"});
+    EXPECT_EQ(no_defaults.err, "zdfind: C:\\BIBLE\\ZANDORE.KJV: file not found (no ZANDORE.DEF in " +
+                                   empty.work + ")\n");
+}
+
 // The real builder on the same two books must give the very bytes the tests above read, and
 // zdfind must find in its file what the books say.
 TEST(ZdfindTest, ReadsWhatTheRealZdbuildWrites) {
