@@ -38,14 +38,16 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zandore)
 set(CPACK_PACKAGE_CONTACT "${ZD_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "word concordance of the Bible, built from plain texts")
+# Lines of at most 80 characters, as Debian's tools show them on a terminal.
 set(CPACK_PACKAGE_DESCRIPTION
-    "For every word of a Bible text that is not on an exclusion list, the verses in which it\n\
-occurs. zdimport turns texts from Debian's bible-kjv, VPL or USFM files into book text\n\
-files, zdbuild builds the concordance from them book by book and verifies it, zdfind looks\n\
-words up, zdtally counts the verses that hold a word, zdconv converts an older concordance\n\
-and zdunload and zdload carry one over a set of floppy disks.\n\
-The file formats and messages are those of an MS-DOS concordance system, so that its files\n\
-and its search program keep working.")
+    "For every word of a Bible text that is not on an exclusion list, the verses\n\
+in which it occurs. zdimport turns texts from Debian's bible-kjv, VPL or USFM\n\
+files into book text files, zdbuild builds the concordance from them book by\n\
+book and verifies it, zdfind looks words up, zdtally counts the verses that\n\
+hold a word, zdconv converts an older concordance, and zdunload and zdload\n\
+carry one over a set of floppy disks.\n\
+The file formats and messages are those of an MS-DOS concordance system, so\n\
+that its files and its search program keep working.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
