@@ -1,5 +1,6 @@
-# The manual pages: man/NAME.SECTION.scd turned into roff by scdoc and gzipped (as Debian ships
-# them) into BUILD/man; cmake/install.cmake installs them, the install check lints them.
+# The manual pages: man/NAME.SECTION.scd turned into roff by scdoc (and scdoc_tidy.awk) and
+# gzipped, as Debian ships them, into BUILD/man; cmake/install.cmake installs them, the install
+# check lints them.
 set(ZD_MAN_PAGES
     zdbuild.1 zdtally.1 zdconv.1 zdunload.1 zdload.1 zdimport.1 zdfind.1
     zandore.def.5 conbooks.txt.5 conword.xcl.5 zandore-concordance.5 zandore-booktext.5)
@@ -21,16 +22,18 @@ if(ZD_MANPAGES)
         string(TIMESTAMP ZD_MAN_EPOCH "%s" UTC)
     endif()
 
+    set(tidy ${PROJECT_SOURCE_DIR}/cmake/scdoc_tidy.awk)
     set(outputs)
     foreach(page IN LISTS ZD_MAN_PAGES)
         set(source ${PROJECT_SOURCE_DIR}/man/${page}.scd)
         add_custom_command(
             OUTPUT ${ZD_MAN_DIR}/${page} ${ZD_MAN_DIR}/${page}.gz
             COMMAND ${CMAKE_COMMAND} -E make_directory ${ZD_MAN_DIR}
-            COMMAND sh -c "SOURCE_DATE_EPOCH=${ZD_MAN_EPOCH} '${ZD_SCDOC}' <'${source}' >'${page}'"
+            COMMAND sh -c "SOURCE_DATE_EPOCH=${ZD_MAN_EPOCH} '${ZD_SCDOC}' <'${source}' >'${page}.scdoc'"
+            COMMAND sh -c "awk -f '${tidy}' '${page}.scdoc' >'${page}'"
             COMMAND sh -c "'${ZD_GZIP}' -n -9 -c '${page}' >'${page}.gz'"
             WORKING_DIRECTORY ${ZD_MAN_DIR}
-            DEPENDS ${source}
+            DEPENDS ${source} ${tidy}
             COMMENT "Manual page ${page}"
             VERBATIM)
         list(APPEND outputs ${ZD_MAN_DIR}/${page}.gz)

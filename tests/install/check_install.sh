@@ -3,7 +3,7 @@
 #   bash check_install.sh BUILD_DIR FILES_LIST MANPAGES(0|1)
 # - exactly the files of FILES_LIST (the manual pages only when MANPAGES is 1);
 # - the installed programs run: zdimport a one-book text, zdbuild 1 1, zdfind, zdtally;
-# - every manual page is roff that groff reads without a warning;
+# - every manual page is roff that groff (and mandoc, where installed) reads without a warning;
 # - the bash completion offers zdfind's options, the concordance's words and zdimport's formats.
 set -euo pipefail
 build=$1 list=$2 manpages=$3
@@ -60,6 +60,10 @@ if [[ $manpages == 1 ]]; then
         warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1) || fail "groff failed on $page"
         [[ -z $warnings ]] || fail "groff warns about $page: $warnings"
         gzip -dc "$page" | grep -q '^\.TH ' || fail "$page has no .TH line"
+        if command -v mandoc >/dev/null; then
+            warnings=$(gzip -dc "$page" | mandoc -T lint -W warning 2>&1) || true
+            [[ -z $warnings ]] || fail "mandoc -T lint warns about $page: $warnings"
+        fi
     done
 fi
 
