@@ -469,7 +469,7 @@ TEST(Zdimport, WordsInTooManyVersesAreExcludedSoTheBuildEnds) {
     EXPECT_TRUE(xcl.starts_with("lamb\r\nde\r\nla\r\nque\r\n")) << xcl;
     EXPECT_TRUE(xcl.ends_with("\r\nthe\r\n")) << xcl;
     std::string many;
-    for (int i = 0; i < 100; ++i) many += "w" + std::string(1, char('a' + i / 26)) + char('a' + i % 26) + "\n";
+    for (int i = 0; i < 100; ++i) many += {'w', char('a' + i / 26), char('a' + i % 26), '\n'};
     WriteFile(dir / "many.xcl", many);
     r = Import(dir, {"--exclude=many.xcl", "gen.txt", "out"});
     EXPECT_EQ(r.exit_code, 1);

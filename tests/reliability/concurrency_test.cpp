@@ -70,7 +70,7 @@ class Running {
     // True once the process holds a lock (it is then at its prompt, waiting for the key).
     bool WaitForLock() const {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        const std::string pid = " " + std::to_string(pid_) + " ";
+        const std::string pid = std::string(" ").append(std::to_string(pid_)).append(" ");
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream locks("/proc/locks");
             for (std::string line; std::getline(locks, line);) {
