@@ -152,7 +152,9 @@ TEST(FindKjv, EveryFormAgreesWithAnIndependentCount) {
         auto run = testkit::Run(testkit::ProgramPath("zdfind"), c.args, dir);
         EXPECT_EQ(run.exit_code, count > 0 ? 0 : 1) << what;
         EXPECT_EQ(run.out, want) << what;
-        if (c.known >= 0) EXPECT_EQ(count, c.known) << what;
+        if (c.known >= 0) {
+            EXPECT_EQ(count, c.known) << what;
+        }
         std::cout << "  zdfind " << what << ": " << count << " verses\n";
     }
 
