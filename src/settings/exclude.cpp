@@ -1,6 +1,7 @@
 #include "settings/exclude.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,10 +27,41 @@ struct ExcludeEntry {
 ExcludeEntry g_words[kMaxExclude];
 int g_count = 0;
 
+// The entries again as two 8-byte numbers each (the text zero-filled to 16 bytes), grouped by
+// length: a word is compared only with the entries of its own length, two compares each.
+struct ExcludeKey {
+    std::uint64_t low, high;
+    bool operator==(const ExcludeKey&) const = default;
+};
+ExcludeKey g_keys[kMaxExclude];
+int g_first[kMaxExcludeWord + 2] = {};  // the entries of length n are g_keys[g_first[n], g_first[n + 1])
+
+ExcludeKey KeyOf(const char* text, std::size_t length) {
+    char bytes[2 * sizeof(std::uint64_t)] = {};
+    if (length != 0) std::memcpy(bytes, text, length);
+    ExcludeKey key;
+    std::memcpy(&key.low, bytes, sizeof key.low);
+    std::memcpy(&key.high, bytes + sizeof key.low, sizeof key.high);
+    return key;
+}
+
+void IndexByLength() {
+    std::fill(std::begin(g_first), std::end(g_first), 0);
+    for (int k = 0; k < g_count; ++k) ++g_first[g_words[k].length + 1];
+    for (std::size_t n = 1; n < std::size(g_first); ++n) g_first[n] += g_first[n - 1];
+    int next[kMaxExcludeWord + 1];
+    std::copy_n(g_first, kMaxExcludeWord + 1, next);
+    for (int k = 0; k < g_count; ++k) {
+        const ExcludeEntry& entry = g_words[k];
+        g_keys[next[entry.length]++] = KeyOf(entry.text, entry.length);
+    }
+}
+
 }  // namespace
 
 void LoadExcludeList() {
     g_count = 0;
+    IndexByLength();
     File file;
     // Only a missing file is an empty list: one that exists and cannot be read would let its
     // words into the master for good.
@@ -53,15 +85,16 @@ void LoadExcludeList() {
     }
     if (reader.error() != 0) RuntimeError(reader.error(), Settings.ExcludeName);
     file.Close();
+    IndexByLength();
 }
 
 bool IsExcluded(std::string_view word) {
-    for (int k = 0; k < g_count; ++k) {
-        const ExcludeEntry& entry = g_words[k];
-        if (entry.length == word.size() &&
-            (word.empty() || std::memcmp(entry.text, word.data(), word.size()) == 0)) {
-            return true;
-        }
+    if (word.size() > kMaxExcludeWord) return false;
+    int first = g_first[word.size()], end = g_first[word.size() + 1];
+    if (first == end) return false;
+    ExcludeKey key = KeyOf(word.data(), word.size());
+    for (int k = first; k < end; ++k) {
+        if (g_keys[k] == key) return true;
     }
     return false;
 }
