@@ -1,6 +1,7 @@
 #include "builder/verify.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,41 @@ public:
             pos_ = 1;
         }
     }
+    // Steps three bytes at a time from the current byte until it is a 255 or a 0, as Advance
+    // would, and returns the number of steps. Inside a block the first 255 or 0 is found with
+    // memchr: when it stands on the stride it is where the steps stop; otherwise (a damaged
+    // file) the steps are taken one by one.
+    std::int64_t CountReferences() {
+        std::int64_t steps = 0;
+        for (;;) {
+            const std::uint8_t* start = buffer_.data() + pos_;
+            std::size_t left = kVerifyBlock + 1 - pos_;
+            const void* marker = std::memchr(start, kEntryMarker, left);
+            std::size_t stop = marker ? static_cast<const std::uint8_t*>(marker) - start : left;
+            if (const void* zero = std::memchr(start, kDataEnd, stop)) {
+                stop = static_cast<const std::uint8_t*>(zero) - start;
+            }
+            if (stop < left) {
+                if (stop % 3 != 0) break;
+                pos_ += stop;
+                return steps + static_cast<std::int64_t>(stop / 3);
+            }
+            // No stop in the rest of the block: the steps pass its end into the next one.
+            std::size_t in_block = (left + 2) / 3;
+            steps += static_cast<std::int64_t>(in_block);
+            std::size_t next = pos_ + 3 * in_block - kVerifyBlock;
+            pos_ = kVerifyBlock;
+            Advance();
+            pos_ = next;
+        }
+        while (Byte() != kEntryMarker && Byte() != kDataEnd) {
+            Advance();
+            Advance();
+            Advance();
+            ++steps;
+        }
+        return steps;
+    }
 
 private:
     File& file_;
@@ -68,6 +104,28 @@ void VerifyConcordance() {
     BlockCursor at(master);
     std::string word, shown;
     std::size_t row1_used = 0;  // columns of row 1 that the entry before wrote (the window is clear)
+    // Row 1 shows the word and its count. While the screen is not watched only the last entry's
+    // is written, before anything else is written and at the end: the same screen.
+    std::int64_t row1_references = 0;
+    bool row1_pending = false;
+    auto show_row1 = [&] {
+        if (!row1_pending) return;
+        row1_pending = false;
+        // 41 blanks, then the word and its count from column 1. Written as the text filled out
+        // with blanks over what the entry before left (the rest of the 41 columns is blank
+        // already, nothing else writes to row 1 during the pass), the cursor put back behind
+        // the figures: the same screen for a fraction of the writes.
+        shown.assign(previous[0]);
+        shown += ' ';
+        shown += std::to_string(row1_references);
+        shown += ' ';
+        std::size_t shown_length = shown.size();
+        if (shown.size() < row1_used) shown.resize(row1_used, ' ');
+        row1_used = std::min<std::size_t>(shown_length, 41);
+        console::GotoXY(1, 1);
+        console::Write(shown);
+        console::GotoXY(static_cast<int>(shown_length) + 1, 1);
+    };
     for (;;) {
         while (at.Byte() == kEntryMarker) at.Advance();
         if (at.Byte() == kDataEnd) break;
@@ -90,6 +148,7 @@ void VerifyConcordance() {
 
         if (WordLess(word, previous[0]) || WordLess(word, previous[1]) ||
             WordLess(word, previous[2])) {
+            show_row1();
             std::string line = previous[2] + "," + previous[1] + "," + previous[0] + "," + word + "\r\n";
             IoResult written = bad_word.Write(line.data(), line.size());
             if (written.error != 0 || written.count < line.size()) {
@@ -106,29 +165,12 @@ void VerifyConcordance() {
         previous[0] = word;
 
         // Count the references: past the 254, three bytes at a time until a 255 or a 0.
-        std::int64_t references = 0;
         at.Advance();
-        while (at.Byte() != kEntryMarker && at.Byte() != kDataEnd) {
-            at.Advance();
-            at.Advance();
-            at.Advance();
-            ++references;
-        }
+        std::int64_t references = at.CountReferences();
 
-        // 41 blanks, then the word and its count from column 1. Written as the text filled out
-        // with blanks over what the entry before left (the rest of the 41 columns is blank
-        // already, nothing else writes to row 1 during the pass), the cursor put back behind
-        // the figures: the same screen for a fraction of the writes.
-        shown.assign(word);
-        shown += ' ';
-        shown += std::to_string(references);
-        shown += ' ';
-        std::size_t shown_length = shown.size();
-        if (shown.size() < row1_used) shown.resize(row1_used, ' ');
-        row1_used = std::min<std::size_t>(shown_length, 41);
-        console::GotoXY(1, 1);
-        console::Write(shown);
-        console::GotoXY(static_cast<int>(shown_length) + 1, 1);
+        row1_references = references;
+        row1_pending = true;
+        if (console::Watched()) show_row1();
         // On a tie the earlier, smaller word stays.
         if (references > g_result.highest_count) {
             g_result.highest_count = references;
@@ -136,6 +178,7 @@ void VerifyConcordance() {
         }
         ++g_result.word_count;
     }
+    show_row1();
     console::GotoXY(1, 3);
     console::Write(g_result.most_referenced + " " + std::to_string(g_result.highest_count) + " ");
 
