@@ -175,18 +175,28 @@ int WriteSortedRuns(SortMemory& memory) {
     while (got > 0 && !ended) {
         std::size_t pos = 1;
         while (pos <= got && !ended) {
-            // Taking a record: 19 bytes, one at a time, the next block read as soon as the
-            // position passes the block, so that a record may straddle two blocks.
+            // Taking a record: 19 bytes, the next block read as soon as the position passes the
+            // block; a record that straddles two blocks is taken one byte at a time.
             RecordSlot& s = memory.table[next_free - 1];
-            for (int taken = 0; taken < kWordRecordSize; ++taken) {
-                if (pos > got) {
-                    ended = true;
-                    break;
-                }
-                s[1 + taken] = memory.input[pos++];
+            if (got - pos + 1 >= static_cast<std::size_t>(kWordRecordSize)) {
+                // The whole record is in the block: the same bytes and the same next read.
+                std::memcpy(s.data() + 1, memory.input.data() + pos, kWordRecordSize);
+                pos += kWordRecordSize;
                 if (pos > kSortReadBlock) {
                     read_block();
                     pos = 1;
+                }
+            } else {
+                for (int taken = 0; taken < kWordRecordSize; ++taken) {
+                    if (pos > got) {
+                        ended = true;
+                        break;
+                    }
+                    s[1 + taken] = memory.input[pos++];
+                    if (pos > kSortReadBlock) {
+                        read_block();
+                        pos = 1;
+                    }
                 }
             }
             if (ended) break;
