@@ -156,6 +156,26 @@ int RunFind(const std::vector<std::string>& arguments);
 // Walks the verses of one book text: for each verse marker, want(chapter, verse) says whether
 // its text is wanted; if so, take(chapter, verse, text) gets the raw bytes behind the marker's
 // "chapter:verse " up to the next marker or the end, and returns false to stop the walk.
+// The rest of a verse marker in `bytes` when it is the four filler bytes, 1 to 3 digits, ':', 1
+// to 3 digits and a blank: the bytes it takes, with its numbers as booktext::MarkerNumber reads
+// them. 0 for any other marker, which is then read byte by byte.
+inline std::size_t PlainMarker(std::string_view bytes, std::uint8_t& chapter, std::uint8_t& verse) {
+    std::size_t i = booktext::kMarkerFillerBytes;
+    auto number = [&](char end, std::uint8_t& out) {
+        std::size_t start = i;
+        unsigned value = 0;
+        while (i < bytes.size() && i - start < 3 && bytes[i] >= '0' && bytes[i] <= '9')
+            value = value * 10 + static_cast<unsigned>(bytes[i++] - '0');
+        if (i == start || i >= bytes.size() || bytes[i] != end) return false;
+        ++i;
+        out = static_cast<std::uint8_t>(value & 0xff);
+        return true;
+    };
+    if (bytes.size() <= i) return 0;
+    if (!number(':', chapter) || !number(' ', verse)) return 0;
+    return i;
+}
+
 template <BlockByteSource Source, typename Want, typename Take>
 void ForEachVerse(Source& source, Want want, Take take) {
     using booktext::kVerseMarker;
@@ -172,9 +192,17 @@ void ForEachVerse(Source& source, Want want, Take take) {
     };
     pass_to_marker(false);
     while (source.Get() == kVerseMarker) {
-        booktext::MarkerText marker = booktext::ReadMarkerText(source);
-        std::uint8_t chapter = booktext::MarkerNumber(marker.chapter);
-        std::uint8_t verse = booktext::MarkerNumber(marker.verse);
+        std::uint8_t chapter = 0, verse = 0;
+        // Nearly every marker is four bytes and plain digits; those are read from the block
+        // without building their texts (a phrase check passes over thousands of markers).
+        std::string_view ahead = source.Buffered();
+        if (std::size_t used = PlainMarker(ahead, chapter, verse); used > 0) {
+            source.Consume(used);
+        } else {
+            booktext::MarkerText marker = booktext::ReadMarkerText(source);
+            chapter = booktext::MarkerNumber(marker.chapter);
+            verse = booktext::MarkerNumber(marker.verse);
+        }
         bool taking = want(chapter, verse);
         text.clear();
         pass_to_marker(taking);

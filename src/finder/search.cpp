@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "booktext/words.h"
 #include "platform/dos_error.h"
 #include "settings/settings.h"
 
@@ -99,8 +100,12 @@ bool TermMatches(const Term& term, std::string_view word, Stemmer* stemmer) {
 int EditDistance(std::string_view a, std::string_view b, int limit) {
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
     if (std::abs(n - m) > limit) return limit + 1;
-    // Three rows of the optimal string alignment table.
-    std::vector<int> before(m + 1), previous(m + 1), current(m + 1);
+    // Three rows of the optimal string alignment table, kept from call to call: the nearest
+    // words are sought among every word of the concordance.
+    thread_local std::vector<int> before, previous, current;
+    before.assign(m + 1, 0);
+    previous.assign(m + 1, 0);
+    current.assign(m + 1, 0);
     for (int j = 0; j <= m; ++j) previous[j] = j;
     for (int i = 1; i <= n; ++i) {
         current[0] = i;
@@ -122,11 +127,34 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
 
 bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& words) {
     if (words.empty()) return false;
-    std::vector<std::string> tokens = RecordedWords(text);
-    if (tokens.size() < words.size()) return false;
-    for (std::size_t i = 0; i + words.size() <= tokens.size(); ++i) {
-        if (std::equal(words.begin(), words.end(), tokens.begin() + static_cast<long>(i)))
-            return true;
+    // The last words.size() words of the text, in a ring whose strings keep their storage: an
+    // excluded word alone is checked against all 31,102 verses of a Bible, 790,000 words.
+    thread_local std::vector<std::string> ring;
+    const std::size_t n = words.size();
+    if (ring.size() < n) ring.resize(n);
+    struct Cursor {
+        std::string_view text;
+        std::size_t i = 0;
+        std::uint8_t At() const { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0; }
+        void Advance() { ++i; }
+    } at{text};
+    std::size_t seen = 0;
+    while (at.i < text.size()) {
+        while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
+        if (at.i >= text.size()) break;
+        std::string& word = ring[seen % n];
+        word.clear();
+        booktext::ReadWord(at, [&](std::uint8_t c) {
+            if (word.size() < static_cast<std::size_t>(booktext::kMaxWordLength))
+                word.push_back(static_cast<char>(c));
+        });
+        at.Advance();  // the byte that ends the word
+        if (word.empty()) continue;  // no letters: no word
+        ++seen;
+        if (seen < n || word != words[n - 1]) continue;
+        bool all = true;
+        for (std::size_t k = 0; k + 1 < n && all; ++k) all = ring[(seen - n + k) % n] == words[k];
+        if (all) return true;
     }
     return false;
 }

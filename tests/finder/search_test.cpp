@@ -9,6 +9,7 @@
 #include "finder/output.h"
 #include "finder/pattern.h"
 #include "finder/search.h"
+#include "platform/block_reader.h"
 #include "settings/settings.h"
 
 namespace zd::finder {
@@ -92,6 +93,25 @@ TEST(FinderPhraseTest, WordsStandNextToEachOtherUnderTheScannerRules) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextHoldsPhrase(c.text, c.phrase), c.holds) << c.text;
+}
+
+// Plain markers are read from the block, others byte by byte: both must give the numbers the
+// scanner gives (low 8 bits of the whole number, 0 for what is no number).
+TEST(FinderVerseWalkTest, EveryMarkerFormGivesTheScannersNumbers) {
+    const std::string text =
+        "front matter\x1f" "GE  1:1 one\x1f" "PS  119:176 two\x1f" "XX   2:3 three\x1f"
+        "XX  1234:5 four\x1f" "XX  300:2 five\x1f" "XX  7:8";
+    std::vector<std::vector<int>> got;
+    MemoryReader source(text);
+    ForEachVerse(
+        source, [](std::uint8_t, std::uint8_t) { return true; },
+        [&](std::uint8_t chapter, std::uint8_t verse, std::string_view raw) {
+            got.push_back({chapter, verse, static_cast<int>(raw.size())});
+            return true;
+        });
+    std::vector<std::vector<int>> want = {{1, 1, 3}, {119, 176, 3}, {2, 3, 5},
+                                          {210, 0, 4}, {44, 2, 4}, {7, 8, 0}};
+    EXPECT_EQ(got, want);
 }
 
 TEST(FinderNearTest, EditDistanceCountsOneStepForASwap) {
