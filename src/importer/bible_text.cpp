@@ -465,6 +465,7 @@ Format FormatFromName(std::string_view name) {
     if (n == "bible") return Format::kBible;
     if (n == "vpl") return Format::kVpl;
     if (n == "usfm") return Format::kUsfm;
+    if (n == "osis") return Format::kOsis;
     return Format::kAuto;
 }
 
@@ -476,6 +477,10 @@ std::string_view FormatName(Format format) {
             return "VPL";
         case Format::kUsfm:
             return "USFM";
+        case Format::kOsis:
+            return "OSIS";
+        case Format::kSword:
+            return "SWORD module";
         default:
             return "unknown";
     }

@@ -19,7 +19,7 @@ class ImportError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Format { kAuto, kBible, kVpl, kUsfm };
+enum class Format { kAuto, kBible, kVpl, kUsfm, kOsis, kSword };
 
 // "bible", "vpl", "usfm" (any case) to the format; kAuto for anything else.
 Format FormatFromName(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "importer/osis_text.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -55,6 +56,20 @@ std::string ReadWholeFile(std::string_view file) {
     return content;
 }
 
+std::string ReadHead(std::string_view file) {
+    File f;
+    if (int e = f.OpenRead(file); e != 0) {
+        throw ImportError("cannot open " + std::string(file) + ": " + DosErrorText(e));
+    }
+    std::string head(4096, '\0');
+    IoResult r = f.Read(head.data(), head.size());
+    if (r.error != 0) {
+        throw ImportError("cannot read " + std::string(file) + ": " + DosErrorText(r.error));
+    }
+    head.resize(r.count);
+    return head;
+}
+
 std::vector<std::string> ParseExcludeWords(std::string_view file, std::string_view content) {
     std::vector<std::string> words;
     int line_number = 0;
@@ -95,7 +110,19 @@ ImportReport Import(const ImportOptions& options) {
     }
 
     BookCollection books(options.collect);
+    if (options.sword_module) {
+        report.sword = ReadSwordModule(*options.sword_module, books);
+        report.inputs.push_back({*options.sword_module, Format::kSword, books.TotalVerses()});
+    }
     for (const std::string& input : options.inputs) {
+        // OSIS is streamed: an XML file may be far larger than a text read whole.
+        if (options.format == Format::kOsis ||
+            (options.format == Format::kAuto && LooksLikeXml(ReadHead(input)))) {
+            std::int64_t before = books.TotalVerses();
+            ReadOsisFile(input, books);
+            report.inputs.push_back({input, Format::kOsis, books.TotalVerses() - before});
+            continue;
+        }
         std::string content = ReadWholeFile(input);
         if (OnlyBlanks(content)) throw ImportError(input + ": the text is empty");
         if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF")) {

@@ -10,6 +10,7 @@
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
+#include "importer/sword_source.h"
 
 namespace zd::importer {
 
@@ -23,6 +24,7 @@ struct ImportOptions {
     std::optional<std::string> exclude_file;  // words to write to "CONWORD.XCL"
     CollectOptions collect;                   // the canon, psalm titles
     std::optional<std::string> common_words;  // a built-in list to exclude: "english", "spanish"
+    std::optional<std::string> sword_module;  // a SWORD module to read before the inputs
 };
 
 struct InputReport {
@@ -37,6 +39,7 @@ struct ImportReport {
     int books = 0;
     TextChanges changes;
     CollectCounts counts;
+    SwordCounts sword;
     // Words in more verses than an entry holds, added to CONWORD.XCL (those not already in it).
     std::vector<WordVerseCounter::Word> forced_exclusions;
     std::size_t excluded_words = 0;  // the words of CONWORD.XCL when it was written
@@ -56,6 +59,9 @@ inline constexpr std::size_t kMaxInputBytes = 64 * 1024 * 1024;
 // The whole content of a file. Throws ImportError when it cannot be opened or read, or when it
 // holds more than kMaxInputBytes.
 std::string ReadWholeFile(std::string_view file);
+
+// The first 4 KB of a file (fewer when it is shorter), to tell its format.
+std::string ReadHead(std::string_view file);
 
 // The words of an exclusion list to give zdbuild: one a line, letters and apostrophes only, 1 to
 // 16 characters, at most 100 words; blank lines and lines starting with '#' are passed over.

@@ -22,7 +22,8 @@ constexpr std::string_view kBanner = "ZDIMPORT 1.0 - Bible texts to book text fi
 constexpr const char* kVersion = "zdimport 1.0\n";
 
 void ShowUsage() {
-    console::WriteLine("Usage: zdimport [--format=bible|vpl|usfm] [--exclude=WORDFILE]");
+    console::WriteLine("Usage: zdimport [--format=bible|vpl|usfm|osis] [--exclude=WORDFILE]");
+    console::WriteLine("                [--sword=MODULE]");
     console::WriteLine("                [--exclude-common=english|spanish]");
     console::WriteLine("                [--canon=protestant|all] [--psalm-titles]");
     console::WriteLine("                INPUT... OUTPUT-DIRECTORY");
@@ -72,7 +73,7 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
             has_value = true;
         }
         if (name != "--format" && name != "--exclude" && name != "--canon" &&
-            name != "--exclude-common") {
+            name != "--exclude-common" && name != "--sword") {
             UsageStop("Unknown option " + arg);
         }
         if (!has_value) {
@@ -82,8 +83,10 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
         if (name == "--format") {
             options.format = FormatFromName(value);
             if (options.format == Format::kAuto) {
-                UsageStop("Unknown format \"" + value + "\" (bible, vpl or usfm)");
+                UsageStop("Unknown format \"" + value + "\" (bible, vpl, usfm or osis)");
             }
+        } else if (name == "--sword") {
+            options.sword_module = value;
         } else if (name == "--exclude-common") {
             if (CommonWords(value).empty()) {
                 UsageStop("Unknown language \"" + value + "\" (english or spanish)");
@@ -101,7 +104,9 @@ ImportOptions ReadCommandLine(int argc, char** argv) {
             options.exclude_file = value;
         }
     }
-    if (files.size() < 2) UsageStop("Give at least one input file and the output directory.");
+    if (files.size() < (options.sword_module ? 1u : 2u)) {
+        UsageStop("Give at least one input file and the output directory.");
+    }
     options.out_dir = files.back();
     files.pop_back();
     options.inputs = files;
@@ -146,6 +151,10 @@ void ShowReport(const ImportReport& r) {
         // Most often a text saved as Latin-1 or Windows-1252: its accented letters became blanks.
         console::WriteLine(Plural(r.changes.not_utf8, "byte was", "bytes were") +
                            " not UTF-8: is the text in another encoding?");
+    }
+    if (r.sword.empty > 0) {
+        console::WriteLine(Plural(r.sword.empty, "verse", "verses") +
+                           " of the versification left empty by the module: left out.");
     }
     const CollectCounts& c = r.counts;
     if (!c.other_books_left_out.empty()) {

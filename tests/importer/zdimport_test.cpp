@@ -191,7 +191,7 @@ TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
     const std::vector<Case> cases = {
         {{}, "Give at least one input file and the output directory."},
         {{"out"}, "Give at least one input file and the output directory."},
-        {{"--format=osis", "kjv.txt", "out"}, "Unknown format \"osis\" (bible, vpl or usfm)"},
+        {{"--format=pdf", "kjv.txt", "out"}, "Unknown format \"pdf\" (bible, vpl, usfm or osis)"},
         {{"--colour", "kjv.txt", "out"}, "Unknown option --colour"},
         {{"kjv.txt", "--exclude"}, "The option --exclude needs a value"},
         {{"missing.txt", "out"}, "cannot open missing.txt: file not found"},

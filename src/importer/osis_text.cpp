@@ -1,0 +1,353 @@
+#include "importer/osis_text.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "books/book_names.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+
+namespace zd::importer {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 128;
+}
+
+// The element's name without a namespace prefix ("osis:verse" is "verse").
+std::string_view LocalName(const char* name) {
+    std::string_view n = name;
+    std::size_t colon = n.rfind(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+const char* Attribute(const char** attrs, const char* key) {
+    for (int i = 0; attrs[i] != nullptr; i += 2) {
+        if (LocalName(attrs[i]) == key) return attrs[i + 1];
+    }
+    return nullptr;
+}
+
+// Elements whose whole content is no verse text.
+bool IsDropped(std::string_view n) {
+    return n == "note" || n == "header" || n == "figure" || n == "index" || n == "rdg";
+}
+
+// Elements whose edges separate the words around them.
+bool IsBlock(std::string_view n) {
+    return n == "p" || n == "l" || n == "lg" || n == "lb" || n == "list" || n == "item" ||
+           n == "div" || n == "chapter" || n == "milestone" || n == "table" || n == "row" ||
+           n == "cell" || n == "closer" || n == "salute" || n == "signed" || n == "speech";
+}
+
+// Runs of blanks (line ends of the file among them) to one blank, none at the ends.
+std::string Collapse(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (IsBlank(c)) {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+struct VerseId {
+    std::string book;
+    std::int64_t chapter = 0, verse = 0;
+};
+
+// "Gen.1.1" (a grain "!a" passed over); false when the ID is not book.chapter.verse.
+bool ParseId(std::string_view id, VerseId& out) {
+    id = id.substr(0, id.find('!'));
+    std::size_t a = id.find('.');
+    if (a == std::string_view::npos) return false;
+    std::size_t b = id.find('.', a + 1);
+    if (b == std::string_view::npos) return false;
+    auto number = [](std::string_view d, std::int64_t& v) {
+        if (d.empty() || d.size() > 9) return false;
+        v = 0;
+        for (char c : d) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    out.book = std::string(id.substr(0, a));
+    return number(id.substr(a + 1, b - a - 1), out.chapter) && number(id.substr(b + 1), out.verse);
+}
+
+}  // namespace
+
+// The reading shared by files and fragments: expat's events to verse text.
+struct OsisFragment::State {
+    // Set for a file; a fragment has no sink and is one verse as a whole.
+    VerseSink* sink = nullptr;
+    std::string_view file;
+    XML_Parser parser = nullptr;
+
+    int depth = 0;
+    int drop_depth = 0;       // inside a dropped element: its nesting
+    int title_depth = 0;      // inside a psalm title: the title's depth, else 0
+    bool gap = false;         // a dropped note stood here: the next word may need a blank
+    bool in_verse = false;
+    int container_depth = 0;  // a container verse: its depth, else 0 (a milestone verse)
+    VerseId id;
+    std::int64_t last_verse = 0;
+    int verse_line = 0;
+    std::string text, title;
+    std::string error;  // the first fault, which stops the parse
+    std::string buffer;  // a fragment with its element around it
+
+    void Fail(const std::string& what) {
+        if (error.empty()) {
+            error = std::string(file) + " line " +
+                    std::to_string(XML_GetCurrentLineNumber(parser)) + ": " + what;
+        }
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    void Append(std::string& to, const char* s, int len) {
+        if (len <= 0) return;
+        if (gap && !to.empty() && IsLetter(to.back()) && IsLetter(s[0])) to.push_back(' ');
+        gap = false;
+        to.append(s, static_cast<std::size_t>(len));
+        if (to.size() > kMaxVerseBytes) Fail("a verse longer than 1 MB: is this a Bible text?");
+    }
+
+    void Blank() {
+        if (in_verse && !text.empty() && text.back() != ' ') text.push_back(' ');
+    }
+
+    void BeginVerse(std::string_view ids, bool container) {
+        if (in_verse) EndVerse();
+        std::string_view first = ids.substr(0, ids.find_first_of(" -"));
+        std::string_view last = ids.substr(ids.find_last_of(" -") + 1);
+        if (!ParseId(first, id)) {
+            Fail("\"" + std::string(ids) + "\" is not a verse reference (Gen.1.1)");
+            return;
+        }
+        VerseId end;
+        last_verse =
+            ParseId(last, end) && end.chapter == id.chapter && end.verse > id.verse ? end.verse : 0;
+        in_verse = true;
+        container_depth = container ? depth : 0;
+        verse_line = static_cast<int>(XML_GetCurrentLineNumber(parser));
+        text.clear();
+        gap = false;
+        if (!title.empty()) {
+            // A psalm title stands before its verse 1: it is that chapter's title.
+            std::string t = Collapse(title);
+            title.clear();
+            Emit(0, t, true);
+        }
+    }
+
+    void EndVerse() {
+        if (!in_verse) return;
+        in_verse = false;
+        container_depth = 0;
+        Emit(id.verse, Collapse(text), false);
+        text.clear();
+    }
+
+    void Emit(std::int64_t verse, const std::string& t, bool is_title) {
+        if (sink == nullptr || !error.empty()) return;
+        int book = books::FindBook(id.book);
+        if (book == 0) return Fail("unknown book \"" + id.book + "\"");
+        std::string ref = id.book + " " + std::to_string(id.chapter) + ":" + std::to_string(verse);
+        if (id.chapter > kMaxNumber || verse > kMaxNumber) {
+            return Fail(ref + ": above 253, the highest chapter or verse a reference can hold");
+        }
+        SourceVerse v;
+        v.file = file;
+        v.line = verse_line;
+        v.name = id.book;
+        v.book = book;
+        v.chapter = static_cast<int>(id.chapter);
+        v.verse = static_cast<int>(verse);
+        v.last_verse = is_title ? 0 : static_cast<int>(std::min<std::int64_t>(last_verse, kMaxNumber));
+        v.title = is_title;
+        v.text = t;
+        sink->Verse(v);
+    }
+
+    void Start(const char* name, const char** attrs) {
+        ++depth;
+        if (drop_depth > 0) {
+            ++drop_depth;
+            return;
+        }
+        std::string_view n = LocalName(name);
+        if (n == "verse") {
+            if (sink == nullptr) return;
+            const char* eid = Attribute(attrs, "eID");
+            const char* sid = Attribute(attrs, "sID");
+            const char* osis_id = Attribute(attrs, "osisID");
+            if (eid != nullptr) {
+                EndVerse();
+            } else if (osis_id != nullptr || sid != nullptr) {
+                BeginVerse(osis_id != nullptr ? osis_id : sid, sid == nullptr);
+            }
+            return;
+        }
+        if (IsDropped(n)) {
+            drop_depth = 1;
+            if (n == "note") gap = true;
+            return;
+        }
+        if (n == "title") {
+            const char* type = Attribute(attrs, "type");
+            if (title_depth == 0 && type != nullptr && std::strcmp(type, "psalm") == 0) {
+                title_depth = depth;
+                if (!title.empty()) title.push_back(' ');
+            } else {
+                drop_depth = 1;
+            }
+            return;
+        }
+        if (IsBlock(n)) Blank();
+    }
+
+    void End(const char* name) {
+        if (drop_depth > 0) {
+            --drop_depth;
+            --depth;
+            return;
+        }
+        std::string_view n = LocalName(name);
+        if (title_depth == depth && n == "title") {
+            title_depth = 0;
+        } else if (n == "verse") {
+            if (container_depth == depth) EndVerse();
+        } else if (IsBlock(n)) {
+            Blank();
+        }
+        --depth;
+    }
+
+    void Characters(const char* s, int len) {
+        if (drop_depth > 0) return;
+        if (title_depth > 0) {
+            Append(title, s, len);
+        } else if (in_verse) {
+            Append(text, s, len);
+        }
+    }
+
+    static void OnStart(void* self, const XML_Char* name, const XML_Char** attrs) {
+        static_cast<State*>(self)->Start(name, attrs);
+    }
+    static void OnEnd(void* self, const XML_Char* name) { static_cast<State*>(self)->End(name); }
+    static void OnText(void* self, const XML_Char* s, int len) {
+        static_cast<State*>(self)->Characters(s, len);
+    }
+
+    void Attach() {
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, OnStart, OnEnd);
+        XML_SetCharacterDataHandler(parser, OnText);
+    }
+
+    std::string ParseError() const {
+        return std::string(file) + " line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+               ": not well-formed XML (" + XML_ErrorString(XML_GetErrorCode(parser)) + ")";
+    }
+};
+
+bool LooksLikeXml(std::string_view head) {
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+    while (!head.empty() && IsBlank(head.front())) head.remove_prefix(1);
+    return head.starts_with("<?xml") || head.starts_with("<osis");
+}
+
+void ReadOsisFile(std::string_view file, VerseSink& sink) {
+    File f;
+    if (int e = f.OpenRead(file); e != 0) {
+        throw ImportError("cannot open " + std::string(file) + ": DOS error " + std::to_string(e));
+    }
+    OsisFragment::State state;
+    state.sink = &sink;
+    state.file = file;
+    state.parser = XML_ParserCreate(nullptr);
+    if (state.parser == nullptr) throw ImportError("no memory for the XML parser");
+    struct Free {
+        XML_Parser p;
+        ~Free() { XML_ParserFree(p); }
+    } free_parser{state.parser};
+    state.Attach();
+    std::vector<char> block(64 * 1024);
+    for (;;) {
+        IoResult r = f.Read(block.data(), block.size());
+        if (r.error != 0) {
+            throw ImportError("cannot read " + std::string(file) + ": DOS error " +
+                              std::to_string(r.error));
+        }
+        bool last = r.count < block.size();
+        if (XML_Parse(state.parser, block.data(), static_cast<int>(r.count), last) ==
+            XML_STATUS_ERROR) {
+            throw ImportError(state.error.empty() ? state.ParseError() : state.error);
+        }
+        if (last) break;
+    }
+    state.EndVerse();
+    if (!state.error.empty()) throw ImportError(state.error);
+}
+
+// One parser reads every fragment, each as an element <v> of one open document: a parser per
+// fragment would cost more than the parsing. A fragment that is not well formed breaks the
+// document at its own </v> at the latest; the parser is then made anew.
+namespace {
+
+XML_Parser OpenDocument(OsisFragment::State& s) {
+    if (s.parser != nullptr) XML_ParserFree(s.parser);
+    s.parser = XML_ParserCreate(nullptr);
+    if (s.parser == nullptr) return nullptr;
+    s.Attach();
+    s.depth = s.drop_depth = s.title_depth = 0;
+    static constexpr std::string_view kRoot = "<r>";
+    if (XML_Parse(s.parser, kRoot.data(), kRoot.size(), XML_FALSE) == XML_STATUS_ERROR) {
+        XML_ParserFree(s.parser);
+        s.parser = nullptr;
+    }
+    return s.parser;
+}
+
+}  // namespace
+
+OsisFragment::OsisFragment() : state_(std::make_unique<State>()) { OpenDocument(*state_); }
+
+OsisFragment::~OsisFragment() {
+    if (state_->parser != nullptr) XML_ParserFree(state_->parser);
+}
+
+bool OsisFragment::Read(std::string_view markup, std::string& text, std::string& title) {
+    State& s = *state_;
+    if (s.parser == nullptr && OpenDocument(s) == nullptr) return false;
+    s.gap = false;
+    s.in_verse = true;
+    s.text.clear();
+    s.title.clear();
+    s.error.clear();
+    s.buffer.assign("<v>").append(markup).append("</v>");
+    bool ok = XML_Parse(s.parser, s.buffer.data(), static_cast<int>(s.buffer.size()),
+                        XML_FALSE) != XML_STATUS_ERROR &&
+              s.error.empty() && s.depth == 1;
+    if (!ok) {
+        OpenDocument(s);
+        return false;
+    }
+    text = Collapse(s.text);
+    title = Collapse(s.title);
+    return true;
+}
+
+}  // namespace zd::importer

@@ -1,0 +1,48 @@
+// OSIS XML, the interchange format of Bible texts (mod2osis writes it for any SWORD module), read
+// as a stream with expat: a file of any size in blocks of 64 KB, in bounded memory.
+//
+// Verses are milestones (<verse sID="Gen.1.1" osisID="Gen.1.1"/> ... <verse eID="Gen.1.1"/>) or
+// containers (<verse osisID="Gen.1.1">...</verse>); a verse of several IDs ("Gen.1.1 Gen.1.2")
+// is a range, stored under its first. Kept: the text of <w> (Strong's numbers and morphology are
+// attributes, never text), <transChange>, <divineName>, <q>, <foreign>, <hi> and the like.
+// Dropped with all they hold: <note>, <title> (a psalm title goes to the sink as verse 0 of its
+// chapter, marked as the title), <header>, <figure>, <index>; text outside every verse (book and
+// chapter titles, introductions, colophons). Paragraph, line and line-group boundaries are blanks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "importer/bible_text.h"
+
+namespace zd::importer {
+
+// True when the text starts (after a byte order mark and blanks) like an XML document.
+bool LooksLikeXml(std::string_view head);
+
+// Reads the OSIS file `file` (a name for the path layer) block by block and hands every verse
+// to `sink`. Throws ImportError naming the file and line on XML that is not well formed, an
+// unknown book, a chapter or verse above 253, or a verse longer than kMaxVerseBytes.
+void ReadOsisFile(std::string_view file, VerseSink& sink);
+
+inline constexpr std::size_t kMaxVerseBytes = 1024 * 1024;
+
+// The plain text of one verse's OSIS markup, as a SWORD module stores it: the same rules as the
+// file reader, the whole fragment being the verse. False when the markup is not well formed.
+// A psalm title in the fragment goes to `title`.
+class OsisFragment {
+  public:
+    OsisFragment();
+    ~OsisFragment();
+    OsisFragment(const OsisFragment&) = delete;
+    OsisFragment& operator=(const OsisFragment&) = delete;
+    bool Read(std::string_view markup, std::string& text, std::string& title);
+
+    struct State;  // the reading shared with ReadOsisFile
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zd::importer

@@ -1,0 +1,128 @@
+// The OSIS reader on small files that show each rule: milestone and container verses, notes
+// and titles dropped, the words of <w>, <transChange> and <divineName> kept, a psalm title
+// handed on as the chapter's verse 0, a range under its first verse, and its refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "importer/osis_text.h"
+#include "testkit.h"
+
+namespace zd::importer {
+namespace {
+
+struct Got {
+    int line, book, chapter, verse, last;
+    bool title;
+    std::string text;
+    bool operator==(const Got&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Got& g) {
+    return os << "{line " << g.line << ", " << g.book << " " << g.chapter << ":" << g.verse
+              << (g.last ? "-" + std::to_string(g.last) : "") << (g.title ? " title" : "")
+              << " \"" << g.text << "\"}";
+}
+
+class Recorder : public VerseSink {
+  public:
+    void Verse(const SourceVerse& v) override {
+        got.push_back({v.line, v.book, v.chapter, v.verse, v.last_verse, v.title,
+                       std::string(v.text)});
+    }
+    std::vector<Got> got;
+};
+
+std::vector<Got> ReadOsis(const std::string& xml) {
+    testkit::TempDir dir;
+    testkit::WriteFile(dir / "in.xml", xml);
+    Recorder r;
+    ReadOsisFile(dir / "in.xml", r);
+    return r.got;
+}
+
+std::string ErrorOf(const std::string& xml) {
+    try {
+        ReadOsis(xml);
+    } catch (const ImportError& e) {
+        std::string m = e.what();
+        return m.substr(m.find("in.xml"));
+    }
+    return "";
+}
+
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<osis xmlns=\"http://www.bibletechnologies.net/2003/OSIS/namespace\"><osisText>\n"
+    "<header><work><title>King James Version</title></work></header>\n";
+
+TEST(OsisFormat, VersesNotesTitlesAndWords) {
+    auto got = ReadOsis(
+        kHead +
+        "<div type=\"book\" osisID=\"Gen\"><title type=\"main\">GENESIS</title>\n"
+        "<chapter osisID=\"Gen.1\"><title type=\"chapter\">CHAPTER 1.</title>\n"
+        "<verse osisID=\"Gen.1.1\" sID=\"Gen.1.1\"/><w lemma=\"strong:H07225\">In the "
+        "beginning</w> <w lemma=\"strong:H0430\">God</w><note type=\"study\">Or, <w>gods</w>"
+        "</note><w lemma=\"strong:H01254\">created</w>.<verse eID=\"Gen.1.1\"/>\n"
+        "<verse osisID=\"Gen.1.2\" sID=\"Gen.1.2\"/>and <transChange type=\"added\">it "
+        "was</transChange> so; the <divineName>Lord</divineName>&apos;s\n<lb/>word."
+        "<verse eID=\"Gen.1.2\"/>\n"
+        "</chapter><div type=\"colophon\">Written from Corinth.</div></div>\n"
+        "<div type=\"book\" osisID=\"Ps\"><chapter osisID=\"Ps.3\">\n"
+        "<title type=\"psalm\" canonical=\"true\"><w>A Psalm</w> of David.</title>"
+        "<verse osisID=\"Ps.3.1\">LORD, how</verse>\n"
+        "<verse osisID=\"Ps.3.2 Ps.3.3\"><l>Many</l><l>there be</l></verse>\n"
+        "<verse osisID=\"Ps.3.4\" sID=\"x\"/><title type=\"acrostic\">ALEPH.</title>I cried"
+        "<verse eID=\"x\"/></chapter></div>\n"
+        "<div type=\"book\" osisID=\"Tob\"><verse osisID=\"Tob.1.1\">The book</verse></div>\n"
+        "</osisText></osis>\n");
+    std::vector<Got> want = {
+        {6, 1, 1, 1, 0, false, "In the beginning God created."},
+        {7, 1, 1, 2, 0, false, "and it was so; the Lord's word."},
+        {11, 19, 3, 0, 0, true, "A Psalm of David."},
+        {11, 19, 3, 1, 0, false, "LORD, how"},
+        {12, 19, 3, 2, 3, false, "Many there be"},
+        {13, 19, 3, 4, 0, false, "I cried"},
+        {14, 67, 1, 1, 0, false, "The book"},
+    };
+    EXPECT_EQ(got, want);
+}
+
+TEST(OsisFormat, Refusals) {
+    EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Xyz.1.1\">a</verse></osisText></osis>"),
+              "in.xml line 4: unknown book \"Xyz\"");
+    EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.254.1\">a</verse></osisText></osis>"),
+              "in.xml line 4: Gen 254:1: above 253, the highest chapter or verse a reference "
+              "can hold");
+    EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.1\">a</verse></osisText></osis>"),
+              "in.xml line 4: \"Gen.1\" is not a verse reference (Gen.1.1)");
+    EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.1.1\">a</w></verse>\n</osisText></osis>"),
+              "in.xml line 4: not well-formed XML (mismatched tag)");
+    EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.1.1\">" + std::string(1100000, 'a') +
+                      "</verse></osisText></osis>"),
+              "in.xml line 4: a verse longer than 1 MB: is this a Bible text?");
+}
+
+// A SWORD module's entries are fragments: each read alone, a broken one refused without
+// harming the next.
+TEST(OsisFormat, FragmentsOfAModule) {
+    OsisFragment f;
+    std::string text, title;
+    ASSERT_TRUE(f.Read("<title type=\"psalm\">A Psalm.</title> <w lemma=\"x\">LORD</w>, "
+                       "how<note placement=\"foot\">Or</note>",
+                       text, title));
+    EXPECT_EQ(text, "LORD, how");
+    EXPECT_EQ(title, "A Psalm.");
+    EXPECT_FALSE(f.Read("<q>unclosed", text, title));
+    EXPECT_FALSE(f.Read("closed</q> twice", text, title));
+    ASSERT_TRUE(f.Read("God<note>x</note><w>created</w> &amp; <div sID=\"a\"/>made", text, title));
+    EXPECT_EQ(text, "God created & made");
+    EXPECT_EQ(title, "");
+    EXPECT_TRUE(LooksLikeXml("\xEF\xBB\xBF  <?xml version=\"1.0\"?>"));
+    EXPECT_TRUE(LooksLikeXml("<osis>"));
+    EXPECT_FALSE(LooksLikeXml("Ge1:1 In the beginning"));
+}
+
+}  // namespace
+}  // namespace zd::importer
