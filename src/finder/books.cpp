@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "books/book_names.h"
+#include "books/canon.h"
 #include "settings/settings.h"
 
 namespace zd::finder {
@@ -33,12 +34,18 @@ std::string_view Stem(std::string_view file) {
 
 }  // namespace
 
-BookNames::BookNames() : standard_(books::kBookCount + 1, 0) {
+BookNames::BookNames() : standard_(books::CanonBookCount() + 1, 0) {
     for (int k = 1; k <= BookList.BookCount; ++k) {
         int standard = books::FindBook(BookList.BookAbbrev[k]);
         if (standard == 0) standard = books::FindBook(Stem(BookList.BookFile[k]));
-        if (standard != 0 && standard_[standard] == 0) standard_[standard] = k;
+        if (standard > 0 && standard < static_cast<int>(standard_.size()) &&
+            standard_[standard] == 0)
+            standard_[standard] = k;
     }
+}
+
+int BookNames::FromStandard(int book) const {
+    return book >= 1 && book < static_cast<int>(standard_.size()) ? standard_[book] : 0;
 }
 
 int BookNames::Find(std::string_view name) const {

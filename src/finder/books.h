@@ -19,11 +19,12 @@ class BookNames {
     BookNames();
     // The book of the list that `name` names, or 0.
     int Find(std::string_view name) const;
-    // The list's book at place `book` (1 to 66) of the built-in order, or 0 when it has none.
-    int FromStandard(int book) const { return book >= 1 && book <= 66 ? standard_[book] : 0; }
+    // The list's book at place `book` of zdimport's numbering (1 to 66 the built-in order,
+    // the books beyond them from 67), or 0 when it has none.
+    int FromStandard(int book) const;
 
   private:
-    std::vector<int> standard_;  // [1..66] book of the list, or 0
+    std::vector<int> standard_;  // [1..CanonBookCount()] book of the list, or 0
 };
 
 // Which books a search covers: every book, or one flag per book number (0 to 255).

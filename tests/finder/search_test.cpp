@@ -183,6 +183,7 @@ TEST(FinderBooksTest, NamesFollowTheBookListNotTheBuiltInOrder) {
     BookNames names;
     EXPECT_EQ(names.Find("Matthew"), 1);
     EXPECT_EQ(names.Find("tob"), 2);
+    EXPECT_EQ(names.Find("Tobit"), 2);  // a book beyond the 66, by zdimport's name
     EXPECT_EQ(names.Find("Genesis"), 3);
     EXPECT_EQ(names.Find("gen.txt"), 3);
     EXPECT_EQ(names.Find("Exodus"), 0);
