@@ -8,6 +8,7 @@
 // alike through ReadEntry and zdfind's reader. The output names an existing file each time: a
 // stop must leave it as it was, and no conversion may leave its temporary file behind.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,13 +30,17 @@ constexpr char kOldOutput[] = "the concordance the output replaces";
 // What zdconv must write for `in` (not already converted), walking it as the version 2 layout
 // reads; none where it must stop: a chapter or verse byte version 3 cannot store (0, 254 or
 // 255), a reference the end of the data cuts off, a word the data end behind before its first
-// reference, data that begin with a reference, or a 188 directly behind a reference (it opens no
-// entry there and is no book byte). The output opens with a marker whatever follows, so data
-// that end at once give 255 and 0.
+// reference, data that begin with a reference, a 188 directly behind a reference (it opens no
+// entry there and is no book byte), or a 0 that is not the input's last byte. The output opens
+// with a marker whatever follows, so data that end at once give 255 and 0.
 ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
     const std::size_t size = in.size();
     const int offset = zd::converter::kBookOffset;
+    // A 0 ends the data only as the input's last byte; anywhere else it stops the conversion.
+    if (const void* zero = std::memchr(bytes, 0, size); zero != nullptr && zero != bytes + size - 1) {
+        return std::nullopt;
+    }
     if (size == 0 || bytes[0] == 0) return std::string("\xff\0", 2);
     // Written through a pointer: the output is at most twice the input and the final 0.
     std::string out(2 * size + 1, '\0');

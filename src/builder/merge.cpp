@@ -216,17 +216,25 @@ private:
         if (master_exhausted_) return;
         // Held without its marker: the word, 254, the references; the limit is the entry
         // buffer's 32,761 bytes, which the guarded step keeps.
+        check_.Begin(*master_);
+        EntryStatus status = EntryStatus::kEntry;
         if (!HoldEntryInBlock()) {
-            switch (ReadEntry(*master_, held_, kEntryBufferSize)) {
-                case EntryStatus::kEnd:
-                    master_exhausted_ = true;
-                    return;
-                case EntryStatus::kTooLong:
-                    FlushShownWords();
-                    BufferOverflow();
-                case EntryStatus::kEntry:
-                    break;
+            status = ReadEntry(*master_, held_, kEntryBufferSize);
+            if (status == EntryStatus::kTooLong) {
+                FlushShownWords();
+                BufferOverflow();
             }
+        }
+        // Merged on, a damaged master would pass its damage (or lose what stands behind it)
+        // into the new one, which then replaces it.
+        std::optional<Damage> damage =
+            held_in_block_ ? check_.After(*master_, status, block_word_,
+                                          block_entry_.substr(block_word_.size() + 1))
+                           : check_.After(*master_, status, held_.word, held_.references);
+        if (damage) Damaged(*damage);
+        if (status == EntryStatus::kEnd) {
+            master_exhausted_ = true;
+            return;
         }
         holding_ = true;
         held_with_marker_ = false;
@@ -283,6 +291,19 @@ private:
         if (!r.ok()) WriteFailed(r);
     }
 
+    // The master stays as it is, and the unfinished new one goes.
+    [[noreturn]] void Damaged(const Damage& damage) {
+        FlushShownWords();
+        out_.Close();
+        DeleteFile(kNewMaster);
+        if (console::WhereX() != 1) console::WriteLine();
+        console::WriteLine(Settings.ConcordanceName + " is damaged at offset " +
+                           std::to_string(damage.offset) + ":");
+        console::WriteLine(damage.reason + ".");
+        console::WriteLine("Nothing was merged; the concordance is unchanged.");
+        Stop();
+    }
+
     [[noreturn]] void WriteFailed(const WriteResult& r) {
         FlushShownWords();
         if (r.error != 0) RuntimeError(r.error, "MergeRun write ZanDore.new");
@@ -336,6 +357,7 @@ private:
     MergeMemory& memory_;
     BlockReader run_;
     std::optional<BlockReader> master_;
+    LayoutCheck check_;
     File& out_;
     ConcordanceWriter writer_{out_};
 

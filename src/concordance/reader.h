@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -275,5 +276,70 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     have_previous_ = true;
     return ReadStatus::kEntry;
 }
+
+// The checking reader's rules for the entries ReadEntry gives, for a reader that must stay on
+// ReadEntry's fast path (the merge reads the whole master for every run): the same files are
+// called damaged, each entry checked with a few block searches as it comes. Use: Begin() before
+// each ReadEntry, then After() with its result; a Damage stops the reading.
+class LayoutCheck {
+  public:
+    // Skips the entry markers itself, so that the word's offset is known.
+    template <OffsetSource Source>
+    void Begin(Source& source) {
+        entry_offset_ = source.offset();
+        while (source.Peek() == kEntryMarker) source.Get();
+        word_offset_ = source.offset();
+    }
+
+    template <OffsetSource Source>
+    std::optional<Damage> After(Source& source, EntryStatus status, std::string_view word,
+                                std::string_view refs) {
+        if (source.error() != 0) return std::nullopt;  // the caller reports a failed read
+        const bool after_marker = word_offset_ > entry_offset_;
+        if (status == EntryStatus::kEnd) {
+            if (source.Peek() < 0) {
+                if (after_marker) return At(word_offset_, "the file ends after an entry marker, before any word");
+                return std::nullopt;
+            }
+            // zdconv writes an empty concordance as 255, 0: a marker with no entry behind it.
+            if (after_marker && !(entry_offset_ == 0 && word_offset_ == 1)) {
+                return At(word_offset_, "byte 0 where a word begins");
+            }
+            source.Get();
+            if (source.Peek() >= 0) return At(word_offset_, "byte 0 ends the data here, but the file goes on");
+            return std::nullopt;
+        }
+        if (status != EntryStatus::kEntry) return std::nullopt;
+        if (word.empty()) return At(word_offset_, "an entry without a word");
+        if (std::size_t at = word.find(static_cast<char>(kDataEnd)); at != std::string_view::npos) {
+            return At(word_offset_ + at, "byte 0 inside a word");
+        }
+        if (std::size_t at = word.find(static_cast<char>(kEntryMarker)); at != std::string_view::npos) {
+            return At(word_offset_ + at, "an entry marker inside the word that begins at offset " +
+                                             std::to_string(word_offset_) + " (its 254 is missing)");
+        }
+        if (have_previous_ && CompareWords(word, previous_) <= 0) {
+            return At(word_offset_, Quoted(word) + " does not sort after " + Quoted(previous_) + " before it");
+        }
+        const std::uint64_t refs_offset = word_offset_ + word.size() + 1;
+        if (std::size_t at = refs.find(static_cast<char>(kWordEnd)); at != std::string_view::npos) {
+            return At(refs_offset + at, "byte 254 inside the references of " + Quoted(word));
+        }
+        if (refs.empty()) return At(refs_offset, "the entry of " + Quoted(word) + " has no references");
+        if (refs.size() % kReferenceSize != 0) {
+            return At(refs_offset + refs.size(), "a reference of " + Quoted(word) + " is cut short");
+        }
+        previous_.assign(word);
+        have_previous_ = true;
+        return std::nullopt;
+    }
+
+  private:
+    static Damage At(std::uint64_t offset, std::string reason) { return {offset, std::move(reason), 0}; }
+
+    std::uint64_t entry_offset_ = 0, word_offset_ = 0;
+    std::string previous_;
+    bool have_previous_ = false;
+};
 
 }  // namespace zd

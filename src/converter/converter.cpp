@@ -151,6 +151,9 @@ private:
                 if (in_pos_ == kBlockSize) ReadBlock();
             }
         } while (in[in_pos_] != kDataEnd);
+        // A 0 of the input (not the cleared buffer behind its end) ends the data only as its
+        // last byte; taken for the end anywhere else, it would drop everything behind it.
+        if (in_pos_ < block_count_ && !LastInputByte()) Fail(Outcome::kStrayZero, in_pos_, 0, "", 0);
         // Written out, the letters would run into the final 0, which readers take for one more
         // letter of a word without end. An input that ends before any letter has none pending.
         if (word_pending && word_length_ > 0) {
@@ -178,6 +181,20 @@ private:
         console::GotoXY(5, 4);
         console::Write("In  " + Count8(result_.input_count));
         in_pos_ = 0;
+    }
+
+    // True when the byte at in_pos_ is the input's last: the block ends behind it and, for a
+    // full block, the next read finds nothing. The position is kept either way.
+    bool LastInputByte() {
+        if (in_pos_ + 1 < block_count_) return false;
+        if (block_count_ < kBlockSize) return true;
+        const std::size_t pos = in_pos_;
+        const std::uint64_t start = block_start_;
+        ReadBlock();
+        const bool last = block_count_ == 0;
+        in_pos_ = pos;
+        block_start_ = start;
+        return last;
     }
 
     void Advance() {
@@ -465,6 +482,13 @@ void RunProgram(int argc, char** argv) {
             console::WriteLine("Input File " + input_name + ": a reference at offset " +
                                std::to_string(result.offset) + " comes before any word.");
             console::WriteLine("A version 3 concordance cannot store an entry without a word.");
+            console::WriteLine(untouched);
+            StopSaying(left_behind);
+        case Outcome::kStrayZero:
+            StartMessageLine();
+            console::WriteLine("Input File " + input_name + ": a 0 at offset " +
+                               std::to_string(result.offset) + ", before the end of the data.");
+            console::WriteLine("A version 2 concordance holds a 0 only as its last byte.");
             console::WriteLine(untouched);
             StopSaying(left_behind);
         case Outcome::kByte188BehindReference:

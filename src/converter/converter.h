@@ -46,6 +46,7 @@ enum class Outcome {
     kEndBehindWord,         // the data end at `offset`, behind a word that has no reference
     kReferenceBeforeWord,   // the data begin with a book byte (`offset` 0): no word for it
     kByte188BehindReference,  // a 188 at `offset`, directly behind a reference of `word`
+    kStrayZero,               // a 0 at `offset` that is not the input's last byte
 };
 
 struct Result {

@@ -220,20 +220,21 @@ TEST_F(BuildTest, MergingABookASecondTimeChangesNothing) {
     }
 }
 
-TEST_F(BuildTest, MasterOutOfOrderStopsTheBuildAtItsVerification) {
+TEST_F(BuildTest, MasterOutOfOrderIsRefusedByTheMergeAndKept) {
     // Two entries in the wrong order behind every word of the books (no book word begins with
-    // "zz"): the merge carries them over, the verification of the first book finds them, and
-    // the build stops there.
-    SetMaster("\xff" "zzzzz\xfe\x09\x01\x01" "\xff" "zzzzy\xfe\x09\x01\x01");
+    // "zz"): merged on, they would go into the new master and replace the old one. The merge of
+    // the first book reads the whole master and refuses it, naming the offset of the second
+    // word; the master stays, and no book is logged as done.
+    const std::string damaged = "\xff" "zzzzz\xfe\x09\x01\x01" "\xff" "zzzzy\xfe\x09\x01\x01";
+    SetMaster(damaged);
     RunResult run = Build(4, 5);
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-    Model book5 = corpus_.ModelOf(5, 5);
-    auto last = book5.rbegin();
-    std::string before_last = std::next(last)->first;
-    EXPECT_EQ(testkit::ReadFile(dir_ / "work/BadWord"),
-              before_last + "," + last->first + ",zzzzz,zzzzy\r\n");
-    EXPECT_EQ(run.Row(17), "zzzzz,zzzzy sort error");
-    EXPECT_EQ(testkit::ReadFile(dir_ / "work/BookDone"), "DEU.TXT\r\n");  // book 4 never began
+    EXPECT_EQ(run.Row(9), "C:\\BIBLE\\ZANDORE.KJV is damaged at offset 11:") << run.out;
+    EXPECT_EQ(run.Row(10), "\"zzzzy\" does not sort after \"zzzzz\" before it.");
+    EXPECT_EQ(run.Row(11), "Nothing was merged; the concordance is unchanged.");
+    EXPECT_EQ(Master(), damaged);
+    EXPECT_FALSE(testkit::Exists(dir_ / "work/ZanDore.new"));
+    EXPECT_EQ(testkit::ReadFile(dir_ / "work/BookDone"), "");
 }
 
 TEST_F(BuildTest, FullDiskDuringTheMergeLeavesTheMasterAsItWas) {

@@ -59,12 +59,34 @@ TEST_F(DamagedFile, VerificationReportsOrPassesNeverCrashes) {
     }
 }
 
-TEST_F(DamagedFile, MergeKeepsWhatItCanReadAndNeverCrashes) {
+// A file the checking reader (zdfind's) calls damaged is refused by the merge: it stops (exit 1)
+// with the file as it was. Any other is merged, and no entry of it is lost.
+TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEntryOfTheRest) {
     Write("TempCord.txt", Record("b", 1, 1, 1) + Record("mmm", 1, 2, 3));
     SortMemory sort;
     ASSERT_EQ(WriteSortedRuns(sort), 1);
+    int refused = 0, merged = 0;
     for (const std::string& file : Damaged()) {
         Write("ZANDORE.KJV", file);
+        MemoryReader check_source(file);
+        EntryReader<MemoryReader> checker(check_source);
+        ConcordanceEntry checked;
+        ReadStatus status;
+        while ((status = checker.Next(checked)) == ReadStatus::kEntry) {}
+        if (status == ReadStatus::kDamaged) {
+            ++refused;
+            MergeMemory memory;
+            try {
+                MergeRun('A', memory);
+                ADD_FAILURE() << "merged a file damaged at " << checker.damage().offset << ": "
+                              << checker.damage().reason;
+            } catch (const Stopped& stopped) {
+                EXPECT_EQ(stopped.status, 1);
+            }
+            EXPECT_EQ(Read("ZANDORE.KJV"), file);
+            continue;
+        }
+        ++merged;
         // The entries a reader finds in the damaged file.
         std::vector<ConcordanceEntry> before;
         MemoryReader source(file);
@@ -92,6 +114,8 @@ TEST_F(DamagedFile, MergeKeepsWhatItCanReadAndNeverCrashes) {
         EXPECT_NE(after.find("\xff" "b\xfe"), std::string::npos);
         EXPECT_NE(after.find("\xff" "mmm\xfe"), std::string::npos);
     }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(merged, 0);
 }
 
 }  // namespace

@@ -216,14 +216,15 @@ TEST_F(Merge, WordTestFailureIsReportedAndTheEntryCarriedOver) {
 }
 
 TEST_F(Merge, EveryStepsMessageGoesBehindTheWordsOnRow3) {
-    // Three entries of the same bad word: each step shows the same words, and each message is
-    // written behind them on row 3, not where the message before left the cursor.
-    std::string bad = "\xff" "Abc\xfe" + Bytes({2, 1, 1});
-    Write("ZANDORE.KJV", bad + bad + bad);
+    // Three entries of bad words: each step shows the words, and each message is written
+    // behind them on row 3, not where the message before left the cursor.
+    std::string bad = "\xff" "Abc\xfe" + Bytes({2, 1, 1}) + "\xff" "Abd\xfe" + Bytes({2, 1, 1}) +
+                      "\xff" "Abe\xfe" + Bytes({2, 1, 1});
+    Write("ZANDORE.KJV", bad);
     MergeWords({{"b", {1, 1, 1}}});
     EXPECT_EQ(LowerRow(3), Shown("b") + Shown("") + "found another bug");
     EXPECT_EQ(LowerRow(4), "");
-    EXPECT_EQ(Read("ZANDORE.KJV"), bad + bad + bad + "\xff" "b\xfe" + Bytes({1, 1, 1}));
+    EXPECT_EQ(Read("ZANDORE.KJV"), bad + "\xff" "b\xfe" + Bytes({1, 1, 1}));
 }
 
 TEST_F(Merge, SetAsideEntryFailingTheWordTestIsReportedAndKept) {

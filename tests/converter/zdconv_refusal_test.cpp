@@ -340,8 +340,24 @@ std::vector<UnstorableCase> UnstorableCases() {
         return "Input File in.v2: the word \"" + word + "\" has no reference; the data end at offset " +
                std::to_string(offset) + ".";
     };
-    cases.push_back({"ZeroBehindTheFirstWord", Bytes({97, 98, 0, 190, 1, 1}),
+    cases.push_back({"ZeroBehindTheFirstWord", Bytes({97, 98, 0}),
                      {no_reference("ab", 2), kIncomplete}, 5, ""});
+    // A 0 that is not the input's last byte: taken for the end, it dropped what follows.
+    auto stray = [](std::size_t offset) {
+        return "Input File in.v2: a 0 at offset " + std::to_string(offset) +
+               ", before the end of the data.";
+    };
+    const std::string kOnlyLast = "A version 2 concordance holds a 0 only as its last byte.";
+    cases.push_back({"ZeroFirstThenMore", Bytes({0, 97, 190, 1, 1}), {stray(0), kOnlyLast, kIncomplete},
+                     5, ""});
+    cases.push_back({"ZeroInsideAWord", Bytes({97, 98, 0, 99, 190, 1, 1}),
+                     {stray(2), kOnlyLast, kIncomplete}, 5, ""});
+    cases.push_back({"ZeroAfterAReferenceThenMore", Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
+                     {stray(4), kOnlyLast, kIncomplete}, 8, "a"});
+    // The 0 last in a full first block, with more behind it: met through the next read.
+    std::vector<ConcordanceEntry> zero_at_31999 = {{"a", References(10666)}};
+    cases.push_back({"ZeroLastInAFullBlockThenMore", V2Bytes(zero_at_31999) + Bytes({0, 98, 189, 1, 1}),
+                     {stray(31999), kOnlyLast, kIncomplete}, 5, "a"});
     cases.push_back({"FileEndsBehindAWord", Bytes({97, 189, 1, 1, 98, 99}),
                      {no_reference("bc", 6), kIncomplete}, 8, "a"});
     std::vector<ConcordanceEntry> word_last = {{"a", References(10666)}, {"b", ""}};

@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         // (a letter elsewhere) included. 0, 254 and 255 stop the conversion (zdconv_refusal_test).
         ConversionCase{"ChapterAndVerse1To253AreCopied", Bytes({97, 189, 1, 253, 189, 253, 188}),
                        Bytes({255, 97, 254, 1, 1, 253, 1, 253, 188, 0}), "    a"},
-        // A 0 where a letter or a book byte may stand ends the data; nothing after it is written
-        // (the whole block is still read and counted).
-        ConversionCase{"ZeroAfterAReferenceEnds", Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
+        // A 0 where a letter or a book byte may stand ends the data as the input's last byte
+        // (anywhere else it stops the conversion: zdconv_refusal_test).
+        ConversionCase{"ZeroAfterAReferenceEnds", Bytes({97, 189, 1, 1, 0}),
                        Bytes({255, 97, 254, 1, 1, 1, 0}), "    a"},
-        ConversionCase{"ZeroFirstEnds", Bytes({0, 97, 190, 1, 1}), Bytes({255, 0}), ""},
+        ConversionCase{"ZeroFirstEnds", Bytes({0}), Bytes({255, 0}), ""},
         ConversionCase{"Letter187AfterAReferenceOpensAnEntry",
                        Bytes({97, 189, 1, 1, 187, 189, 2, 2}),
                        Bytes({255, 97, 254, 1, 1, 1, 255, 187, 254, 1, 2, 2, 0}),
@@ -127,6 +127,18 @@ TEST(ZdconvBlocks, InputOfExactlyOneBlockEndsThroughAnEmptyRead) {
     RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
     EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
     ExpectSummary(run, kBlock, kBlock + 3);
+}
+
+// A final 0 as the last byte of a full block: the next read, empty, shows it is the input's last.
+TEST(ZdconvBlocks, FinalZeroLastInAFullBlockEndsTheData) {
+    std::vector<ConcordanceEntry> entries = {{"a", References(10666)}};
+    std::string input = V2Bytes(entries) + '\0';
+    ASSERT_EQ(input.size(), static_cast<std::size_t>(kBlock));
+    TempDir dir;
+    WriteFile(dir / "in.v2", input);
+    RunResult run = Zdconv(dir, {"in.v2", "out.v3"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(ReadFile(dir / "out.v3"), Converted(entries));
 }
 
 TEST(ZdconvBlocks, DataOfExactlyOneBlockEndWithAFinalWriteOfTheZeroAlone) {

@@ -152,3 +152,77 @@ TEST_F(HostileFolder, ZdfindShowsControlBytesOfAbbreviationsAsQuestionMarks) {
 
 }  // namespace
 }  // namespace zd::reliability
+
+namespace zd::reliability {
+namespace {
+
+// A master the layout forbids was merged and passed on: one entry marker set to 0 cut the
+// concordance there, and most one-byte damages ended with exit 0 and a master still damaged.
+class DamagedMaster : public HostileFolder {
+  protected:
+    void SetUp() override {
+        HostileFolder::SetUp();
+        WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created the heaven") +
+                                       testkit::Verse(1, 2, "and the earth was without form"));
+        ASSERT_EQ(Program("zdbuild", {"1", "2"}).exit_code, 0);
+        good_ = ReadFile(Data("ZANDORE.KJV"));
+    }
+    // zdfind's checking reader over the whole master: 0 when it is sound.
+    int DumpExitCode() const { return Program("zdfind", {"--dump"}, "c/BIBLE").exit_code; }
+    std::string good_;
+};
+
+TEST_F(DamagedMaster, AZeroForAnEntryMarkerIsRefusedWithTheFileAndOffset) {
+    std::size_t marker = good_.find('\xff', good_.size() / 2);
+    ASSERT_NE(marker, std::string::npos);
+    std::string damaged = good_;
+    damaged[marker] = '\0';
+    WriteFile(Data("ZANDORE.KJV"), damaged);
+    RunResult build = Program("zdbuild", {"1", "2"});
+    EXPECT_EQ(build.exit_code, 1) << build.out << build.err;
+    EXPECT_TRUE(
+        Shows(build, "C:\\BIBLE\\ZANDORE.KJV is damaged at offset " + std::to_string(marker) + ":"))
+        << build.out;
+    EXPECT_TRUE(Shows(build, "byte 0 ends the data here, but the file goes on.")) << build.out;
+    EXPECT_TRUE(Shows(build, "Nothing was merged; the concordance is unchanged."));
+    EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), damaged);
+    EXPECT_FALSE(testkit::Exists(dir_ / "work/ZanDore.new"));
+}
+
+TEST_F(DamagedMaster, AConvertedFileEndingInItsZeroIsMergedInto) {
+    // "god" in 1:1 of book 1 in version 2 (letters, book + 188, chapter, verse; 0 ends).
+    WriteFile(dir_ / "old.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
+    ASSERT_EQ(Program("zdconv", {dir_ / "old.kj2", "C:\\BIBLE\\ZANDORE.KJV"}).exit_code, 0);
+    ASSERT_EQ(ReadFile(Data("ZANDORE.KJV")).back(), '\0');
+    RunResult build = Program("zdbuild", {"1", "2"});
+    EXPECT_EQ(build.exit_code, 0) << build.out << build.err;
+    EXPECT_EQ(DumpExitCode(), 0);
+}
+
+// Every one of 60 one-byte damages: refused with the master unchanged, or merged into a master
+// that the checking reader finds sound.
+TEST_F(DamagedMaster, EveryOneByteDamageIsRefusedOrEndsInASoundMaster) {
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int refused = 0;
+    for (int n = 0; n < 60; ++n) {
+        std::string damaged = good_;
+        std::size_t at = next() % damaged.size();
+        const char values[] = {'\0', '\xfe', '\xff', 'a', '\x01'};
+        damaged[at] = values[next() % 5];
+        if (damaged == good_) continue;
+        WriteFile(Data("ZANDORE.KJV"), damaged);
+        RunResult build = Program("zdbuild", {"1", "2"});
+        if (build.exit_code == 0) {
+            EXPECT_EQ(DumpExitCode(), 0) << "byte " << at << " merged into a damaged master";
+        } else {
+            ++refused;
+            EXPECT_EQ(build.exit_code, 1) << build.out << build.err;
+            EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), damaged) << "byte " << at;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace zd::reliability
