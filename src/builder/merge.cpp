@@ -70,6 +70,9 @@ void FindChange(const char* a, const char* b, int& first, int& last) {
     }
 }
 
+// The master as the last merge of this process left it.
+std::optional<FileStamp> g_written;
+
 bool IsWatchedWord(std::string_view word) {
     switch (word.size()) {
         case 1: return word == "v";
@@ -82,8 +85,8 @@ bool IsWatchedWord(std::string_view word) {
 // One pass of one run over the master. Holds the merge's state between its steps.
 class RunMerge {
 public:
-    RunMerge(MergeMemory& memory, File& run, File* master, File& out)
-        : memory_(memory), run_(run, kWordRecordSize * 2048), out_(out) {
+    RunMerge(MergeMemory& memory, File& run, File* master, File& out, bool check_master)
+        : memory_(memory), run_(run, kWordRecordSize * 2048), out_(out), check_master_(check_master) {
         if (master != nullptr) {
             master_.emplace(*master);
         } else {
@@ -216,7 +219,7 @@ private:
         if (master_exhausted_) return;
         // Held without its marker: the word, 254, the references; the limit is the entry
         // buffer's 32,761 bytes, which the guarded step keeps.
-        check_.Begin(*master_);
+        if (check_master_) check_.Begin(*master_);
         EntryStatus status = EntryStatus::kEntry;
         if (!HoldEntryInBlock()) {
             status = ReadEntry(*master_, held_, kEntryBufferSize);
@@ -227,11 +230,13 @@ private:
         }
         // Merged on, a damaged master would pass its damage (or lose what stands behind it)
         // into the new one, which then replaces it.
-        std::optional<Damage> damage =
-            held_in_block_ ? check_.After(*master_, status, block_word_,
-                                          block_entry_.substr(block_word_.size() + 1))
-                           : check_.After(*master_, status, held_.word, held_.references);
-        if (damage) Damaged(*damage);
+        if (check_master_) {
+            std::optional<Damage> damage =
+                held_in_block_ ? check_.After(*master_, status, block_word_,
+                                              block_entry_.substr(block_word_.size() + 1))
+                               : check_.After(*master_, status, held_.word, held_.references);
+            if (damage) Damaged(*damage);
+        }
         if (status == EntryStatus::kEnd) {
             master_exhausted_ = true;
             return;
@@ -357,6 +362,7 @@ private:
     MergeMemory& memory_;
     BlockReader run_;
     std::optional<BlockReader> master_;
+    const bool check_master_;
     LayoutCheck check_;
     File& out_;
     ConcordanceWriter writer_{out_};
@@ -406,7 +412,10 @@ void MergeRun(char letter, MergeMemory& memory) {
     File out;
     if (int error = out.Create(kNewMaster); error != 0) RuntimeError(error, "MergeRun create ZanDore.new");
     {
-        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out);
+        // A master this process wrote, unchanged since, was checked as it was written: only
+        // the one found at the start of the build (or changed meanwhile) is checked again.
+        bool check = open_error == kOk && (!g_written || master.Stamp() != g_written);
+        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out, check);
         merge.Merge();
     }
     if (int error = run.Close(); error != 0) RuntimeError(error, "MergeRun close " + name);
@@ -416,6 +425,8 @@ void MergeRun(char letter, MergeMemory& memory) {
     // The new file reaches the disk before it takes the master's name, and the name change
     // reaches it after: otherwise a power loss could leave the name on an empty or partial file.
     if (int error = out.Sync(); error != 0) RuntimeError(error, "MergeRun sync ZanDore.new");
+    std::optional<FileStamp> written = out.Stamp();
+    g_written.reset();
     if (int error = out.Close(); error != 0) RuntimeError(error, "MergeRun close ZanDore.new");
     // One step, in place of deleting the master and renaming: the name always holds a whole
     // concordance. A failed rename leaves the old master, so it is reported, not ignored (the
@@ -426,6 +437,7 @@ void MergeRun(char letter, MergeMemory& memory) {
     if (int error = SyncDirectoryOf(master_name); error != 0) {
         RuntimeError(error, "MergeRun sync directory");
     }
+    g_written = written;
 }
 
 void MergeBook() {

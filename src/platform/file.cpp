@@ -227,6 +227,14 @@ std::int64_t File::Size(int* error) const {
     return st.st_size;
 }
 
+std::optional<FileStamp> File::Stamp() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 int File::Truncate(std::int64_t size) {
     if (fd_ < 0) return kInvalidHandle;
     if (Fault f = InjectFault(Op::kTruncate); f.fires) return f.error ? f.error : kAccessDenied;

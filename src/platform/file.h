@@ -19,6 +19,13 @@ struct IoResult {
     int error = 0;          // DOS error number; 0 with a short count means a full disk
 };
 
+// What tells one state of a file from another: its identity, size and time of last change.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // One open file. Not copyable; closes itself (unchecked) when destroyed, so callers that care
 // about the close result call Close() themselves.
 class File {
@@ -45,6 +52,8 @@ public:
 
     // Size of the open file in bytes, or -1 with the error in *error.
     std::int64_t Size(int* error = nullptr) const;
+    // The open file's stamp, or nullopt when it cannot be had.
+    std::optional<FileStamp> Stamp() const;
     // Cuts the file to `size` bytes and moves the write position there.
     int Truncate(std::int64_t size);
     // Forces the file's data to the disk (fsync).
