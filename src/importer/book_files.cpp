@@ -68,6 +68,15 @@ class Output {
         }
     }
 
+    // Renames `name` to `aside`, a free name.
+    void MoveAside(std::string_view name, const std::string& aside) {
+        std::string from = JoinDir(dir_, name);
+        if (int e = RenameFile(from, JoinDir(dir_, aside)); e != 0) {
+            Throw(from + " cannot be moved to " + aside + ": DOS error " + std::to_string(e));
+        }
+        changed_ = true;
+    }
+
     // Removes `name` if it stands in the directory.
     void Remove(std::string_view name) {
         std::string path = JoinDir(dir_, name);
@@ -240,6 +249,30 @@ void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string
     }
 }
 
+// True when `name` in `dir` holds exactly `bytes`.
+bool SameAsOnDisk(std::string_view dir, std::string_view name, std::string_view bytes) {
+    File f;
+    if (f.OpenRead(JoinDir(dir, name)) != 0) return false;
+    if (f.Size() != static_cast<std::int64_t>(bytes.size())) return false;
+    std::string block(64 * 1024, '\0');
+    std::size_t at = 0;
+    for (;;) {
+        IoResult r = f.Read(block.data(), block.size());
+        if (r.error != 0) return false;
+        if (bytes.substr(at, r.count) != std::string_view(block.data(), r.count)) return false;
+        at += r.count;
+        if (r.count < block.size()) return at == bytes.size();
+    }
+}
+
+// The first of NAME.old, NAME.old2, ... that is free in `dir`.
+std::string AsideName(std::string_view dir, std::string_view master) {
+    for (int n = 1;; ++n) {
+        std::string name = std::string(master) + ".old" + (n == 1 ? "" : std::to_string(n));
+        if (!IdentifyFile(JoinDir(dir, name))) return name;
+    }
+}
+
 }  // namespace
 
 OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_dir,
@@ -272,9 +305,13 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
     }
     RefuseOverwritingInputs(dir, names, inputs);
 
+    // A master built from other texts (or with other excluded words) would keep their entries:
+    // unless every file stays as it is, it is moved aside, never deleted.
+    bool unchanged = true;
     Output output(dir);
     for (int k = 1; k <= CanonBookCount(); ++k) {
         if (!books.Has(k)) continue;
+        unchanged = unchanged && SameAsOnDisk(dir, BookFileName(k), books.Bytes(k));
         output.Add(BookFileName(k), books.Bytes(k));
         ++result.books;
     }
@@ -284,12 +321,16 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
             if (!books.Has(k)) continue;
             list += BookFileName(k) + "," + std::string(BookAbbrev(k)) + "\r\n";
         }
+        unchanged = unchanged && SameAsOnDisk(dir, "ConBooks.txt", list);
         output.Add("ConBooks.txt", list);
         result.book_list = true;
+    } else if (IdentifyFile(JoinDir(dir, "ConBooks.txt"))) {
+        unchanged = false;
     }
     if (exclude_words != nullptr) {
         std::string list;
         for (const std::string& w : *exclude_words) list += w + "\r\n";
+        unchanged = unchanged && SameAsOnDisk(dir, "CONWORD.XCL", list);
         output.Add("CONWORD.XCL", list);
         result.exclude = true;
     }
@@ -298,6 +339,10 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
     // From here until the new defaults file stands, the directory holds no "ZANDORE.DEF": an
     // import cut short in between is not taken for a complete one.
     output.Remove("ZANDORE.DEF");
+    if (!unchanged && IdentifyFile(JoinDir(dir, kMasterName))) {
+        result.master_moved_to = AsideName(dir, kMasterName);
+        output.MoveAside(kMasterName, result.master_moved_to);
+    }
     if (!result.book_list) output.Remove("ConBooks.txt");
     output.Commit("ZANDORE.DEF");
     return result;

@@ -98,7 +98,11 @@ struct OutputResult {
     int books = 0;           // book files written
     bool book_list = false;  // "ConBooks.txt" written (else it was removed, if it stood there)
     bool exclude = false;    // "CONWORD.XCL" written
+    std::string master_moved_to;  // the master of earlier texts, moved aside to this name
 };
+
+// The master that zdbuild makes in the output directory under the ZANDORE.DEF written here.
+inline constexpr std::string_view kMasterName = "ZANDORE.KJV";
 
 // Writes the output into the existing directory `out_dir` (a name for the path layer). Every file
 // is first written in full under a temporary name ("GEN.TXT.part") and synced; then "ZANDORE.DEF"

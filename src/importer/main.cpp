@@ -194,6 +194,10 @@ void ShowReport(const ImportReport& r) {
         console::WriteLine("Excluded as in more verses than an entry holds: " + list + ".");
     }
     if (r.output.exclude) console::WriteLine("CONWORD.XCL holds the words to exclude.");
+    if (!r.output.master_moved_to.empty()) {
+        console::WriteLine("ZANDORE.KJV, built from the earlier texts, was moved to " +
+                           r.output.master_moved_to + ".");
+    }
     console::WriteLine("ZANDORE.DEF: DIR=" + r.output.dir_value);
     console::WriteLine("Next: zdbuild 1 " + std::to_string(r.books) + " in that directory.");
 }

@@ -132,7 +132,9 @@ struct OsisFragment::State {
         std::string_view first = ids.substr(0, ids.find_first_of(" -"));
         std::string_view last = ids.substr(ids.find_last_of(" -") + 1);
         if (!ParseId(first, id)) {
-            Fail("\"" + std::string(ids) + "\" is not a verse reference (Gen.1.1)");
+            std::string what = "\"";  // appended: GCC 12 warns wrongly on "literal" + string
+            what.append(ids).append("\" is not a verse reference (Gen.1.1)");
+            Fail(what);
             return;
         }
         VerseId end;

@@ -20,9 +20,9 @@ struct Got {
 };
 
 std::ostream& operator<<(std::ostream& os, const Got& g) {
-    return os << "{line " << g.line << ", " << g.book << " " << g.chapter << ":" << g.verse
-              << (g.last ? "-" + std::to_string(g.last) : "") << (g.title ? " title" : "")
-              << " \"" << g.text << "\"}";
+    os << "{line " << g.line << ", " << g.book << " " << g.chapter << ":" << g.verse;
+    if (g.last) os << "-" << g.last;
+    return os << (g.title ? " title" : "") << " \"" << g.text << "\"}";
 }
 
 class Recorder : public VerseSink {

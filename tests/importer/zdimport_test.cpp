@@ -477,3 +477,37 @@ TEST(Zdimport, WordsInTooManyVersesAreExcludedSoTheBuildEnds) {
               "the exclusion list would hold 101 words, more than the 100 zdbuild excludes; "
               "shorten the list given");
 }
+
+// A master built from earlier texts is never deleted nor left to mix old entries with new ones:
+// a changed import moves it aside (ZANDORE.KJV.old, then .old2) and says so; the same import
+// again leaves it in place.
+TEST(Zdimport, MasterOfEarlierTextsIsMovedAside) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "lamb.txt", "Ge22:7 where is the lamb\n");
+    WriteFile(dir / "zebra.txt", "Ge22:7 where is the zebra\n");
+    ASSERT_EQ(Import(dir, {"lamb.txt", "out"}).exit_code, 0);
+    ASSERT_EQ(zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"}, dir / "out")
+                  .exit_code,
+              0);
+    const std::string master = ReadFile(dir / "out/ZANDORE.KJV");
+    ASSERT_FALSE(master.empty());
+
+    RunResult same = Import(dir, {"lamb.txt", "out"});
+    ASSERT_EQ(same.exit_code, 0);
+    EXPECT_EQ(ReadFile(dir / "out/ZANDORE.KJV"), master);
+    EXPECT_FALSE(Exists(dir / "out/ZANDORE.KJV.old"));
+    for (const std::string& row : same.screen) EXPECT_EQ(row.find("moved"), std::string::npos);
+
+    RunResult changed = Import(dir, {"zebra.txt", "out"});
+    ASSERT_EQ(changed.exit_code, 0);
+    EXPECT_FALSE(Exists(dir / "out/ZANDORE.KJV"));
+    EXPECT_EQ(ReadFile(dir / "out/ZANDORE.KJV.old"), master);
+    EXPECT_EQ(changed.Row(7), "ZANDORE.KJV, built from the earlier texts, was moved to ZANDORE.KJV.old.");
+    EXPECT_EQ(changed.Row(9), "Next: zdbuild 1 1 in that directory.");
+
+    WriteFile(dir / "out/ZANDORE.KJV", "second");
+    ASSERT_EQ(Import(dir, {"lamb.txt", "out"}).exit_code, 0);
+    EXPECT_EQ(ReadFile(dir / "out/ZANDORE.KJV.old"), master);
+    EXPECT_EQ(ReadFile(dir / "out/ZANDORE.KJV.old2"), "second");
+}
