@@ -123,8 +123,9 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options,
     else if (options.dump && !options.words.empty()) conflict = "--dump takes no words";
     else if (options.regex && options.forms) conflict = "--regex and --forms exclude each other";
     else if (options.show && (options.any || options.regex || options.forms ||
-                              !options.not_words.empty() || options.by_book))
-        conflict = "--show takes only --text, --json, --count, --in and -C";
+                              !options.not_words.empty() || options.by_book ||
+                              !options.ranges.empty()))
+        conflict = "--show takes only --text, --json, --count and -C";
     else if (!options.dump && options.words.empty())
         conflict = options.show ? "no reference given" : "no word given";
     if (conflict != nullptr) {

@@ -408,6 +408,8 @@ int RunSearch(const Block& block) {
             return kExitError;
         }
     }
+    for (const FileProblem& problem : found.unreadable)
+        Complain(shown.Name(problem.path) + ": " + DosErrorText(problem.error));
     for (const std::string& note : found.notes) Complain(note);
     for (const std::string& word : found.missing) {
         // A second pass over the words, only when one was not found: the nearest ones.

@@ -161,14 +161,14 @@ bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& word
 
 bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>& candidates,
                  bool all, const BookSet& books, std::vector<Verse>& found,
-                 std::vector<std::string>& notes) {
+                 std::vector<FileProblem>& unreadable) {
     bool complete = true;
     auto check_book = [&](int book, const Verse* first, const Verse* last) {
         std::string path = Settings.Dir + BookList.BookFile[book];
         File file;
         if (int error = file.OpenRead(path); error != 0) {
             if (all && error == kFileNotFound) return;
-            notes.push_back(path + ": " + DosErrorText(error));
+            unreadable.push_back({path, error});
             complete = false;
             return;
         }
@@ -191,7 +191,7 @@ bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>
                 return --left > 0;
             });
         if (reader.error() != 0) {
-            notes.push_back(path + ": " + DosErrorText(reader.error()));
+            unreadable.push_back({path, reader.error()});
             complete = false;
         }
         file.Close();  // read only: nothing to lose
@@ -253,7 +253,7 @@ void AnswerPhrase(Term& term, std::vector<std::vector<Verse>>& lists,
     }
     term.verses.clear();
     if (!all && candidates.empty()) return;
-    if (!CheckPhrase(term.phrase, candidates, all, books, term.verses, result.notes))
+    if (!CheckPhrase(term.phrase, candidates, all, books, term.verses, result.unreadable))
         result.texts_complete = false;
 }
 

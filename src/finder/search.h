@@ -48,6 +48,12 @@ struct Combination {
 bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, Term& term,
               std::string& problem);
 
+// A book text that could not be read: its DOS name and the DOS error.
+struct FileProblem {
+    std::string path;
+    int error = 0;
+};
+
 // What a search found, and where it went wrong.
 struct SearchResult {
     std::vector<Verse> verses;
@@ -55,6 +61,7 @@ struct SearchResult {
     bool texts_complete = true;             // false when a book text could not be read
     std::vector<std::string> notes;         // one line each, for standard error
     std::vector<std::string> missing;       // words without an entry (for the nearest words)
+    std::vector<FileProblem> unreadable;    // book texts a phrase check could not read
 };
 
 // Runs the search. `master` must be open; its entries are read once, front to back, and only as
@@ -75,11 +82,11 @@ int EditDistance(std::string_view a, std::string_view b, int limit);
 
 // Checks the candidate verses (all verses of `books` when `all`) against the book texts and
 // keeps those whose words, read with the scanner's rules, hold `words` next to each other.
-// False when a book text could not be read (named in `notes`). Reading all verses, a book text
+// False when a book text could not be read (named in `unreadable`). Reading all verses, a book text
 // that does not exist is passed over: a concordance is often built of some books only.
 bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>& candidates,
                  bool all, const BookSet& books, std::vector<Verse>& found,
-                 std::vector<std::string>& notes);
+                 std::vector<FileProblem>& unreadable);
 
 // True when the words of `text`, read with the scanner's rules, hold `words` in a row.
 bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& words);

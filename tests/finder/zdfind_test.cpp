@@ -364,6 +364,22 @@ TEST(ZdfindTest, AnExcludedWordIsReadFromTheTexts) {
     EXPECT_EQ(not_the.out, "GE 1:2\n");
 }
 
+// A phrase whose candidates lie in a book text that cannot be read is an error, named as
+// ZANDORE.DEF writes the folder; an option --show cannot use is refused.
+TEST(ZdfindTest, APhraseInAMissingBookTextIsAnError) {
+    Fixture f;
+    testkit::WriteFile(f.work + "/ZANDORE.DEF", "dir=c:\\bible\\\r\n");
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    std::remove((f.bible + "/EXO.TXT").c_str());
+    auto phrase = f.Find({"lord called"});
+    EXPECT_EQ(phrase.out, "");
+    EXPECT_EQ(phrase.err, "zdfind: c:\\bible\\EXO.TXT: file not found\n0 verses\n");
+    EXPECT_EQ(phrase.exit_code, 2);
+    auto in_show = f.Find({"--show", "--in", "NT", "GE 1:1"});
+    EXPECT_EQ(in_show.err.substr(0, 51), "zdfind: --show takes only --text, --json, --count a");
+    EXPECT_EQ(in_show.exit_code, 2);
+}
+
 // -C runs the search in each folder as if started there, each block labelled with the folder as
 // given; the count lines name the folder too.
 TEST(ZdfindTest, DataFoldersAreSearchedInTurn) {
