@@ -17,9 +17,9 @@ install(FILES completions/zdfind completions/zdimport
 
 # The README's links point into docs/, so the folder keeps its name under the doc folder.
 install(FILES README.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/concordance-format.md docs/floppy-disks.md docs/importing.md
-              docs/reliability.md docs/zdfind.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# Every document of docs/; the glob is checked at every build, so a new one is installed at once.
+file(GLOB ZD_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${ZD_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # Debian wants the changelog gzipped beside the copyright.
 find_program(ZD_GZIP gzip REQUIRED)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs BUILD_DIR into a temporary prefix and checks what a user gets there:
-#   bash check_install.sh BUILD_DIR FILES_LIST MANPAGES(0|1)
-# - exactly the files of FILES_LIST (the manual pages only when MANPAGES is 1);
+#   bash check_install.sh BUILD_DIR FILES_LIST MANPAGES(0|1) SOURCE_DIR
+# - exactly the files of FILES_LIST (the manual pages only when MANPAGES is 1) and every
+#   SOURCE_DIR/docs/*.md under share/doc/zandore/docs;
 # - the installed programs run: zdimport a one-book text, zdbuild 1 1, zdfind, zdtally;
 # - every manual page is roff that groff (and mandoc, where installed) reads without a warning;
 # - the bash completion offers zdfind's options, the concordance's words and zdimport's formats.
 set -euo pipefail
-build=$1 list=$2 manpages=$3
+build=$1 list=$2 manpages=$3 source=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,11 +22,10 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
     fail "cmake --install"
 }
 
-if [[ $manpages == 1 ]]; then
-    sort "$list" >"$work/want"
-else
-    grep -v '^share/man/' "$list" | sort >"$work/want"
-fi
+{
+    if [[ $manpages == 1 ]]; then cat "$list"; else grep -v '^share/man/' "$list"; fi
+    for doc in "$source"/docs/*.md; do echo "share/doc/zandore/docs/${doc##*/}"; done
+} | LC_ALL=C sort >"$work/want"
 (cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) >"$work/got"
 diff -u "$work/want" "$work/got" || fail "the installed files differ from $list (- expected, + installed)"
 for program in "$prefix"/bin/*; do
