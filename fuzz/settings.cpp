@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "platform/text.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
 

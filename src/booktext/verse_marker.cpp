@@ -1,6 +1,6 @@
 #include "booktext/verse_marker.h"
 
-#include "settings/settings.h"
+#include "platform/text.h"
 
 namespace zd::booktext {
 

@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/lock.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "scanner/scanner.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
@@ -22,7 +23,6 @@ namespace zd {
 namespace {
 
 constexpr std::size_t kArgumentLength = 3;  // only this much of a book number is read
-constexpr std::size_t kMaxPath = 255;       // a book path longer than this is cut
 
 void CloseOrFail(File& file, std::string_view name) {
     if (int error = file.Close(); error != 0) RuntimeError(error, name);
@@ -93,7 +93,7 @@ void BuildBook(int k) {
     console::Write(name);
 
     console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
-    std::string path = (Settings.Dir + name).substr(0, kMaxPath);
+    std::string path = BookPath(k);
     FileWord file_word(path);
     ScanBook(k, path, file_word);
 

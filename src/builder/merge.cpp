@@ -15,6 +15,7 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 #include "scanner/scanner.h"
 #include "settings/settings.h"
 
@@ -409,33 +410,33 @@ void MergeRun(char letter, MergeMemory& memory) {
         RuntimeError(open_error, "MergeRun open " + master_name);
     }
 
-    File out;
-    if (int error = out.Create(kNewMaster); error != 0) RuntimeError(error, "MergeRun create ZanDore.new");
+    ReplaceFile out;
+    if (int error = out.Create(kNewMaster, master_name); error != 0) {
+        RuntimeError(error, "MergeRun create ZanDore.new");
+    }
     {
         // A master this process wrote, unchanged since, was checked as it was written: only
         // the one found at the start of the build (or changed meanwhile) is checked again.
         bool check = open_error == kOk && (!g_written || master.Stamp() != g_written);
-        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out, check);
+        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out.file(), check);
         merge.Merge();
     }
     if (int error = run.Close(); error != 0) RuntimeError(error, "MergeRun close " + name);
     if (open_error == kOk) {
         if (int error = master.Close(); error != 0) RuntimeError(error, "MergeRun close master");
     }
-    // The new file reaches the disk before it takes the master's name, and the name change
-    // reaches it after: otherwise a power loss could leave the name on an empty or partial file.
-    if (int error = out.Sync(); error != 0) RuntimeError(error, "MergeRun sync ZanDore.new");
-    std::optional<FileStamp> written = out.Stamp();
+    // Taken before the commit closes it; the sync does not change it.
+    std::optional<FileStamp> written = out.file().Stamp();
     g_written.reset();
-    if (int error = out.Close(); error != 0) RuntimeError(error, "MergeRun close ZanDore.new");
-    // One step, in place of deleting the master and renaming: the name always holds a whole
-    // concordance. A failed rename leaves the old master, so it is reported, not ignored (the
-    // book would otherwise count as merged).
-    if (int error = RenameFile(kNewMaster, master_name); error != 0) {
-        RuntimeError(error, "MergeRun rename ZanDore.new");
-    }
-    if (int error = SyncDirectoryOf(master_name); error != 0) {
-        RuntimeError(error, "MergeRun sync directory");
+    // The new master replaces the old one in one step, in place of deleting the master and
+    // renaming: the name always holds a whole concordance. A failed rename leaves the old master,
+    // so it is reported, not ignored (the book would otherwise count as merged).
+    switch (ReplaceFile::Result done = out.Commit(); done.step) {
+        case ReplaceFile::Step::kNone: break;
+        case ReplaceFile::Step::kSync: RuntimeError(done.error, "MergeRun sync ZanDore.new");
+        case ReplaceFile::Step::kClose: RuntimeError(done.error, "MergeRun close ZanDore.new");
+        case ReplaceFile::Step::kRename: RuntimeError(done.error, "MergeRun rename ZanDore.new");
+        case ReplaceFile::Step::kSyncFolder: RuntimeError(done.error, "MergeRun sync directory");
     }
     g_written = written;
 }

@@ -14,6 +14,7 @@
 #include "platform/dos_error.h"
 #include "platform/lock.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 
 namespace zd::converter {
 namespace {
@@ -315,14 +316,12 @@ std::string UpperCase(std::string text) {
 // the output nor the input; ZDCONV.$$1 to ZDCONV.$$9 stand in when it would be.
 std::string TemporaryBeside(const std::string& output, const std::optional<FileId>& input_id,
                             const std::optional<FileId>& output_id) {
-    std::size_t cut = output.find_last_of("\\/");
-    if (cut == std::string::npos && output.size() >= 2 && output[1] == ':') cut = 1;
-    std::string dir = cut == std::string::npos ? std::string() : output.substr(0, cut + 1);
-    std::string name = UpperCase(output.substr(dir.size()));
-    std::string candidate = dir + kTemporaryName;
+    std::string candidate = NameBeside(output, kTemporaryName);
+    const std::size_t dir = candidate.size() - std::string_view(kTemporaryName).size();
+    std::string name = UpperCase(output.substr(dir));
     for (char last = '1'; last <= '9'; ++last) {
         std::optional<FileId> id = IdentifyFile(candidate);
-        bool taken = UpperCase(candidate.substr(dir.size())) == name ||
+        bool taken = UpperCase(candidate.substr(dir)) == name ||
                      (id && ((input_id && *id == *input_id) || (output_id && *id == *output_id)));
         if (!taken) break;
         candidate.back() = last;
@@ -406,31 +405,27 @@ void RunProgram(int argc, char** argv) {
         probe.Close();
     }
     const std::string temporary = TemporaryBeside(output_name, input_id, output_id);
-    File output;
-    if (int error = output.Create(temporary); error != 0) {
+    ReplaceFile output;
+    if (int error = output.Create(temporary, output_name); error != 0) {
         console::WriteLine("Output File " + output_name + " error " + std::to_string(error));
         WriteUsage();
         Stop();
     }
     // Every stop from here on removes the temporary file: what it holds is no concordance, and
     // the message says where the input stopped the conversion.
-    bool created = true;
     std::string left_behind;  // said last when the temporary file cannot be removed
     auto discard = [&] {
-        if (!created) return;
-        output.Close();
-        if (int error = DeleteFile(temporary); error != 0 && error != kFileNotFound) {
+        if (int error = output.Discard(); error != 0) {
             left_behind = temporary + " could not be removed (error " + std::to_string(error) +
                           "); delete it.";
         }
-        created = false;
     };
     const std::string untouched = output_id ? "Output File " + output_name + " is unchanged."
                                             : "Output File " + output_name + " was not created.";
 
     Result result;
     try {
-        result = Convert(input, output);
+        result = Convert(input, output.file());
     } catch (const std::bad_alloc&) {
         discard();
         ReportSaying(left_behind, kNotEnoughMemory, "zdconv buffers");
@@ -507,19 +502,18 @@ void RunProgram(int argc, char** argv) {
     }
     // The converted file, flushed, replaces the output in one step: a close alone can still
     // lose it on a power cut, and the user trusts it once told.
-    int error = output.Sync();
-    if (error == 0) error = output.Close();
-    if (error != 0) {
+    ReplaceFile::Result done = output.Commit();
+    if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
         discard();
-        ReportSaying(left_behind, error, "zdconv close " + temporary);
+        ReportSaying(left_behind, done.error, "zdconv close " + temporary);
     }
-    if (error = RenameFile(temporary, output_name); error != 0) {
+    if (done.step == ReplaceFile::Step::kRename) {
         discard();
-        ReportSaying(left_behind, error, "zdconv rename " + output_name);
+        ReportSaying(left_behind, done.error, "zdconv rename " + output_name);
     }
-    created = false;
-    error = SyncDirectoryOf(output_name);
-    if (error != 0 && error != kInvalidParameter) RuntimeError(error, "zdconv close " + output_name);
+    if (!done.ok() && done.error != kInvalidParameter) {
+        RuntimeError(done.error, "zdconv close " + output_name);
+    }
 
     console::GotoXY(5, 10);
     console::WriteLine();

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "settings/settings.h"
 
 namespace zd {
@@ -13,7 +15,6 @@ namespace {
 
 // A book range argument counts with its first three characters only ("1000" reads as 100).
 constexpr std::size_t kRangeArgumentLength = 3;
-constexpr std::size_t kMaxPath = 255;
 
 // Screen rows of the program (rows count from 1).
 constexpr int kBannerGapRow = 15;
@@ -94,7 +95,7 @@ void RunTally(int argc, const char* const* argv) {
         console::ClearWindow();
         console::Write(BookList.BookFile[k]);
         console::Window(1, kStatusTop, console::kColumns, kStatusBottom);
-        std::string path = (Settings.Dir + BookList.BookFile[k]).substr(0, kMaxPath);
+        std::string path = BookPath(k);
         ScanBook(k, path, count_word);
         ShowScreen();
     }

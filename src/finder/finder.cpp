@@ -177,23 +177,6 @@ std::string OneLine(std::string_view raw) {
     return text;
 }
 
-std::string DosErrorText(int error) {
-    switch (error) {
-        case 2:
-            return "file not found";
-        case 3:
-            return "path not found";
-        case 4:
-            return "too many open files";
-        case 5:
-            return "access denied";
-        case 30:
-            return "read fault";
-        default:
-            return "DOS error " + std::to_string(error);
-    }
-}
-
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted) {
     File file;
     int error = file.OpenRead(path);

@@ -18,6 +18,7 @@
 #include "booktext/verse_marker.h"
 #include "concordance/reader.h"
 #include "platform/block_reader.h"
+#include "platform/dos_error.h"
 
 namespace zd::finder {
 
@@ -139,9 +140,6 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted);
 
 // Opens `path` (a DOS name) and collects as above; the DOS error of the open (0 on success).
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted);
-
-// "file not found", "path not found", ... for a DOS error number.
-std::string DosErrorText(int error);
 
 // ---- The program ------------------------------------------------------------------------
 

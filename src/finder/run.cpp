@@ -13,8 +13,11 @@
 #include "finder/output.h"
 #include "finder/search.h"
 #include "platform/console.h"
+#include "platform/display.h"
+#include "platform/dos_error.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
 
@@ -177,7 +180,7 @@ bool WithVerseTexts(const std::vector<Verse>& verses, Emit emit) {
         std::string path;
         bool read = false;
         if (book >= 1 && book <= BookList.BookCount) {
-            path = Settings.Dir + BookList.BookFile[book];
+            path = BookPath(book);
             int error = ReadVerseTexts(path, wanted);
             read = error == 0;
             if (!read) {
@@ -307,7 +310,7 @@ int RunShow(const Block& block) {
     };
     std::vector<ShownVerse> lines;
     for (const Reference& ref : references) {
-        std::string path = Settings.Dir + BookList.BookFile[ref.book];
+        std::string path = BookPath(ref.book);
         File file;
         if (int error = file.OpenRead(path); error != 0) {
             Complain(shown.Name(path) + ": " + DosErrorText(error));

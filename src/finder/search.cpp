@@ -164,7 +164,7 @@ bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>
                  std::vector<FileProblem>& unreadable) {
     bool complete = true;
     auto check_book = [&](int book, const Verse* first, const Verse* last) {
-        std::string path = Settings.Dir + BookList.BookFile[book];
+        std::string path = BookPath(book);
         File file;
         if (int error = file.OpenRead(path); error != 0) {
             if (all && error == kFileNotFound) return;

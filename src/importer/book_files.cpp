@@ -7,6 +7,8 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/replace_file.h"
+#include "platform/text.h"
 #include "settings/settings.h"
 
 namespace zd::importer {
@@ -35,30 +37,29 @@ std::string JoinDir(std::string_view dir, std::string_view name) {
 class Output {
   public:
     explicit Output(std::string_view dir) : dir_(dir) {}
-    ~Output() {
-        // Reached with files still pending only on a failure: take the temporary ones away.
-        for (const std::string& name : pending_) DeleteFile(JoinDir(dir_, name + ".part"));
-    }
 
     void Add(std::string_view name, std::string_view bytes) {
-        std::string part = JoinDir(dir_, std::string(name) + ".part");
-        pending_.emplace_back(name);
-        File f;
-        if (int e = f.Create(part); e != 0) Fail(part, "cannot be created", IoResult{0, e});
-        IoResult w = f.Write(bytes.data(), bytes.size());
+        std::string target = JoinDir(dir_, name);
+        std::string part = target + ".part";
+        ReplaceFile& f = pending_.emplace_back(Pending{std::string(name), {}}).file;
+        if (int e = f.Create(part, target); e != 0) Fail(part, "cannot be created", IoResult{0, e});
+        IoResult w = f.file().Write(bytes.data(), bytes.size());
         if (w.error != 0 || w.count != bytes.size()) Fail(part, "cannot be written", w);
-        // The rename below must never put a name on a file whose data is not yet on the disk.
-        if (int e = f.Sync(); e != 0) Fail(part, "cannot be synced", IoResult{0, e});
-        if (int e = f.Close(); e != 0) Fail(part, "cannot be closed", IoResult{0, e});
+        ReplaceFile::Result sealed = f.Seal();
+        if (sealed.step == ReplaceFile::Step::kSync) {
+            Fail(part, "cannot be synced", IoResult{0, sealed.error});
+        }
+        if (!sealed.ok()) Fail(part, "cannot be closed", IoResult{0, sealed.error});
     }
 
-    // Moves every pending file to its name; `last`, if pending, goes last of all.
+    // Moves every pending file to its name; `last`, if pending, goes last of all. Files not
+    // moved are removed when the output is dropped after a failure.
     void Commit(std::string_view last) {
-        for (const std::string& name : pending_) {
-            if (name != last) Rename(name);
+        for (Pending& p : pending_) {
+            if (p.name != last) Rename(p);
         }
-        for (const std::string& name : pending_) {
-            if (name == last) Rename(name);
+        for (Pending& p : pending_) {
+            if (p.name == last) Rename(p);
         }
         pending_.clear();
         if (int e = SyncDirectoryOf(JoinDir(dir_, last)); e != 0) {
@@ -88,10 +89,16 @@ class Output {
     }
 
   private:
-    void Rename(const std::string& name) {
-        std::string to = JoinDir(dir_, name);
-        if (int e = RenameFile(to + ".part", to); e != 0) {
-            Throw(to + ".part cannot be renamed to " + name + ": DOS error " + std::to_string(e));
+    struct Pending {
+        std::string name;
+        ReplaceFile file;  // removed when dropped before its rename
+    };
+
+    // Sealed in Add, so only the rename is left; the folder is synced once for all of them.
+    void Rename(Pending& p) {
+        if (ReplaceFile::Result done = p.file.Commit(false); !done.ok()) {
+            Throw(p.file.temporary() + " cannot be renamed to " + p.name + ": DOS error " +
+                  std::to_string(done.error));
         }
         changed_ = true;
     }
@@ -107,7 +114,7 @@ class Output {
     }
 
     std::string dir_;
-    std::vector<std::string> pending_;
+    std::vector<Pending> pending_;
     bool changed_ = false;  // a file of the directory removed or replaced, or a new one added
 };
 

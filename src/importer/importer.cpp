@@ -10,19 +10,6 @@
 namespace zd::importer {
 namespace {
 
-std::string DosErrorText(int e) {
-    switch (e) {
-        case kFileNotFound:
-            return "file not found";
-        case kPathNotFound:
-            return "path not found";
-        case kAccessDenied:
-            return "access denied";
-        default:
-            return "DOS error " + std::to_string(e);
-    }
-}
-
 bool OnlyBlanks(std::string_view s) {
     for (char c : s) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;

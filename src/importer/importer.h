@@ -7,15 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "booktext/words.h"
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
 #include "importer/sword_source.h"
+#include "settings/exclude.h"
 
 namespace zd::importer {
 
-inline constexpr int kMaxExcludeWords = 100;
-inline constexpr std::size_t kMaxExcludeLength = 16;
+inline constexpr int kMaxExcludeWords = kMaxExclude;
+inline constexpr std::size_t kMaxExcludeLength = booktext::kMaxWordLength;
 
 struct ImportOptions {
     std::vector<std::string> inputs;          // names for the path layer

@@ -70,6 +70,9 @@ void PutChar(char ch) {
     }
 }
 
+// The characters that move the cursor instead of filling a cell.
+bool IsSpecial(char ch) { return ch == '\r' || ch == '\n' || ch == '\a' || ch == '\b'; }
+
 }  // namespace
 
 void Window(int left, int top, int right, int bottom) {
@@ -106,8 +109,6 @@ void GotoXY(int column, int row) {
 
 int WhereX() { return S().x; }
 int WhereY() { return S().y; }
-
-bool IsSpecial(char ch) { return ch == '\r' || ch == '\n' || ch == '\a' || ch == '\b'; }
 
 void Write(std::string_view text) {
     if (text.empty()) return;

@@ -1,4 +1,4 @@
-// Between the screen model and the display code of process.cpp; not for the programs.
+// Between the screen model and its display (display.cpp); not for the programs.
 #pragma once
 
 namespace zd::console::internal {

@@ -35,4 +35,18 @@ int DosErrorFromErrno(int err) {
     }
 }
 
+std::string DosErrorText(int error) {
+    switch (error) {
+        case kFileNotFound: return "file not found";
+        case kPathNotFound: return "path not found";
+        case kTooManyOpenFiles: return "too many open files";
+        case kAccessDenied: return "access denied";
+        case kReadFault: return "read fault";
+        default: break;
+    }
+    std::string text = "DOS error ";
+    text += std::to_string(error);
+    return text;
+}
+
 }  // namespace zd

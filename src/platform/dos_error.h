@@ -1,6 +1,8 @@
 // DOS error numbers, the only error numbers the programs show.
 #pragma once
 
+#include <string>
+
 namespace zd {
 
 // The numbers the programs report, as DOS numbered them.
@@ -29,5 +31,9 @@ enum DosError : int {
 // Maps a host errno to its DOS number. Full-disk errnos are not mapped here: the file layer turns
 // them into short writes with error 0 before this is asked.
 int DosErrorFromErrno(int err);
+
+// The error in words for the messages of zdfind and zdimport ("file not found"), or
+// "DOS error N" for a number without its own text.
+std::string DosErrorText(int error);
 
 }  // namespace zd

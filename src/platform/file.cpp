@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/path.h"
+#include "platform/replace_file.h"
 
 namespace zd {
 namespace {
@@ -263,53 +263,6 @@ int File::Close() {
     return kOk;
 }
 
-namespace {
-
-// rename(2) cannot cross file systems (the current directory on one disk, DIR= on another).
-// The file is copied beside the target first and renamed over it there, so the target's name
-// still never stands for a half-written file; then the source goes.
-int MoveAcrossFileSystems(const std::string& from, const std::string& to) {
-    std::string temporary = to + ".zd-moving";
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return DosErrorFromErrno(errno);
-    int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        int error = DosErrorFromErrno(errno);
-        ::close(in);
-        return error;
-    }
-    int error = kOk;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = DosErrorFromErrno(errno);
-            break;
-        }
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got && error == kOk;) {
-            ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) error = IsDiskFull(errno) ? kDiskFull : DosErrorFromErrno(errno);
-            else done += put;
-        }
-        if (error != kOk) break;
-    }
-    if (error == kOk && ::fsync(out) != 0) error = DosErrorFromErrno(errno);
-    if (::close(out) != 0 && error == kOk) error = DosErrorFromErrno(errno);
-    ::close(in);
-    if (error == kOk && ::rename(temporary.c_str(), to.c_str()) != 0) error = DosErrorFromErrno(errno);
-    if (error != kOk) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    ::unlink(from.c_str());
-    return kOk;
-}
-
-}  // namespace
-
 int DeleteFile(std::string_view dos_name) {
     if (Fault f = InjectFault(Op::kDelete); f.fires) return f.error ? f.error : kAccessDenied;
     HostPath host = ResolveExisting(dos_name);
@@ -326,7 +279,7 @@ int RenameFile(std::string_view from, std::string_view to) {
     if (target.error != 0) return target.error;
     if (::rename(source.path.c_str(), target.path.c_str()) == 0) return kOk;
     if (errno != EXDEV) return DosErrorFromErrno(errno);
-    return MoveAcrossFileSystems(source.path, target.path);
+    return MoveAcrossFileSystems(from, to);
 }
 
 int SyncDirectoryOf(std::string_view dos_name) {

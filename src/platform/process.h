@@ -1,9 +1,10 @@
 // How a program starts and ends, waits for a key, and reports a run-time error.
 //
 // Exit status: 0 when the job is done, 1 for every stop with one of the system's messages, and the
-// DOS error number for the run-time error report. Every exit path shows the final screen: on a
-// terminal the live picture stays; otherwise rows 1 to the last non-blank one are printed to
-// standard output. ZANDORE_SCREEN=FILE also writes all 25 rows of 80 characters to FILE.
+// DOS error number for the run-time error report. Every exit path shows the final screen
+// (platform/display.h): on a terminal the live picture stays; otherwise rows 1 to the last
+// non-blank one are printed to standard output. ZANDORE_SCREEN=FILE also writes all 25 rows of
+// 80 characters to FILE.
 #pragma once
 
 #include <string_view>
@@ -15,10 +16,6 @@ inline constexpr int kExitStopped = 1;
 
 // Call first in main: clears the screen model, sets up the display and the signal handling.
 void StartProgram();
-
-// Shows the screen at this point: on a terminal draws it now unless drawn within the last
-// ~50 ms (or `force`); elsewhere does nothing (the final screen is printed at exit).
-void ShowScreen(bool force = false);
 
 // The job is done: show the final screen and exit 0.
 [[noreturn]] void Finish();
@@ -32,10 +29,6 @@ void ShowScreen(bool force = false);
 // after); otherwise one byte of standard input, the end of input counting as a key. The current
 // screen is shown (printed, when not a terminal) first, so the prompt is seen.
 void WaitKey();
-
-// Columns of the terminal on standard output, or 0 when standard output is not a terminal (a
-// pipe, a file) or the terminal does not tell its size. For tools that print plain lines to fit.
-int TerminalColumns();
 
 // For in-process harnesses (fuzz targets, replayed corpora): when set, every exit path above calls
 // `hook` with the exit status instead of ending the process, and a key wait returns at once. The

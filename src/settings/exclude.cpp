@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "booktext/words.h"
+#include "platform/block_reader.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
-#include "platform/block_reader.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "settings/settings.h"
@@ -16,7 +17,8 @@ namespace zd {
 
 namespace {
 
-constexpr std::size_t kMaxExcludeWord = 16;
+// An entry longer than the longest word could never match.
+constexpr std::size_t kMaxExcludeWord = booktext::kMaxWordLength;
 
 // Fixed-size entries: IsExcluded runs for every scanned word and must not allocate.
 struct ExcludeEntry {

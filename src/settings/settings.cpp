@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <limits>
 
-#include "platform/console.h"
 #include "platform/block_reader.h"
+#include "platform/console.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace zd {
 
@@ -15,7 +16,6 @@ BookListRecord BookList;
 
 namespace {
 
-constexpr std::size_t kMaxText = 255;
 constexpr std::size_t kMaxBookFile = 12;
 constexpr std::size_t kMaxBookAbbrev = 4;
 // Colour lines are kept to 22 characters (key included) and the "REVERSEV=" line to 13, so the
@@ -88,13 +88,6 @@ std::int16_t ColourNumber(const std::string& name, std::int16_t fallback) {
     return fallback;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string_view DefaultBookFile(int k) {
@@ -105,44 +98,6 @@ std::string_view DefaultBookFile(int k) {
 std::string_view DefaultBookAbbrev(int k) {
     if (k < 1 || k > kDefaultBookCount) return {};
     return kDefaultBooks[k - 1].abbrev;
-}
-
-void UpperCaseText(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-}
-
-std::int64_t ReadWholeNumber(std::string_view text) { return TryReadWholeNumber(text).value_or(0); }
-
-std::optional<std::int64_t> TryReadWholeNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < text.size() && text[i] == '$') {
-        base = 16;
-        ++i;
-    }
-    if (i == text.size()) return std::nullopt;  // no digits at all
-    // Accumulate as a negative number so that the most negative value fits too.
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        int digit = base == 16 ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (digit < 0) return std::nullopt;  // something other than a digit: not a number
-        if (value < (kMin + digit) / base) return std::nullopt;  // too large for any count
-        value = value * base - digit;
-    }
-    if (!negative) {
-        if (value == kMin) return std::nullopt;
-        return -value;
-    }
-    return value;
 }
 
 void ReadDefaults() {
@@ -165,11 +120,11 @@ void ReadDefaults() {
                 if (line.compare(0, key.text.size(), key.text) != 0) continue;
                 std::size_t n = key.text.size();
                 switch (key.target) {
-                    case Target::kDir: Settings.Dir = ValueOf(line, n, kMaxText); break;
-                    case Target::kConcordance: Settings.ConcordanceName = ValueOf(line, n, kMaxText); break;
-                    case Target::kExclude: Settings.ExcludeName = ValueOf(line, n, kMaxText); break;
-                    case Target::kCopy: Settings.CopyName = ValueOf(line, n, kMaxText); break;
-                    case Target::kRefFile: Settings.RefFileName = ValueOf(line, n, kMaxText); break;
+                    case Target::kDir: Settings.Dir = ValueOf(line, n, kMaxPath); break;
+                    case Target::kConcordance: Settings.ConcordanceName = ValueOf(line, n, kMaxPath); break;
+                    case Target::kExclude: Settings.ExcludeName = ValueOf(line, n, kMaxPath); break;
+                    case Target::kCopy: Settings.CopyName = ValueOf(line, n, kMaxPath); break;
+                    case Target::kRefFile: Settings.RefFileName = ValueOf(line, n, kMaxPath); break;
                     case Target::kBoarderB: boarder_b = ValueOf(line, n, kColourLine); break;
                     case Target::kBoarderF: boarder_f = ValueOf(line, n, kColourLine); break;
                     case Target::kTextB: text_b = ValueOf(line, n, kColourLine); break;
@@ -186,8 +141,8 @@ void ReadDefaults() {
     if (Settings.ConcordanceName.empty()) Settings.ConcordanceName = "ZANDORE.KJV";
     if (Settings.CopyName.empty()) Settings.CopyName = "C:\\BIBLE\\COPY.TXT";
     if (Settings.ExcludeName.empty()) Settings.ExcludeName = "CONWORD.XCL";
-    Settings.ConcordanceName = Cut(Settings.Dir + Settings.ConcordanceName, kMaxText);
-    Settings.ExcludeName = Cut(Settings.Dir + Settings.ExcludeName, kMaxText);
+    Settings.ConcordanceName = Cut(Settings.Dir + Settings.ConcordanceName, kMaxPath);
+    Settings.ExcludeName = Cut(Settings.Dir + Settings.ExcludeName, kMaxPath);
 
     Settings.TextB = ColourNumber(text_b, 0);
     Settings.TextF = ColourNumber(text_f, 14);
@@ -199,10 +154,14 @@ void ReadDefaults() {
     Settings.ReverseV = reverse == 0 ? kDefaultReverseV : static_cast<std::int16_t>(reverse);
 }
 
+std::string BookPath(int k) {
+    return Cut(Settings.Dir + BookList.BookFile[static_cast<std::size_t>(k)], kMaxPath);
+}
+
 void ReadBookList() {
     BookList.BookCount = 0;
     File file;
-    if (file.OpenRead(Cut(Settings.Dir + "ConBooks.txt", kMaxText)) != 0) {
+    if (file.OpenRead(Cut(Settings.Dir + "ConBooks.txt", kMaxPath)) != 0) {
         for (int k = 1; k <= kDefaultBookCount; ++k) {
             BookList.BookFile[k] = std::string(DefaultBookFile(k));
             BookList.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));

@@ -3,14 +3,22 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "books/book_names.h"
+#include "concordance/layout.h"
+
 namespace zd {
 
-inline constexpr int kMaxBooks = 253;
+// A book's number is its reference byte in the concordance, so the list holds at most as many
+// books as a reference byte has numbers.
+inline constexpr int kMaxBooks = kLastReferenceNumber;
+// The longest path the programs form from the settings (DIR= and a file name); the rest is cut.
+inline constexpr std::size_t kMaxPath = 255;
 
 struct SettingsRecord {
     std::string Dir;             // data directory, upper case, used exactly as written
@@ -33,7 +41,7 @@ extern SettingsRecord Settings;
 extern BookListRecord BookList;
 
 // The built-in table of 66 books: file name and abbreviation of book k (1-based).
-inline constexpr int kDefaultBookCount = 66;
+inline constexpr int kDefaultBookCount = books::kBookCount;
 std::string_view DefaultBookFile(int k);
 std::string_view DefaultBookAbbrev(int k);
 
@@ -41,19 +49,12 @@ std::string_view DefaultBookAbbrev(int k);
 // unknown key or a bad value leaves the defaults. Always returns.
 void ReadDefaults();
 
+// The path of book k of the list: Settings.Dir and its file name, cut to kMaxPath. zdbuild and
+// zdtally scan it and zdfind reads verse texts from it, so all three name the same file.
+std::string BookPath(int k);
+
 // Fills BookList from Settings.Dir + "ConBooks.txt", or from the built-in table when that file
 // cannot be opened. Stops the program with "Only 253 books can be used." past 253 lines.
 void ReadBookList();
-
-// Turns a to z into A to Z in place; every other character stays.
-void UpperCaseText(std::string& text);
-
-// The shared reading of a whole number from text: leading blanks skipped, an optional '+' or
-// '-', then decimal digits, or '$' and hexadecimal digits, and nothing after them. Any other
-// text, the empty text included, gives 0.
-std::int64_t ReadWholeNumber(std::string_view text);
-// The same reading, telling a text that is no number (nullopt) from the number 0: the command
-// line of zdtally treats "0" and "x" differently.
-std::optional<std::int64_t> TryReadWholeNumber(std::string_view text);
 
 }  // namespace zd

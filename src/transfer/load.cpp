@@ -11,6 +11,7 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 #include "transfer/disk_set.h"
 
 namespace zd::transfer {
@@ -30,10 +31,7 @@ constexpr char kTemporaryName[] = "ZDLOAD.$$$";
 // Creating it empties it, so it must be neither the target nor a file of the set; letters stand
 // in for the last character then (a set's files end in digits).
 std::string TemporaryBeside(const std::string& target, const std::string& floppy) {
-    std::size_t cut = target.find_last_of("\\/");
-    if (cut == std::string::npos && target.size() >= 2 && target[1] == ':') cut = 1;
-    std::string candidate =
-        (cut == std::string::npos ? std::string() : target.substr(0, cut + 1)) + kTemporaryName;
+    std::string candidate = NameBeside(target, kTemporaryName);
     auto taken = [&] {
         if (IsSameFile(candidate, target)) return true;
         for (int digit = 1; digit <= 9; ++digit) {
@@ -66,9 +64,8 @@ public:
 
         NextDisk();  // the target is created only once the first disk's file is open
         RefuseTargetInSet();
-        int error = output_.Create(temporary_);
+        int error = output_.Create(temporary_, target_);
         if (error != 0) RuntimeError(error, "ZDLOAD create " + temporary_);
-        created_ = true;
         output_id_ = IdentifyFile(temporary_);
         target_id_ = IdentifyFile(target_);
 
@@ -91,7 +88,7 @@ public:
                     Fail();
                 }
             }
-            put = output_.Write(buffer_.data(), got.count);
+            put = output_.file().Write(buffer_.data(), got.count);
             if (put.error != 0 || put.count < got.count) {
                 WriteLine(" ");
                 WriteLine("Not enough space on hard disk.");
@@ -129,29 +126,23 @@ private:
     // The loaded file, flushed, replaces the target in one step. A close alone can still lose
     // the file on a power cut; the user trusts it once told.
     void PutInPlace() {
-        int error = output_.Sync();
-        if (error == 0) error = output_.Close();
-        if (error != 0) Fail(error, "ZDLOAD close " + temporary_);
-        error = RenameFile(temporary_, target_);
-        if (error != 0) Fail(error, "ZDLOAD rename " + target_);
-        created_ = false;
-        error = SyncDirectoryOf(target_);
-        if (error != 0 && error != kInvalidParameter) RuntimeError(error, "ZDLOAD close " + target_);
+        ReplaceFile::Result done = output_.Commit();
+        if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
+            Fail(done.error, "ZDLOAD close " + temporary_);
+        }
+        if (done.step == ReplaceFile::Step::kRename) Fail(done.error, "ZDLOAD rename " + target_);
+        if (!done.ok() && done.error != kInvalidParameter) {
+            RuntimeError(done.error, "ZDLOAD close " + target_);
+        }
     }
 
     // Every stop after the temporary file exists removes it; the target stays as it was.
-    void Discard() {
-        if (!created_) return;
-        output_.Close();
-        DeleteFile(temporary_);
-        created_ = false;
-    }
     [[noreturn]] void Fail() {
-        Discard();
+        output_.Discard();
         Stop();
     }
     [[noreturn]] void Fail(int error, const std::string& location) {
-        Discard();
+        output_.Discard();
         RuntimeError(error, location);
     }
 
@@ -172,10 +163,10 @@ private:
             // tells. What was loaded is put in place only where it replaces no file, as the
             // set's file before the message; an existing target is never traded for it.
             bool missing = error == kFileNotFound || error == kPathNotFound;
-            if (created_ && missing && !target_id_) {
+            if (output_.pending() && missing && !target_id_) {
                 PutInPlace();
             } else {
-                Discard();
+                output_.Discard();
             }
             WriteLine(" ");
             WriteLine(disk_name_ + " - file not found. Check your disks and start over.");
@@ -228,8 +219,8 @@ private:
     }
 
     std::string floppy_, target_, temporary_, drive_, disk_name_;
-    File disk_, output_;
-    bool created_ = false;                // the temporary file exists and is not yet in place
+    File disk_;
+    ReplaceFile output_;
     std::optional<FileId> output_id_;     // the temporary file
     std::optional<FileId> target_id_;     // the file it will replace, if there is one
     std::vector<LoadedDisk> loaded_;

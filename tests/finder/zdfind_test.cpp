@@ -247,6 +247,27 @@ TEST(ZdfindTest, TheDefaultsFileAndBookListNameTheMasterAndTheBooks) {
     EXPECT_EQ(too_many.exit_code, 2);
 }
 
+// A data folder so long that the paths pass 255 characters: they are cut there, the book paths
+// as zdbuild cuts them, so the verse texts come from the very files the build scanned.
+TEST(ZdfindTest, PathsAreCutTo255CharactersAsTheBuildCutsThem) {
+    Fixture f;
+    const std::string folder(247, 'X');  // "DIR=D:\" + folder + "\" is a line of 255
+    const std::string data = f.dir / ("d/" + folder);
+    testkit::MakeDir(f.dir / "d");
+    testkit::MakeDir(data);
+    f.env["ZANDORE_DRIVE_D"] = f.dir / "d";
+    testkit::WriteFile(f.work + "/ZANDORE.DEF", "DIR=D:\\" + folder + "\\\r\n");
+    // The folder's 251 characters and ZANDORE.KJV, GEN.TXT, EXO.TXT, each cut to 255.
+    testkit::WriteFile(data + "/ZAND", kConcordance);
+    testkit::WriteFile(data + "/GEN.", kGenesis);
+    testkit::WriteFile(data + "/EXO.", kExodus);
+    auto result = f.Find({"--text", "the"});
+    EXPECT_EQ(result.out,
+              "GE 1:1 In the beginning God created.\nEX 3:4 The LORD called, God said.\n");
+    EXPECT_EQ(result.err, "2 verses\n");
+    EXPECT_EQ(result.exit_code, 0);
+}
+
 // The search forms on the two books: every form's verse lines on standard output, notes and the
 // count line on standard error, and the exit status.
 TEST(ZdfindTest, SearchFormsFindWhatTheTextsHold) {

@@ -197,6 +197,32 @@ TEST_F(PlatformTest, RenameAcrossFileSystemsStillReplacesTheTarget) {
     fs::remove_all(other, ec);
 }
 
+// The copy across file systems is written through the file layer: a drive whose modelled disk
+// is too small for it refuses the move as a full disk, and neither name changes.
+TEST_F(PlatformTest, RenameAcrossFileSystemsMeetsTheDiskSizeModel) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string other = "/dev/shm/zdtest-full-" + std::to_string(::getpid());
+    fs::create_directories(other, ec);
+    struct stat here, there;
+    if (ec || ::stat(dir_.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        fs::remove_all(other, ec);
+        GTEST_SKIP() << "no second file system to rename across";
+    }
+    ::setenv("ZANDORE_DRIVE_Q", other.c_str(), 1);
+    ::setenv("ZANDORE_DISK_SIZE_Q", "5", 1);
+    WriteFile(dir_ / "ZanDore.new", "new concordance");
+    WriteFile(other + "/ZANDORE.KJV", "old");
+    EXPECT_EQ(RenameFile("ZanDore.new", "Q:\\ZANDORE.KJV"), kDiskFull);
+    EXPECT_EQ(ReadFile(other + "/ZANDORE.KJV"), "old");
+    EXPECT_EQ(ReadFile(dir_ / "ZanDore.new"), "new concordance");
+    EXPECT_FALSE(testkit::Exists(other + "/ZANDORE.KJV.zd-moving"));
+    ::unsetenv("ZANDORE_DISK_SIZE_Q");
+    ::unsetenv("ZANDORE_DRIVE_Q");
+    fs::remove_all(other, ec);
+}
+
 TEST_F(PlatformTest, IdentifySeesTheSameFileThroughAnotherSpelling) {
     WriteFile(dir_ / "drive_c/Bible/a.kjv", "x");
     ::symlink((dir_ / "drive_c/Bible/a.kjv").c_str(), (dir_ / "link").c_str());

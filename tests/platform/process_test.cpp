@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/display.h"
 #include "platform/process.h"
 #include "testkit.h"
 

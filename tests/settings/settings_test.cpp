@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "platform/text.h"
 #include "settings_fixture.h"
 
 namespace zd {

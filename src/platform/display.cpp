@@ -1,0 +1,163 @@
+#include "platform/display.h"
+
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/console_internal.h"
+
+namespace zd {
+namespace {
+
+// The coarse monotonic clock costs a few nanoseconds a call, against ~30 for steady_clock; the
+// throttle asks it on every change of the screen model (millions in a build) and needs only
+// millisecond resolution.
+struct Clock {
+    using time_point = std::chrono::nanoseconds;
+    static time_point now() {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+};
+
+bool g_live = false;              // stdout is a terminal: draw as we go
+Clock::time_point g_last_draw{};  // throttles live drawing to about 20 pictures a second
+constexpr auto kDrawInterval = std::chrono::milliseconds(50);
+
+// A control byte from a data file (an ESC in a word, say) must not reach the terminal as a
+// command: it is shown as '?'. C1 controls (128 to 159) count too, for 8-bit terminals.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 32 || b == 127 || (b >= 128 && b < 160)) c = '?';
+    }
+    return text;
+}
+
+std::string TrimmedRow(int row) {
+    std::string text = Printable(console::Row(row));
+    std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+int LastUsedRow() {
+    for (int row = console::kRows; row >= 1; --row) {
+        if (!TrimmedRow(row).empty()) return row;
+    }
+    return 0;
+}
+
+void Draw() {
+    std::string picture = "\x1b[?25l";
+    for (int row = 1; row <= console::kRows; ++row) {
+        picture += "\x1b[" + std::to_string(row) + ";1H" + TrimmedRow(row) + "\x1b[K";
+    }
+    int column, row;
+    console::internal::CursorOnScreen(&column, &row);
+    picture += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[?25h";
+    display::WriteAll(STDOUT_FILENO, picture);
+    g_last_draw = Clock::now();
+    console::TakeDirty();
+}
+
+void DrawIfDue() {
+    if (Clock::now() - g_last_draw >= kDrawInterval) Draw();
+}
+
+// Rows 1 to the last non-blank one, trailing blanks cut, one '\n' per row.
+void PrintScreen() {
+    std::string text;
+    int last = LastUsedRow();
+    for (int row = 1; row <= last; ++row) text += TrimmedRow(row) + "\n";
+    std::fflush(stdout);
+    display::WriteAll(STDOUT_FILENO, text);
+}
+
+void WriteScreenFile() {
+    const char* name = std::getenv("ZANDORE_SCREEN");
+    if (name == nullptr || *name == '\0') return;
+    std::FILE* out = std::fopen(name, "wb");
+    if (out == nullptr) return;
+    for (int row = 1; row <= console::kRows; ++row) {
+        std::string text = console::Row(row) + "\n";
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
+    std::fclose(out);
+}
+
+bool OutputIsTerminal() {
+    if (!::isatty(STDOUT_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+}  // namespace
+
+void ShowScreen(bool force) {
+    if (!g_live) return;
+    if (force) {
+        Draw();
+    } else if (console::TakeDirty()) {
+        DrawIfDue();
+    }
+}
+
+int TerminalColumns() {
+    struct winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+namespace display {
+
+void Start() {
+    g_live = OutputIsTerminal();
+    if (g_live) {
+        WriteAll(STDOUT_FILENO, "\x1b[2J");
+        console::internal::SetChangeHook(DrawIfDue);
+    }
+}
+
+bool Live() { return g_live; }
+
+void ShowForKey() {
+    if (g_live) {
+        Draw();
+    } else {
+        PrintScreen();
+    }
+}
+
+void ShowFinal() {
+    if (g_live) {
+        Draw();
+        // Leave the picture in place and the shell's prompt below it.
+        WriteAll(STDOUT_FILENO, "\x1b[" + std::to_string(LastUsedRow() + 1) + ";1H");
+    } else {
+        PrintScreen();
+    }
+    WriteScreenFile();
+}
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return;  // nowhere left to report a failing screen
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace display
+}  // namespace zd
