@@ -105,11 +105,10 @@ void CheckConversion(std::string_view input) {
     zd::fuzz::WriteFile(kOutput, kOldOutput);
     const std::size_t size = input.size();
 
-    char program[] = "zdconv", in_name[] = "OLD.CON", out_name[] = "NEW.CON";
-    char* argv[] = {program, in_name, out_name, nullptr};
+    const std::string_view arguments[] = {"OLD.CON", "NEW.CON"};
     int status = -1;
     try {
-        zd::converter::RunProgram(3, argv);
+        zd::converter::Run(arguments);
     } catch (const zd::fuzz::Stopped& stop) {
         status = stop.status;
     }

@@ -123,8 +123,7 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     RefuseWorkFileName(Settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
     ReadBookList();
     for (int k = 1; k <= BookList.BookCount; ++k) {
-        RefuseWorkFileName((Settings.Dir + BookList.BookFile[static_cast<std::size_t>(k)]).substr(0, kMaxPath),
-                           "The book text", "ConBooks.txt");
+        RefuseWorkFileName(BookPath(k), "The book text", "ConBooks.txt");
     }
     EmptyBookDone();
 
@@ -141,4 +140,13 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     for (int k = last; k >= first; --k) BuildBook(k);
 }
 
+namespace builder {
+
+int Run(std::span<const std::string_view> arguments) {
+    StartProgram();
+    RunBuilder(arguments);
+    Finish();
+}
+
+}  // namespace builder
 }  // namespace zd

@@ -24,4 +24,9 @@ int ReadBookNumber(std::string_view argument);
 // number is outside 1 to BookCount, and wherever a called step stops it.
 void RunBuilder(std::span<const std::string_view> arguments);
 
+namespace builder {
+// The program zdbuild: RunBuilder on a fresh screen, then the final screen and exit 0.
+int Run(std::span<const std::string_view> arguments);
+}  // namespace builder
+
 }  // namespace zd

@@ -329,21 +329,6 @@ std::string TemporaryBeside(const std::string& output, const std::optional<FileI
     return candidate;
 }
 
-// Stop and RuntimeError, with `note` (if any) as the last line of the message.
-[[noreturn]] void StopSaying(const std::string& note) {
-    if (!note.empty()) console::WriteLine(note);
-    Stop();
-}
-[[noreturn]] void ReportSaying(const std::string& note, int error, const std::string& location) {
-    if (!note.empty()) console::WriteLine(note);
-    RuntimeError(error, location);
-}
-
-// Messages after the progress display start on a line of their own.
-void StartMessageLine() {
-    if (console::WhereX() != 1) console::WriteLine();
-}
-
 }  // namespace
 
 Result Convert(File& input, File& output) {
@@ -357,169 +342,195 @@ std::string Count8(std::uint64_t count) {
     return digits;
 }
 
-void RunProgram(int argc, char** argv) {
-    console::ClearScreen();
-    // Names are taken whole: a cut name could open or create a file the user never named.
-    const std::string input_name = argc > 1 ? argv[1] : "";
-    const std::string output_name = argc > 2 ? argv[2] : "";
-    console::WriteLine(kBanner);
-    if (input_name.empty() || output_name.empty()) {
-        WriteUsage();
-        Stop();
-    }
+namespace {
 
-    // One writer at a time in the output's folder: the temporary file has a fixed name there.
-    {
-        const std::string names[] = {output_name};
-        if (LockFoldersOf(names)) {
-            console::WriteLine("Output File " + output_name + std::string(kInUseByAnotherProgram));
-            Stop();
-        }
+// The lines that say why the input stops the conversion (all but the closing ones).
+std::vector<std::string> InputFaultLines(const Result& result, const std::string& input_name) {
+    const std::string file = "Input File " + input_name;
+    const std::string at = std::to_string(result.offset);
+    switch (result.outcome) {
+        case Outcome::kReadFailed:
+            return {file + " read error " + std::to_string(result.error)};
+        case Outcome::kSeparatorInReference:
+            return {file + ": a reference of \"" + result.word + "\" at offset " + at + " holds " +
+                        std::to_string(result.value) + ".",
+                    "A version 3 concordance cannot store 0, 254 or 255 in a reference."};
+        case Outcome::kEndInsideReference:
+            return {file + ": the data end at offset " + at + " inside a reference of \"" +
+                    result.word + "\"."};
+        case Outcome::kEndBehindWord:
+            return {file + ": the word \"" + result.word +
+                    "\" has no reference; the data end at offset " + at + "."};
+        case Outcome::kReferenceBeforeWord:
+            return {file + ": a reference at offset " + at + " comes before any word.",
+                    "A version 3 concordance cannot store an entry without a word."};
+        case Outcome::kStrayZero:
+            return {file + ": a 0 at offset " + at + ", before the end of the data.",
+                    "A version 2 concordance holds a 0 only as its last byte."};
+        case Outcome::kByte188BehindReference:
+            return {file + ": a 188 at offset " + at + ", directly behind a reference of \"" +
+                        result.word + "\".",
+                    "Behind a reference, 188 opens no word and is no book byte."};
+        default:
+            return {};
     }
+}
 
-    File input;
-    if (int error = input.OpenRead(input_name); error != 0) {
-        console::WriteLine("Input File " + input_name + " error " + std::to_string(error));
-        WriteUsage();
-        Stop();
-    }
-    // Creating the output empties it; when it is the input under another name (spelling, case,
-    // a link, a drive mapping), that would destroy the concordance before a byte is read.
-    std::optional<FileId> input_id = IdentifyFile(input_name);
-    std::optional<FileId> output_id = IdentifyFile(output_name);
-    if (input_id && output_id && *input_id == *output_id) {
-        console::WriteLine("Input File " + input_name + " and Output File " + output_name +
-                           " are the same file.");
-        console::WriteLine("Nothing was written: the output must be another file.");
-        Stop();
-    }
-    // Creating the temporary file cannot fail on an output that may not be written (a folder, a
-    // read-only file), and the rename at the end would replace it: ask the output itself first.
-    if (output_id) {
-        File probe;
-        if (int error = probe.OpenAppend(output_name); error != 0) {
-            console::WriteLine("Output File " + output_name + " error " + std::to_string(error));
+// One run of zdconv: the command line, both files, the conversion and the summary. Every step
+// ends the program when it fails, with the output as it was (or absent).
+class Program {
+public:
+    explicit Program(std::span<const std::string_view> arguments)
+        // Names are taken whole: a cut name could open or create a file the user never named.
+        : input_name_(arguments.size() > 0 ? arguments[0] : std::string_view()),
+          output_name_(arguments.size() > 1 ? arguments[1] : std::string_view()) {}
+
+    [[noreturn]] void Run() {
+        console::ClearScreen();
+        console::WriteLine(kBanner);
+        if (input_name_.empty() || output_name_.empty()) {
             WriteUsage();
             Stop();
         }
-        probe.Close();
+        LockOutputFolder();
+        OpenFiles();
+        Result result = ConvertOrStop();
+        PutInPlace();
+        console::GotoXY(5, 10);
+        console::WriteLine();
+        console::WriteLine("Number of input bytes  " + Count8(result.input_count));
+        console::WriteLine("Number of output bytes " + Count8(result.output_count));
+        Finish();
     }
-    const std::string temporary = TemporaryBeside(output_name, input_id, output_id);
-    ReplaceFile output;
-    if (int error = output.Create(temporary, output_name); error != 0) {
-        console::WriteLine("Output File " + output_name + " error " + std::to_string(error));
+
+private:
+    // One writer at a time in the output's folder: the temporary file has a fixed name there.
+    void LockOutputFolder() {
+        const std::string names[] = {output_name_};
+        if (LockFoldersOf(names)) {
+            console::WriteLine("Output File " + output_name_ + std::string(kInUseByAnotherProgram));
+            Stop();
+        }
+    }
+
+    [[noreturn]] void RefuseOutput(int error) {
+        console::WriteLine("Output File " + output_name_ + " error " + std::to_string(error));
         WriteUsage();
         Stop();
     }
-    // Every stop from here on removes the temporary file: what it holds is no concordance, and
-    // the message says where the input stopped the conversion.
-    std::string left_behind;  // said last when the temporary file cannot be removed
-    auto discard = [&] {
-        if (int error = output.Discard(); error != 0) {
-            left_behind = temporary + " could not be removed (error " + std::to_string(error) +
-                          "); delete it.";
+
+    void OpenFiles() {
+        if (int error = input_.OpenRead(input_name_); error != 0) {
+            console::WriteLine("Input File " + input_name_ + " error " + std::to_string(error));
+            WriteUsage();
+            Stop();
         }
-    };
-    const std::string untouched = output_id ? "Output File " + output_name + " is unchanged."
-                                            : "Output File " + output_name + " was not created.";
-
-    Result result;
-    try {
-        result = Convert(input, output.file());
-    } catch (const std::bad_alloc&) {
-        discard();
-        ReportSaying(left_behind, kNotEnoughMemory, "zdconv buffers");
-    }
-    if (result.outcome != Outcome::kDone) discard();
-    switch (result.outcome) {
-        case Outcome::kDone: break;
-        case Outcome::kAlreadyConverted:
-            console::Write(" ");
-            console::WriteLine();
-            console::WriteLine("The concordance you selected has already been converted.");
-            StopSaying(left_behind);
-        case Outcome::kWriteFailed:
-            console::WriteLine("ioresult = " + std::to_string(result.error) +
-                               " Result = " + std::to_string(result.written) +
-                               " BufOutSize = " + std::to_string(result.wanted));
-            console::WriteLine("Disaster writing Master output probable disk full");
-            StopSaying(left_behind);
-        case Outcome::kReadFailed:
-            StartMessageLine();
-            console::WriteLine("Input File " + input_name + " read error " +
-                               std::to_string(result.error));
-            console::WriteLine(untouched);
-            StopSaying(left_behind);
-        case Outcome::kSeparatorInReference:
-            StartMessageLine();
-            console::WriteLine("Input File " + input_name + ": a reference of \"" + result.word +
-                               "\" at offset " + std::to_string(result.offset) + " holds " +
-                               std::to_string(result.value) + ".");
-            console::WriteLine("A version 3 concordance cannot store 0, 254 or 255 in a reference.");
-            console::WriteLine(untouched);
-            StopSaying(left_behind);
-        case Outcome::kEndInsideReference:
-            StartMessageLine();
-            console::WriteLine("Input File " + input_name + ": the data end at offset " +
-                               std::to_string(result.offset) + " inside a reference of \"" +
-                               result.word + "\".");
-            console::WriteLine(untouched);
-            StopSaying(left_behind);
-        case Outcome::kEndBehindWord:
-            StartMessageLine();
-            console::WriteLine("Input File " + input_name + ": the word \"" + result.word +
-                               "\" has no reference; the data end at offset " +
-                               std::to_string(result.offset) + ".");
-            console::WriteLine(untouched);
-            StopSaying(left_behind);
-        case Outcome::kReferenceBeforeWord:
-            StartMessageLine();
-            console::WriteLine("Input File " + input_name + ": a reference at offset " +
-                               std::to_string(result.offset) + " comes before any word.");
-            console::WriteLine("A version 3 concordance cannot store an entry without a word.");
-            console::WriteLine(untouched);
-            StopSaying(left_behind);
-        case Outcome::kStrayZero:
-            StartMessageLine();
-            console::WriteLine("Input File " + input_name + ": a 0 at offset " +
-                               std::to_string(result.offset) + ", before the end of the data.");
-            console::WriteLine("A version 2 concordance holds a 0 only as its last byte.");
-            console::WriteLine(untouched);
-            StopSaying(left_behind);
-        case Outcome::kByte188BehindReference:
-            StartMessageLine();
-            console::WriteLine("Input File " + input_name + ": a 188 at offset " +
-                               std::to_string(result.offset) +
-                               ", directly behind a reference of \"" + result.word + "\".");
-            console::WriteLine("Behind a reference, 188 opens no word and is no book byte.");
-            console::WriteLine(untouched);
-            StopSaying(left_behind);
+        // Creating the output empties it; when it is the input under another name (spelling,
+        // case, a link, a drive mapping), that would destroy the concordance before a byte is
+        // read.
+        std::optional<FileId> input_id = IdentifyFile(input_name_);
+        std::optional<FileId> output_id = IdentifyFile(output_name_);
+        if (input_id && output_id && *input_id == *output_id) {
+            console::WriteLine("Input File " + input_name_ + " and Output File " + output_name_ +
+                               " are the same file.");
+            console::WriteLine("Nothing was written: the output must be another file.");
+            Stop();
+        }
+        // Creating the temporary file cannot fail on an output that may not be written (a
+        // folder, a read-only file), and the rename at the end would replace it: ask the output
+        // itself first.
+        if (output_id) {
+            File probe;
+            if (int error = probe.OpenAppend(output_name_); error != 0) RefuseOutput(error);
+            probe.Close();
+        }
+        temporary_ = TemporaryBeside(output_name_, input_id, output_id);
+        if (int error = output_.Create(temporary_, output_name_); error != 0) RefuseOutput(error);
+        untouched_ = output_id ? "Output File " + output_name_ + " is unchanged."
+                               : "Output File " + output_name_ + " was not created.";
     }
 
-    if (int error = input.Close(); error != 0) {
-        discard();
-        ReportSaying(left_behind, error, "zdconv close input");
+    // Every stop from here on removes the temporary file: what it holds is no concordance, and
+    // the message says where the input stopped the conversion. A temporary that cannot be
+    // removed is said last.
+    [[noreturn]] void StopRemoving() {
+        Discard();
+        if (!left_behind_.empty()) console::WriteLine(left_behind_);
+        Stop();
     }
+    [[noreturn]] void ReportRemoving(int error, const std::string& location) {
+        Discard();
+        if (!left_behind_.empty()) console::WriteLine(left_behind_);
+        RuntimeError(error, location);
+    }
+    void Discard() {
+        if (int error = output_.Discard(); error != 0) {
+            left_behind_ = temporary_ + " could not be removed (error " + std::to_string(error) +
+                           "); delete it.";
+        }
+    }
+
+    Result ConvertOrStop() {
+        Result result;
+        try {
+            result = Convert(input_, output_.file());
+        } catch (const std::bad_alloc&) {
+            ReportRemoving(kNotEnoughMemory, "zdconv buffers");
+        }
+        switch (result.outcome) {
+            case Outcome::kDone:
+                return result;
+            case Outcome::kAlreadyConverted:
+                console::Write(" ");
+                console::WriteLine();
+                console::WriteLine("The concordance you selected has already been converted.");
+                StopRemoving();
+            case Outcome::kWriteFailed:
+                console::WriteLine("ioresult = " + std::to_string(result.error) +
+                                   " Result = " + std::to_string(result.written) +
+                                   " BufOutSize = " + std::to_string(result.wanted));
+                console::WriteLine("Disaster writing Master output probable disk full");
+                StopRemoving();
+            default:
+                // Messages after the progress display start on a line of their own.
+                if (console::WhereX() != 1) console::WriteLine();
+                for (const std::string& line : InputFaultLines(result, input_name_)) {
+                    console::WriteLine(line);
+                }
+                console::WriteLine(untouched_);
+                StopRemoving();
+        }
+    }
+
     // The converted file, flushed, replaces the output in one step: a close alone can still
     // lose it on a power cut, and the user trusts it once told.
-    ReplaceFile::Result done = output.Commit();
-    if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
-        discard();
-        ReportSaying(left_behind, done.error, "zdconv close " + temporary);
-    }
-    if (done.step == ReplaceFile::Step::kRename) {
-        discard();
-        ReportSaying(left_behind, done.error, "zdconv rename " + output_name);
-    }
-    if (!done.ok() && done.error != kInvalidParameter) {
-        RuntimeError(done.error, "zdconv close " + output_name);
+    void PutInPlace() {
+        if (int error = input_.Close(); error != 0) ReportRemoving(error, "zdconv close input");
+        ReplaceFile::Result done = output_.Commit();
+        if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
+            ReportRemoving(done.error, "zdconv close " + temporary_);
+        }
+        if (done.step == ReplaceFile::Step::kRename) {
+            ReportRemoving(done.error, "zdconv rename " + output_name_);
+        }
+        if (!done.ok() && done.error != kInvalidParameter) {
+            RuntimeError(done.error, "zdconv close " + output_name_);
+        }
     }
 
-    console::GotoXY(5, 10);
-    console::WriteLine();
-    console::WriteLine("Number of input bytes  " + Count8(result.input_count));
-    console::WriteLine("Number of output bytes " + Count8(result.output_count));
-    Finish();
+    const std::string input_name_, output_name_;
+    File input_;
+    ReplaceFile output_;
+    std::string temporary_;
+    std::string untouched_;    // the closing line of a refused input
+    std::string left_behind_;  // said last when the temporary file cannot be removed
+};
+
+}  // namespace
+
+int Run(std::span<const std::string_view> arguments) {
+    StartProgram();
+    Program(arguments).Run();
 }
 
 }  // namespace zd::converter

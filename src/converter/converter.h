@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -72,10 +73,10 @@ Result Convert(File& input, File& output);
 // A count right-aligned in 8 columns (wider when it needs more).
 std::string Count8(std::uint64_t count);
 
-// The whole program: the command line (input name, output name), the screen, both files, the
-// conversion, the summary. Never returns: it ends through Finish, Stop or RuntimeError. The
+// The program zdconv: the command line (input name, output name), the screen, both files, the
+// conversion, the summary. Ends the program through Finish, Stop or RuntimeError. The
 // conversion goes into ZDCONV.$$$ beside the output and replaces the output only once whole and
 // flushed; on every stop the output is as it was (or absent) and the temporary file is removed.
-[[noreturn]] void RunProgram(int argc, char** argv);
+int Run(std::span<const std::string_view> arguments);
 
 }  // namespace zd::converter

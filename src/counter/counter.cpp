@@ -70,12 +70,16 @@ void CountWord::Word(const WordRecord& record) {
     SkipToVerseMarker(after_);
 }
 
-void RunTally(int argc, const char* const* argv) {
+namespace counter {
+
+int Run(std::span<const std::string_view> arguments) {
+    StartProgram();
     ReadDefaults();
     ReadBookList();
 
-    auto argument = [&](int i) -> std::optional<std::string_view> {
-        if (i < argc && argv[i] != nullptr) return std::string_view(argv[i]);
+    // Argument i counts from 1, the first behind the program's name.
+    auto argument = [&](std::size_t i) -> std::optional<std::string_view> {
+        if (i <= arguments.size()) return arguments[i - 1];
         return std::nullopt;
     };
     std::string search_word = MakeSearchWord(argument(1).value_or(""));
@@ -106,4 +110,5 @@ void RunTally(int argc, const char* const* argv) {
     Finish();
 }
 
+}  // namespace counter
 }  // namespace zd

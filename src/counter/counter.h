@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,8 +67,10 @@ private:
     std::int64_t match_count_ = 0;
 };
 
-// The whole program after StartProgram: settings, command line, banner, the book loop and the
-// result line. Never returns: Finish() after the result line, Stop() after a message.
-[[noreturn]] void RunTally(int argc, const char* const* argv);
+namespace counter {
+// The program zdtally: settings, command line, banner, the book loop and the result line. Ends
+// the program: Finish() after the result line, Stop() after a message.
+int Run(std::span<const std::string_view> arguments);
+}  // namespace counter
 
 }  // namespace zd

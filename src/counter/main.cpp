@@ -1,8 +1,10 @@
-// zdtally word [first [last]]: in how many verses of the books first to last the word occurs.
+// zdtally WORD [FIRST [LAST]]: in how many verses of the books FIRST to LAST the word occurs.
+#include <string_view>
+#include <vector>
+
 #include "counter/counter.h"
-#include "platform/process.h"
 
 int main(int argc, char** argv) {
-    zd::StartProgram();
-    zd::RunTally(argc, argv);
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return zd::counter::Run(arguments);
 }

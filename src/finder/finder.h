@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,6 +151,8 @@ inline constexpr int kExitError = 2;
 // zdfind with its arguments (without the program name): writes to standard output and error and
 // returns the exit status. Reads "ZANDORE.DEF" in the current directory and the book list.
 int RunFind(const std::vector<std::string>& arguments);
+// The program zdfind: RunFind with standard output in large blocks.
+int Run(std::span<const std::string_view> arguments);
 
 // Walks the verses of one book text: for each verse marker, want(chapter, verse) says whether
 // its text is wanted; if so, take(chapter, verse, text) gets the raw bytes behind the marker's

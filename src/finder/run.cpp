@@ -482,4 +482,11 @@ int RunFind(const std::vector<std::string>& arguments) {
     return Finish(error ? kExitError : found ? kExitFound : kExitNothing);
 }
 
+int Run(std::span<const std::string_view> arguments) {
+    // A large output buffer: --dump of a whole Bible writes megabytes in short lines.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    return RunFind(std::vector<std::string>(arguments.begin(), arguments.end()));
+}
+
 }  // namespace zd::finder

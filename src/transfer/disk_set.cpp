@@ -28,8 +28,10 @@ std::string SetName(std::string_view floppy_name) {
     return name + "n";
 }
 
-std::string NameArgument(int argc, char** argv, int index, std::string_view fallback) {
-    std::string_view given = index < argc ? std::string_view(argv[index]) : std::string_view();
+std::string NameArgument(std::span<const std::string_view> arguments, std::size_t index,
+                         std::string_view fallback) {
+    std::string_view given = index >= 1 && index <= arguments.size() ? arguments[index - 1]
+                                                                     : std::string_view();
     if (given.empty()) given = fallback;
     return std::string(given);
 }

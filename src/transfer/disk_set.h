@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,10 @@ std::string DiskFileName(std::string_view floppy_name, int disk_number);
 std::string DriveText(std::string_view floppy_name);
 // The floppy name without its last character, followed by "n" (the set as the user reads it).
 std::string SetName(std::string_view floppy_name);
-// Command-line argument `index` (1-based), whole; `fallback` when absent or empty.
-std::string NameArgument(int argc, char** argv, int index, std::string_view fallback);
+// Command-line argument `index` (1 for the first behind the program's name), whole; `fallback`
+// when absent or empty.
+std::string NameArgument(std::span<const std::string_view> arguments, std::size_t index,
+                         std::string_view fallback);
 // Stops the program (exit 1) with one line when `name` is longer than kMaxName.
 void RefuseLongName(const std::string& name);
 // Stops the program (exit 1) with one line naming `name` when another program holds its
@@ -41,5 +44,19 @@ void LockFolderOf(const std::string& name);
 // Joins the set named `floppy_name` into `target`, prompting for each disk, and ends the program
 // with the same exit codes.
 [[noreturn]] void RunLoad(const std::string& floppy_name, const std::string& target);
+
+}  // namespace zd::transfer
+
+namespace zd::unload {
+// The program zdunload [source [floppy name]].
+int Run(std::span<const std::string_view> arguments);
+}  // namespace zd::unload
+
+namespace zd::load {
+// The program zdload [floppy name [target]].
+int Run(std::span<const std::string_view> arguments);
+}  // namespace zd::load
+
+namespace zd::transfer {
 
 }  // namespace zd::transfer

@@ -235,3 +235,14 @@ void RunLoad(const std::string& floppy_name, const std::string& target) {
 }
 
 }  // namespace zd::transfer
+
+namespace zd::load {
+
+int Run(std::span<const std::string_view> arguments) {
+    StartProgram();
+    using namespace transfer;
+    RunLoad(NameArgument(arguments, 1, kDefaultFloppy),
+            NameArgument(arguments, 2, kDefaultConcordance));
+}
+
+}  // namespace zd::load

@@ -184,3 +184,14 @@ void RunUnload(const std::string& source, const std::string& floppy_name) {
 }
 
 }  // namespace zd::transfer
+
+namespace zd::unload {
+
+int Run(std::span<const std::string_view> arguments) {
+    StartProgram();
+    using namespace transfer;
+    RunUnload(NameArgument(arguments, 1, kDefaultConcordance),
+              NameArgument(arguments, 2, kDefaultFloppy));
+}
+
+}  // namespace zd::unload

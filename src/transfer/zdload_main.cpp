@@ -1,10 +1,10 @@
-// zdload [floppy name [target]]: joins a floppy disk set back into the concordance file.
-#include "platform/process.h"
+// zdload [FLOPPY NAME [TARGET]]: joins a floppy disk set back into the concordance file.
+#include <string_view>
+#include <vector>
+
 #include "transfer/disk_set.h"
 
 int main(int argc, char** argv) {
-    zd::StartProgram();
-    using namespace zd::transfer;
-    RunLoad(NameArgument(argc, argv, 1, kDefaultFloppy),
-            NameArgument(argc, argv, 2, kDefaultConcordance));
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return zd::load::Run(arguments);
 }

@@ -1,10 +1,10 @@
-// zdunload [source [floppy name]]: copies the concordance onto a set of floppy disks.
-#include "platform/process.h"
+// zdunload [SOURCE [FLOPPY NAME]]: copies the concordance onto a set of floppy disks.
+#include <string_view>
+#include <vector>
+
 #include "transfer/disk_set.h"
 
 int main(int argc, char** argv) {
-    zd::StartProgram();
-    using namespace zd::transfer;
-    RunUnload(NameArgument(argc, argv, 1, kDefaultConcordance),
-              NameArgument(argc, argv, 2, kDefaultFloppy));
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return zd::unload::Run(arguments);
 }

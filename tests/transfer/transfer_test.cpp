@@ -59,12 +59,11 @@ TEST(TransferNames, DriveTextAndSetName) {
 
 TEST(TransferNames, ArgumentsTakeTheirDefaultWhenAbsentOrEmptyAndAreTakenWhole) {
     std::string long_name(300, 'L');
-    char prog[] = "zdunload", empty[] = "", given[] = "C:\\OUT.KJV";
-    char* argv[] = {prog, empty, given, long_name.data(), nullptr};
-    EXPECT_EQ(NameArgument(4, argv, 1, "ZANDORE.KJV"), "ZANDORE.KJV");
-    EXPECT_EQ(NameArgument(4, argv, 2, "ZANDORE.KJV"), "C:\\OUT.KJV");
-    EXPECT_EQ(NameArgument(4, argv, 3, "ZANDORE.KJV"), long_name);  // refused by the run, not cut
-    EXPECT_EQ(NameArgument(2, argv, 2, "A:ZANDORE.KJV"), "A:ZANDORE.KJV");
+    const std::string_view arguments[] = {"", "C:\\OUT.KJV", long_name};
+    EXPECT_EQ(NameArgument(arguments, 1, "ZANDORE.KJV"), "ZANDORE.KJV");
+    EXPECT_EQ(NameArgument(arguments, 2, "ZANDORE.KJV"), "C:\\OUT.KJV");
+    EXPECT_EQ(NameArgument(arguments, 3, "ZANDORE.KJV"), long_name);  // refused by the run, not cut
+    EXPECT_EQ(NameArgument(std::span(arguments).first(1), 2, "A:ZANDORE.KJV"), "A:ZANDORE.KJV");
 }
 
 // ---------------------------------------------------------------------------------------------
