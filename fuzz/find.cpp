@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "concordance/reader.h"
-#include "platform/block_reader.h"
 #include "finder/finder.h"
 #include "fuzz_support.h"
+#include "platform/block_reader.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace {
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::Settings = zd::SettingsRecord{};
     zd::BookList = zd::BookListRecord{};
     zd::Settings.Dir = "";
-    zd::ReadBookList();  // the built-in books: no "ConBooks.txt" here
+    zd::EndOn(zd::ReadBookList());  // the built-in books: no "ConBooks.txt" here
     std::string_view bytes = zd::fuzz::AsText(data, size);
     zd::fuzz::WriteFile(kMaster, bytes);
 

@@ -13,6 +13,7 @@
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
 #include "importer/importer.h"
+#include "platform/process.h"
 #include "scanner/scanner.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::Settings = zd::SettingsRecord{};
     zd::BookList = zd::BookListRecord{};
     zd::Settings.ExcludeName = "NONE.XCL";
-    zd::LoadExcludeList();  // empty: every word reaches "TempCord.txt" or "BadWord"
+    zd::EndOn(zd::LoadExcludeList());  // empty: every word reaches "TempCord.txt" or "BadWord"
 
     std::string_view content = zd::fuzz::AsText(data + 1, size - 1);
     static constexpr imp::Format kFormats[] = {imp::Format::kAuto, imp::Format::kBible,

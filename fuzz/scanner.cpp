@@ -11,6 +11,7 @@
 #include "builder/file_word.h"
 #include "counter/counter.h"
 #include "fuzz_support.h"
+#include "platform/process.h"
 #include "scanner/scanner.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::Settings.ExcludeName = "EXCL.XCL";
     zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
     try {
-        zd::LoadExcludeList();
+        zd::EndOn(zd::LoadExcludeList());
     } catch (const zd::fuzz::Stopped&) {
         std::abort();  // the fixed list above is well within bounds
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::Settings.Dir.clear();
     zd::Settings.ExcludeName = "EXCL.XCL";
     try {
-        zd::ReadBookList();
+        zd::EndOn(zd::ReadBookList());
         ZD_FUZZ_CHECK(zd::BookList.BookCount >= 0 && zd::BookList.BookCount <= zd::kMaxBooks);
         for (int k = 1; k <= zd::BookList.BookCount; ++k) {
             ZD_FUZZ_CHECK(zd::BookList.BookFile[k].size() <= 12);
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const zd::fuzz::Stopped&) {
     }
     try {
-        zd::LoadExcludeList();
+        zd::EndOn(zd::LoadExcludeList());
         ZD_FUZZ_CHECK(zd::ExcludeCount() >= 0 && zd::ExcludeCount() <= zd::kMaxExclude);
         (void)zd::IsExcluded("the");
     } catch (const zd::fuzz::Stopped&) {

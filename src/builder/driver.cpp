@@ -121,7 +121,7 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     ReadDefaults();
     LockFolders();
     RefuseWorkFileName(Settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
-    ReadBookList();
+    EndOn(ReadBookList());
     for (int k = 1; k <= BookList.BookCount; ++k) {
         RefuseWorkFileName(BookPath(k), "The book text", "ConBooks.txt");
     }
@@ -135,7 +135,7 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     const int count = BookList.BookCount;
     if (first < 1 || first > count || last < 1 || last > count) ShowUsageAndStop();
 
-    LoadExcludeList();
+    EndOn(LoadExcludeList());
     if (first > last) std::swap(first, last);
     for (int k = last; k >= first; --k) BuildBook(k);
 }

@@ -75,7 +75,7 @@ namespace counter {
 int Run(std::span<const std::string_view> arguments) {
     StartProgram();
     ReadDefaults();
-    ReadBookList();
+    EndOn(ReadBookList());
 
     // Argument i counts from 1, the first behind the program's name.
     auto argument = [&](std::size_t i) -> std::optional<std::string_view> {

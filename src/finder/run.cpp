@@ -12,7 +12,6 @@
 #include "finder/options.h"
 #include "finder/output.h"
 #include "finder/search.h"
-#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
@@ -46,40 +45,15 @@ void CountToError(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// The settings module stops the program on a book list of more than 253 lines (and the
-// exclusion list on more than 100), with its message on the screen model. zdfind has no
-// screen: the stop is caught, and the message goes to standard error with zdfind's own error
-// status.
-struct ModuleStop {
-    int status;
-};
-[[noreturn]] void ThrowStop(int status) { throw ModuleStop{status}; }
-
-std::string ScreenMessage() {
-    std::string message;
-    for (int row = 1; row <= console::kRows; ++row) {
-        std::string text = console::Row(row);
-        std::size_t end = text.find_last_not_of(' ');
-        if (end == std::string::npos) continue;
-        if (!message.empty()) message += ' ';
-        message += text.substr(0, end + 1);
-    }
-    return message;
-}
-
+// The settings' own stops (more than 253 books, more than 100 excluded words, an exclusion list
+// that cannot be read) go to standard error with zdfind's error status.
 bool ReadSettings() {
-    SetExitHook(ThrowStop);
-    try {
-        ReadDefaults();
-        ReadBookList();
-        LoadExcludeList();
-    } catch (const ModuleStop&) {
-        SetExitHook(nullptr);
-        Complain(ScreenMessage());
-        return false;
-    }
-    SetExitHook(nullptr);
-    return true;
+    ReadDefaults();
+    Status status = ReadBookList();
+    if (status.ok()) status = LoadExcludeList();
+    if (status.ok()) return true;
+    Complain(status.line ? *status.line : status.location + ": " + DosErrorText(status.error));
+    return false;
 }
 
 // Names of files in messages, as the user wrote them: the settings module upper-cases the

@@ -93,6 +93,16 @@ void RuntimeError(int dos_error, std::string_view location) {
     std::exit(code == 0 ? 1 : code);
 }
 
+void EndOn(const Status& status) {
+    switch (status.kind) {
+        case Status::Kind::kOk: return;
+        case Status::Kind::kStop:
+            if (status.line) console::WriteLine(*status.line);
+            Stop();
+        case Status::Kind::kRuntimeError: RuntimeError(status.error, status.location);
+    }
+}
+
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 
 void WaitKey() {

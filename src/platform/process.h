@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace zd {
 
 inline constexpr int kExitDone = 0;
@@ -24,6 +26,10 @@ void StartProgram();
 // The run-time error report: the screen, then "Runtime error NNN at LOCATION." on standard error,
 // exit with the error number (a number of 0 is reported as 1 so the failure is never success).
 [[noreturn]] void RuntimeError(int dos_error, std::string_view location);
+
+// Ends the program as `status` says: a stop writes its line (if any) with a line end where the
+// cursor stands and stops; a run-time error is reported. An ok status returns.
+void EndOn(const Status& status);
 
 // Waits for one key and discards it. On a terminal, a raw read without echo (the mode restored
 // after); otherwise one byte of standard input, the end of input counting as a key. The current

@@ -61,21 +61,21 @@ void IndexByLength() {
 
 }  // namespace
 
-void LoadExcludeList() {
+Status LoadExcludeList() {
     g_count = 0;
     IndexByLength();
     File file;
     // Only a missing file is an empty list: one that exists and cannot be read would let its
     // words into the master for good.
     if (int error = file.OpenRead(Settings.ExcludeName); error != 0) {
-        if (error == kFileNotFound || error == kPathNotFound) return;
-        RuntimeError(error, Settings.ExcludeName);
+        if (error == kFileNotFound || error == kPathNotFound) return Status::Ok();
+        return Status::RuntimeError(error, Settings.ExcludeName);
     }
     TextReader reader(file);
     while (!reader.AtEnd()) {
         if (g_count + 1 > kMaxExclude) {
-            console::WriteLine("Only " + std::to_string(kMaxExclude) + " words can be excluded.");
-            Stop();
+            g_count = 0;
+            return Status::Stop("Only " + std::to_string(kMaxExclude) + " words can be excluded.");
         }
         std::string line = reader.ReadLine();
         ExcludeEntry& entry = g_words[g_count++];
@@ -85,9 +85,13 @@ void LoadExcludeList() {
             entry.text[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
     }
-    if (reader.error() != 0) RuntimeError(reader.error(), Settings.ExcludeName);
+    if (reader.error() != 0) {
+        g_count = 0;
+        return Status::RuntimeError(reader.error(), Settings.ExcludeName);
+    }
     file.Close();
     IndexByLength();
+    return Status::Ok();
 }
 
 bool IsExcluded(std::string_view word) {

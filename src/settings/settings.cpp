@@ -158,7 +158,7 @@ std::string BookPath(int k) {
     return Cut(Settings.Dir + BookList.BookFile[static_cast<std::size_t>(k)], kMaxPath);
 }
 
-void ReadBookList() {
+Status ReadBookList() {
     BookList.BookCount = 0;
     File file;
     if (file.OpenRead(Cut(Settings.Dir + "ConBooks.txt", kMaxPath)) != 0) {
@@ -167,14 +167,14 @@ void ReadBookList() {
             BookList.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));
         }
         BookList.BookCount = kDefaultBookCount;
-        return;
+        return Status::Ok();
     }
     TextReader reader(file);
     while (!reader.AtEnd()) {
         ++BookList.BookCount;
         if (BookList.BookCount > kMaxBooks) {
-            console::WriteLine("Only " + std::to_string(kMaxBooks) + " books can be used.");
-            Stop();
+            BookList.BookCount = 0;
+            return Status::Stop("Only " + std::to_string(kMaxBooks) + " books can be used.");
         }
         std::string line = reader.ReadLine();
         std::size_t comma = line.find(',');
@@ -192,6 +192,7 @@ void ReadBookList() {
         UpperCaseText(BookList.BookAbbrev[k]);
     }
     file.Close();
+    return Status::Ok();
 }
 
 }  // namespace zd

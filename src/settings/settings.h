@@ -11,6 +11,7 @@
 
 #include "books/book_names.h"
 #include "concordance/layout.h"
+#include "platform/status.h"
 
 namespace zd {
 
@@ -54,7 +55,7 @@ void ReadDefaults();
 std::string BookPath(int k);
 
 // Fills BookList from Settings.Dir + "ConBooks.txt", or from the built-in table when that file
-// cannot be opened. Stops the program with "Only 253 books can be used." past 253 lines.
-void ReadBookList();
+// cannot be opened. Past 253 lines: a stop with "Only 253 books can be used." and no books.
+Status ReadBookList();
 
 }  // namespace zd

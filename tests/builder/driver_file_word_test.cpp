@@ -55,7 +55,7 @@ protected:
             for (const auto& line : lines) text += line + "\r\n";
             testkit::WriteFile(Settings.ExcludeName, text);
         }
-        LoadExcludeList();
+        EndOn(LoadExcludeList());
     }
     // Scans `text` as book `book` through FileWord; returns the exit status of a stop, or -1.
     int Build(const std::string& text, int book = 1) {

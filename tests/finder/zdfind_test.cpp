@@ -247,6 +247,17 @@ TEST(ZdfindTest, TheDefaultsFileAndBookListNameTheMasterAndTheBooks) {
     EXPECT_EQ(too_many.exit_code, 2);
 }
 
+// An exclusion list that exists but cannot be read is named with its error, not passed over.
+TEST(ZdfindTest, AnUnreadableExclusionListIsNamed) {
+    Fixture f;
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    testkit::MakeDir(f.bible + "/CONWORD.XCL");  // a folder: opening it is access denied
+    auto result = f.Find({"god"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "zdfind: C:\\BIBLE\\CONWORD.XCL: access denied\n");
+    EXPECT_EQ(result.exit_code, 2);
+}
+
 // A data folder so long that the paths pass 255 characters: they are cut there, the book paths
 // as zdbuild cuts them, so the verse texts come from the very files the build scanned.
 TEST(ZdfindTest, PathsAreCutTo255CharactersAsTheBuildCutsThem) {

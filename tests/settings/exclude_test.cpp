@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/process.h"
 #include "settings/settings.h"
 #include "settings_fixture.h"
 
@@ -16,7 +17,7 @@ protected:
     void Load(const std::string& bytes) {
         WriteData("CONWORD.XCL", bytes);
         ReadDefaults();
-        LoadExcludeList();
+        EndOn(LoadExcludeList());
     }
 };
 
@@ -24,7 +25,7 @@ TEST_F(ExcludeTest, MissingFileExcludesNothing) {
     Load("the\r\n");
     ASSERT_EQ(ExcludeCount(), 1);
     ASSERT_EQ(::unlink((dir_ / "c/bible/CONWORD.XCL").c_str()), 0);
-    LoadExcludeList();  // a reload starts empty
+    EndOn(LoadExcludeList());  // a reload starts empty
     EXPECT_EQ(ExcludeCount(), 0);
     EXPECT_FALSE(IsExcluded("the"));
     EXPECT_FALSE(IsExcluded(""));
@@ -79,7 +80,7 @@ TEST_F(ExcludeTest, PathComesFromTheExcludeKey) {
     ::setenv("ZANDORE_DRIVE_D", (dir_ / "d").c_str(), 1);
     WriteDefaults("DIR=D:\\\r\nEXCLUDE=Words.Xcl\r\n");
     ReadDefaults();
-    LoadExcludeList();
+    EndOn(LoadExcludeList());
     ::unsetenv("ZANDORE_DRIVE_D");
     EXPECT_EQ(ExcludeCount(), 1);
     EXPECT_TRUE(IsExcluded("god"));
@@ -105,7 +106,7 @@ TEST_F(ExcludeTest, HundredLinesLoad) {
 TEST_F(ExcludeTest, HundredAndOneLinesStop) {
     WriteData("CONWORD.XCL", Words(101));
     ReadDefaults();
-    EXPECT_EQ(StopMessage([] { LoadExcludeList(); }), "Only 100 words can be excluded.");
+    EXPECT_EQ(StopMessage([] { EndOn(LoadExcludeList()); }), "Only 100 words can be excluded.");
 }
 
 }  // namespace

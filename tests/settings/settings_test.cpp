@@ -1,3 +1,4 @@
+#include "platform/process.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST(ReadWholeNumber, TellsZeroFromNoNumber) {
 
 TEST_F(SettingsTest, MissingBookListGivesTheBuiltInBooks) {
     ReadDefaults();
-    ReadBookList();
+    EndOn(ReadBookList());
     ASSERT_EQ(BookList.BookCount, 66);
     EXPECT_EQ(BookList.BookFile[1], "GEN.TXT");
     EXPECT_EQ(BookList.BookAbbrev[1], "GE");
@@ -223,7 +224,7 @@ TEST_P(BookListTable, ReadBookListSplitsEachLine) {
     const BookListCase& c = GetParam();
     WriteData("ConBooks.txt", c.file);
     ReadDefaults();
-    ReadBookList();
+    EndOn(ReadBookList());
     ASSERT_EQ(BookList.BookCount, static_cast<int>(c.books.size()));
     for (int k = 1; k <= BookList.BookCount; ++k) {
         EXPECT_EQ(BookList.BookFile[k], c.books[k - 1].first) << k;
@@ -249,7 +250,7 @@ TEST_F(SettingsTest, BookListIsReadFromTheDirOfTheDefaults) {
     testkit::WriteFile(dir_ / "texts/conbooks.txt", "mine.txt,mi\r\n");
     WriteDefaults("DIR=" + dir_.path() + "/Texts/\r\n");
     ReadDefaults();
-    ReadBookList();
+    EndOn(ReadBookList());
     ASSERT_EQ(BookList.BookCount, 1);
     EXPECT_EQ(BookList.BookFile[1], "MINE.TXT");
 }
@@ -257,7 +258,7 @@ TEST_F(SettingsTest, BookListIsReadFromTheDirOfTheDefaults) {
 TEST_F(SettingsTest, BookListOf253LinesIsAccepted) {
     WriteData("ConBooks.txt", Lines(253));
     ReadDefaults();
-    ReadBookList();
+    EndOn(ReadBookList());
     ASSERT_EQ(BookList.BookCount, 253);
     EXPECT_EQ(BookList.BookFile[253], "B253.TXT");
 }
@@ -265,7 +266,7 @@ TEST_F(SettingsTest, BookListOf253LinesIsAccepted) {
 TEST_F(SettingsTest, BookListOf254LinesStops) {
     WriteData("ConBooks.txt", Lines(254));
     ReadDefaults();
-    EXPECT_EQ(StopMessage([] { ReadBookList(); }), "Only 253 books can be used.");
+    EXPECT_EQ(StopMessage([] { EndOn(ReadBookList()); }), "Only 253 books can be used.");
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// What went wrong in a shared step, handed back to the program instead of ending it there. The
+// program that owns the screen writes a stop's line where the cursor stands and stops (EndOn in
+// platform/process.h), so its screens stay what they were; zdfind says it on standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace zd {
+
+struct [[nodiscard]] Status {
+    enum class Kind { kOk, kStop, kRuntimeError };
+    Kind kind = Kind::kOk;
+    std::optional<std::string> line;  // kStop: the system's message line, if the stop has one
+    int error = 0;                    // kRuntimeError: the DOS error number
+    std::string location;             // kRuntimeError: what failed, as the report names it
+
+    bool ok() const { return kind == Kind::kOk; }
+
+    static Status Ok() { return {}; }
+    // A stop with one of the system's messages; without a line when the step has shown or
+    // written what it had to say itself.
+    static Status Stop(std::optional<std::string> line = std::nullopt) {
+        return {Kind::kStop, std::move(line), 0, {}};
+    }
+    // The run-time error report.
+    static Status RuntimeError(int error, std::string location) {
+        return {Kind::kRuntimeError, std::nullopt, error, std::move(location)};
+    }
+};
+
+}  // namespace zd
