@@ -91,7 +91,7 @@ void CheckMaster(std::string_view bytes, bool padded) {
         zd::VerifyConcordance();
         const zd::VerifyResult& result = zd::LastVerifyResult();
         ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
     }
 }
 

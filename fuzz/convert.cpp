@@ -109,7 +109,7 @@ void CheckConversion(std::string_view input) {
     int status = -1;
     try {
         zd::converter::Run(arguments);
-    } catch (const zd::fuzz::Stopped& stop) {
+    } catch (const zd::ProgramExit& stop) {
         status = stop.status;
     }
     const bool converted_already = size > 0 && static_cast<std::uint8_t>(input[0]) == 255;

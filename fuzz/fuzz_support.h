@@ -29,13 +29,6 @@
 
 namespace zd::fuzz {
 
-// Thrown by the exit hook: the program would have ended here with `status`.
-struct Stopped {
-    int status;
-};
-
-[[noreturn]] inline void ThrowStop(int status) { throw Stopped{status}; }
-
 inline std::filesystem::path& WorkDir() {
     static std::filesystem::path dir;
     return dir;
@@ -81,7 +74,7 @@ inline void SetUpOnce() {
     }
     fs::current_path(WorkDir());
     std::atexit(RemoveWorkDir);
-    SetExitHook(ThrowStop);
+    static ExitTrap trap;  // for the whole process
 }
 
 // Before each input: an empty working directory and a blank screen model.

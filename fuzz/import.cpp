@@ -61,7 +61,7 @@ void ScanBooks(const imp::BookCollection& books) {
         zd::FileWord step(kBook);
         try {
             zd::ScanBook(book, kBook, step);
-        } catch (const zd::fuzz::Stopped&) {
+        } catch (const zd::ProgramExit&) {
             std::fprintf(stderr, "zdbuild stops on imported book %d\n", book);
             std::abort();
         }

@@ -142,7 +142,7 @@ void CheckMerge(std::string_view master) {
     try {
         zd::MergeBook();
         completed = true;
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
     }
     std::string after = zd::fuzz::ReadFile(kMaster);
     if (!completed) {

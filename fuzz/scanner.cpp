@@ -47,7 +47,7 @@ void ScanWithFileWord(int book) {
     try {
         zd::ScanBook(book, kBook, step);
         CheckTempCord(book);
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
     }
 }
 
@@ -57,7 +57,7 @@ void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
     try {
         zd::ScanBook(1, kBook, step);
         ZD_FUZZ_CHECK(step.MatchCount() >= 0);
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
     }
 }
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
     try {
         zd::EndOn(zd::LoadExcludeList());
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
         std::abort();  // the fixed list above is well within bounds
     }
 

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         zd::ReadDefaults();
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
         std::abort();  // always returns
     }
     ZD_FUZZ_CHECK(!zd::Settings.Dir.empty());
@@ -62,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ZD_FUZZ_CHECK(zd::BookList.BookFile[k].size() <= 12);
             ZD_FUZZ_CHECK(zd::BookList.BookAbbrev[k].size() <= 4);
         }
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
     }
     try {
         zd::EndOn(zd::LoadExcludeList());
         ZD_FUZZ_CHECK(zd::ExcludeCount() >= 0 && zd::ExcludeCount() <= zd::kMaxExclude);
         (void)zd::IsExcluded("the");
-    } catch (const zd::fuzz::Stopped&) {
+    } catch (const zd::ProgramExit&) {
     }
     return 0;
 }

@@ -16,7 +16,7 @@
 namespace zd {
 namespace {
 
-ExitHook g_exit_hook = nullptr;
+int g_traps = 0;  // ExitTraps standing
 
 bool g_raw = false;  // the terminal is in raw mode for a key wait
 struct termios g_saved_mode;
@@ -34,10 +34,7 @@ void FinalScreen() {
 }
 
 [[noreturn]] void Exit(int code) {
-    if (g_exit_hook) {
-        g_exit_hook(code);
-        std::abort();  // a hook that returns breaks its contract
-    }
+    if (g_traps > 0) throw ProgramExit{code};
     FinalScreen();
     std::fflush(stdout);
     std::exit(code);
@@ -79,10 +76,7 @@ void Finish() { Exit(kExitDone); }
 void Stop() { Exit(kExitStopped); }
 
 void RuntimeError(int dos_error, std::string_view location) {
-    if (g_exit_hook) {
-        g_exit_hook(dos_error == 0 ? 1 : dos_error);
-        std::abort();
-    }
+    if (g_traps > 0) throw ProgramExit{dos_error == 0 ? 1 : dos_error};
     FinalScreen();
     char number[16];
     std::snprintf(number, sizeof number, "%03d", dos_error);
@@ -103,10 +97,11 @@ void EndOn(const Status& status) {
     }
 }
 
-void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+ExitTrap::ExitTrap() { ++g_traps; }
+ExitTrap::~ExitTrap() { --g_traps; }
 
 void WaitKey() {
-    if (g_exit_hook) return;
+    if (g_traps > 0) return;
     display::ShowForKey();
     unsigned char key;
     if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &g_saved_mode) == 0) {

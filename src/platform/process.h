@@ -36,10 +36,18 @@ void EndOn(const Status& status);
 // screen is shown (printed, when not a terminal) first, so the prompt is seen.
 void WaitKey();
 
-// For in-process harnesses (fuzz targets, replayed corpora): when set, every exit path above calls
-// `hook` with the exit status instead of ending the process, and a key wait returns at once. The
-// hook must not return; it throws, so that the harness catches the stop and goes on.
-using ExitHook = void (*)(int exit_status);
-void SetExitHook(ExitHook hook);
+// For in-process harnesses (tests, fuzz targets, replayed corpora): while an ExitTrap stands,
+// every exit path above throws ProgramExit with the exit status the process would have had
+// (and shows no screen), and a key wait returns at once.
+struct ProgramExit {
+    int status;
+};
+class ExitTrap {
+public:
+    ExitTrap();
+    ~ExitTrap();
+    ExitTrap(const ExitTrap&) = delete;
+    ExitTrap& operator=(const ExitTrap&) = delete;
+};
 
 }  // namespace zd

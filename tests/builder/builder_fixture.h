@@ -1,6 +1,6 @@
 // A temporary current directory for the builder's steps, run in-process: the lower window set as
 // zdbuild sets it, the master named "ZANDORE.KJV" in that directory, and every stop of the
-// program turned into a Stopped exception that the test catches.
+// program turned into a ProgramExit that the test catches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,12 +19,6 @@
 #include "testkit.h"
 
 namespace zd::testing_builder {
-
-struct Stopped {
-    int status;
-};
-
-inline void ThrowStop(int status) { throw Stopped{status}; }
 
 inline std::string Bytes(std::initializer_list<int> values) {
     std::string out;
@@ -57,18 +51,10 @@ inline std::string Encode(const Model& model) {
 class BuilderDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_cwd_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
         Settings.ConcordanceName = "ZANDORE.KJV";
-        SetExitHook(ThrowStop);
         console::ClearScreen();
         console::Window(1, 6, 80, 25);
     }
-    void TearDown() override {
-        SetExitHook(nullptr);
-        std::filesystem::current_path(old_cwd_);
-    }
-
     std::string Path(const std::string& name) const { return dir_ / name; }
     std::string Read(const std::string& name) const { return testkit::ReadFile(Path(name)); }
     void Write(const std::string& name, const std::string& bytes) const {
@@ -81,10 +67,10 @@ protected:
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
 
-    testkit::TempDir dir_;
+    testkit::TempWorkDir dir_;
 
 private:
-    std::filesystem::path old_cwd_;
+    ExitTrap trap_;
 };
 
 // Runs `step`, expecting a stop with exit status `status`.
@@ -93,7 +79,7 @@ private:
         try {                                                            \
             step;                                                        \
             ADD_FAILURE() << "no stop from " #step;                      \
-        } catch (const ::zd::testing_builder::Stopped& stopped) {        \
+        } catch (const ::zd::ProgramExit& stopped) {                    \
             EXPECT_EQ(stopped.status, (expected_status)) << #step;                \
         }                                                                \
     } while (0)

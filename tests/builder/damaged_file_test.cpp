@@ -52,7 +52,7 @@ TEST_F(DamagedFile, VerificationReportsOrPassesNeverCrashes) {
         try {
             VerifyConcordance();
             EXPECT_NE(LowerRow(3).find("Word count is "), std::string::npos);
-        } catch (const Stopped& stopped) {
+        } catch (const ProgramExit& stopped) {
             EXPECT_EQ(stopped.status, 1);
             EXPECT_NE(LowerRow(12).find(" sort error"), std::string::npos);
         }
@@ -95,7 +95,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
         MergeMemory memory;
         try {
             MergeRun('A', memory);
-        } catch (const Stopped& stopped) {
+        } catch (const ProgramExit& stopped) {
             ADD_FAILURE() << "stopped with " << stopped.status;
             continue;
         }

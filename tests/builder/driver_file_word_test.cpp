@@ -23,28 +23,18 @@ namespace {
 using testkit::Verse;
 using testkit::VerseMarkerText;
 
-struct StoppedWith {
-    int status;
-};
-[[noreturn]] void ThrowStatus(int status) { throw StoppedWith{status}; }
-
 using testing_builder::Record;
 
 class FileWordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_cwd_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        SetExitHook(ThrowStatus);
         ResetVerseRef();
         Exclude({});
         console::ClearScreen();
         console::Window(1, 2, 80, 5);
     }
     void TearDown() override {
-        SetExitHook(nullptr);
         Settings.ExcludeName.clear();
-        std::filesystem::current_path(old_cwd_);
     }
     // Loads an exclusion list of these lines (none: a missing file, so an empty list).
     void Exclude(const std::vector<std::string>& lines) {
@@ -65,7 +55,7 @@ protected:
         try {
             FileWord step(path_);
             ScanBook(book, path_, step);
-        } catch (const StoppedWith& stop) {
+        } catch (const ProgramExit& stop) {
             return stop.status;
         }
         return -1;
@@ -77,9 +67,9 @@ protected:
         return row.substr(0, row.find_last_not_of(' ') + 1);
     }
 
-    testkit::TempDir dir_;
+    testkit::TempWorkDir dir_;
     std::string path_;
-    std::filesystem::path old_cwd_;
+    ExitTrap trap_;
 };
 
 TEST_F(FileWordTest, SortsWordsIntoTempCordBadWordAndNothing) {

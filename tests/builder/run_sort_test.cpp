@@ -187,7 +187,7 @@ TEST_F(RunSort, FullDiskWritingARunStopsWithItsMessage) {
     bool stopped = false;
     try {
         Sort();
-    } catch (const Stopped& s) {
+    } catch (const ProgramExit& s) {
         stopped = s.status == 1;
     }
     setrlimit(RLIMIT_FSIZE, &old_limit);

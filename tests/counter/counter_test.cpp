@@ -5,6 +5,7 @@
 #include <string>
 
 #include "book_text.h"
+#include "status_row.h"
 #include "platform/console.h"
 #include "scanner/scanner.h"
 #include "testkit.h"
@@ -12,8 +13,8 @@
 namespace zd {
 namespace {
 
-using testbook::StatusRow;
-using testbook::Verse;
+using testkit::VerseLine;
+using testtally::StatusRow;
 
 TEST(SearchWord, IsCutTo16AndLowered) {
     EXPECT_EQ(MakeSearchWord("LORD"), "lord");
@@ -79,32 +80,32 @@ struct MatchCase {
 };
 
 const MatchCase kMatchCases[] = {
-    {"UpperCaseText", Verse(1, 1, "the LORD said"), "lord", 1},
-    {"UpperCaseSearch", Verse(1, 1, "the lord said"), "LORD", 1},
-    {"MixedCase", Verse(1, 1, "O Lord, my God"), "lOrD", 1},
-    {"TwiceInAVerseCountsOnce", Verse(1, 1, "lord, lord, open to us"), "lord", 1},
-    {"OncePerVerse", Verse(1, 1, "lord") + Verse(1, 2, "no") + Verse(1, 3, "my lord lord"), "lord", 2},
-    {"PossessiveMatches", Verse(1, 1, "David's harp"), "david", 1},
-    {"UpperPossessiveMatches", Verse(1, 1, "DAVID'S harp"), "david", 1},
-    {"PluralPossessiveMatches", Verse(1, 1, "the fathers' sins"), "fathers", 1},
-    {"ApostropheThenComma", Verse(1, 1, "the fathers', sins"), "fathers", 1},
-    {"OClockMatchesO", Verse(1, 1, "about the ninth o'clock"), "o", 1},
-    {"SearchWithApostropheNeverMatches", Verse(1, 1, "about the ninth o'clock"), "o'clock", 0},
-    {"SearchWithDigitsNeverMatches", Verse(1, 1, "lord1 lord 1"), "lord1", 0},
-    {"DigitInsideTextWordIsPassedOver", Verse(1, 1, "lo1rd"), "lord", 1},
-    {"SeventeenLetterWordMatchesItsFirst16", Verse(1, 1, "abcdefghijklmnopq"), "abcdefghijklmnop", 1},
-    {"SeventeenLetterSearchIsCutTo16", Verse(1, 1, "abcdefghijklmnopxyz"), "abcdefghijklmnopq", 1},
-    {"FifteenLettersDoNotMatch16", Verse(1, 1, "abcdefghijklmnop"), "abcdefghijklmno", 0},
-    {"LongerWordDoesNotMatch", Verse(1, 1, "lords and lordship"), "lord", 0},
-    {"PrefixDoesNotMatch", Verse(1, 1, "lo"), "lord", 0},
-    {"BracketsArePassedOver", Verse(1, 1, "(Selah) [selah]"), "selah", 1},
-    {"TerminatorSplits", Verse(1, 1, "lo-rd"), "lord", 0},
-    {"CtrlZIsABlank", Verse(1, 1, "x\x1alord"), "lord", 1},
-    {"WordBeforeFirstMarkerCounts", "lord " + Verse(1, 1, "lord"), "lord", 2},
+    {"UpperCaseText", VerseLine(1, 1, "the LORD said"), "lord", 1},
+    {"UpperCaseSearch", VerseLine(1, 1, "the lord said"), "LORD", 1},
+    {"MixedCase", VerseLine(1, 1, "O Lord, my God"), "lOrD", 1},
+    {"TwiceInAVerseCountsOnce", VerseLine(1, 1, "lord, lord, open to us"), "lord", 1},
+    {"OncePerVerse", VerseLine(1, 1, "lord") + VerseLine(1, 2, "no") + VerseLine(1, 3, "my lord lord"), "lord", 2},
+    {"PossessiveMatches", VerseLine(1, 1, "David's harp"), "david", 1},
+    {"UpperPossessiveMatches", VerseLine(1, 1, "DAVID'S harp"), "david", 1},
+    {"PluralPossessiveMatches", VerseLine(1, 1, "the fathers' sins"), "fathers", 1},
+    {"ApostropheThenComma", VerseLine(1, 1, "the fathers', sins"), "fathers", 1},
+    {"OClockMatchesO", VerseLine(1, 1, "about the ninth o'clock"), "o", 1},
+    {"SearchWithApostropheNeverMatches", VerseLine(1, 1, "about the ninth o'clock"), "o'clock", 0},
+    {"SearchWithDigitsNeverMatches", VerseLine(1, 1, "lord1 lord 1"), "lord1", 0},
+    {"DigitInsideTextWordIsPassedOver", VerseLine(1, 1, "lo1rd"), "lord", 1},
+    {"SeventeenLetterWordMatchesItsFirst16", VerseLine(1, 1, "abcdefghijklmnopq"), "abcdefghijklmnop", 1},
+    {"SeventeenLetterSearchIsCutTo16", VerseLine(1, 1, "abcdefghijklmnopxyz"), "abcdefghijklmnopq", 1},
+    {"FifteenLettersDoNotMatch16", VerseLine(1, 1, "abcdefghijklmnop"), "abcdefghijklmno", 0},
+    {"LongerWordDoesNotMatch", VerseLine(1, 1, "lords and lordship"), "lord", 0},
+    {"PrefixDoesNotMatch", VerseLine(1, 1, "lo"), "lord", 0},
+    {"BracketsArePassedOver", VerseLine(1, 1, "(Selah) [selah]"), "selah", 1},
+    {"TerminatorSplits", VerseLine(1, 1, "lo-rd"), "lord", 0},
+    {"CtrlZIsABlank", VerseLine(1, 1, "x\x1alord"), "lord", 1},
+    {"WordBeforeFirstMarkerCounts", "lord " + VerseLine(1, 1, "lord"), "lord", 2},
     {"NoMarkerAtAll", "lord and lord", "lord", 1},
-    {"WordAtTheVeryEnd", Verse(1, 1, "x") + "lord", "lord", 1},
+    {"WordAtTheVeryEnd", VerseLine(1, 1, "x") + "lord", "lord", 1},
     {"EmptyText", "", "lord", 0},
-    {"MarkerRightBehindTheMatch", "\x1f@@@@1:1 lord" + Verse(1, 2, "lord"), "lord", 2},
+    {"MarkerRightBehindTheMatch", "\x1f@@@@1:1 lord" + VerseLine(1, 2, "lord"), "lord", 2},
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
@@ -122,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Words, MatchTable, ::testing::ValuesIn(kMatchCases),
 // a skip would read them (and the chapter and verse) as a word, count "LORD" there and leave the
 // status window on the verse before.
 TEST_F(CountTest, SkipResumesOnTheMarkerSoItIsParsed) {
-    std::string text = Verse(1, 1, "the lord") + Verse(1, 2, "nothing here", "LORD") +
-                       Verse(1, 3, "the end", "LORD");
+    std::string text = VerseLine(1, 1, "the lord") + VerseLine(1, 2, "nothing here", "LORD") +
+                       VerseLine(1, 3, "the end", "LORD");
     EXPECT_EQ(Count(text, "lord", AfterSkip::kParseMarker), 1);
     EXPECT_EQ(CurrentVerseText(), "1:3");
     EXPECT_EQ(console::Row(3).substr(0, 23), StatusRow("1:3", 1) + " ");
@@ -142,9 +143,9 @@ TEST_F(CountTest, SkipResumesOnTheMarkerSoItIsParsed) {
 TEST_F(CountTest, SkipAcrossTheBlockBoundary) {
     for (int marker_at = kBlockSize - 3; marker_at <= kBlockSize + 3; ++marker_at) {
         // A match in verse 1:1, filler up to the marker of 1:2 at byte `marker_at` (1-based).
-        std::string text = Verse(1, 1, "lord");
+        std::string text = VerseLine(1, 1, "lord");
         text += std::string(static_cast<std::size_t>(marker_at - 1) - text.size(), 'x');
-        text += Verse(2, 7, "lord");
+        text += VerseLine(2, 7, "lord");
         ASSERT_EQ(text[static_cast<std::size_t>(marker_at - 1)], '\x1f');
         ResetVerseRef();
         EXPECT_EQ(Count(text, "lord"), 2) << marker_at;
@@ -156,15 +157,15 @@ TEST_F(CountTest, SkipAcrossTheBlockBoundary) {
 TEST_F(CountTest, SkipToTheEndOfTheText) {
     // A match in the last verse skips to the end; text of exactly one block and of one more byte.
     for (std::size_t size : {std::size_t{kBlockSize}, std::size_t{kBlockSize + 1}, std::size_t{100}}) {
-        std::string text = Verse(1, 1, "lord ");
+        std::string text = VerseLine(1, 1, "lord ");
         text += std::string(size - text.size(), 'y');
         EXPECT_EQ(Count(text, "lord"), 1) << size;
     }
 }
 
 TEST_F(CountTest, CountRunsOnAcrossBooks) {
-    testkit::WriteFile(dir_ / "A.TXT", Verse(1, 1, "lord") + Verse(1, 2, "lord"));
-    testkit::WriteFile(dir_ / "B.TXT", Verse(1, 1, "lord"));
+    testkit::WriteFile(dir_ / "A.TXT", VerseLine(1, 1, "lord") + VerseLine(1, 2, "lord"));
+    testkit::WriteFile(dir_ / "B.TXT", VerseLine(1, 1, "lord"));
     CountWord step("lord");
     ScanBook(1, dir_ / "A.TXT", step);
     ScanBook(2, dir_ / "B.TXT", step);

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "book_text.h"
+#include "status_row.h"
 #include "counter/counter.h"
 #include "testkit.h"
 
 namespace zd {
 namespace {
 
-using testbook::StatusRow;
-using testbook::Verse;
+using testkit::VerseLine;
+using testtally::StatusRow;
 using testkit::ReadFile;
 using testkit::RunResult;
 using testkit::WriteFile;
@@ -38,7 +39,7 @@ protected:
             name += std::to_string(k);
             name += ".txt";
             list += name + "\r\n";
-            Book(name, Verse(1, k, "the lord"));
+            Book(name, VerseLine(1, k, "the lord"));
         }
         Book("ConBooks.txt", list);
     }
@@ -81,9 +82,9 @@ TEST_F(TallyTest, NoWordShowsTheUsageText) {
 }
 
 TEST_F(TallyTest, CountsAndShowsTheScreen) {
-    Book("GEN.TXT", Verse(1, 1, "In the beginning God") + Verse(1, 2, "and God said, God") +
-                        Verse(1, 3, "nothing"));
-    Book("EXO.TXT", Verse(3, 16, "God so loved") + Verse(3, 17, "the end"));
+    Book("GEN.TXT", VerseLine(1, 1, "In the beginning God") + VerseLine(1, 2, "and God said, God") +
+                        VerseLine(1, 3, "nothing"));
+    Book("EXO.TXT", VerseLine(3, 16, "God so loved") + VerseLine(3, 17, "the end"));
     RunResult run = Tally({"GOD", "1", "2"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.Row(1), "EXO.TXT");
@@ -99,7 +100,7 @@ TEST_F(TallyTest, CountsAndShowsTheScreen) {
 }
 
 TEST_F(TallyTest, ShortVerseTextIsBlankedOverALongerOne) {
-    Book("GEN.TXT", Verse(100, 176, "x") + Verse(2, 3, "x"));
+    Book("GEN.TXT", VerseLine(100, 176, "x") + VerseLine(2, 3, "x"));
     RunResult run = Tally({"x", "1", "1"});
     EXPECT_EQ(run.Row(3), StatusRow("2:3", 2));
 }
@@ -148,7 +149,7 @@ TEST_F(TallyTest, ThousandIsCutToHundred) {
 }
 
 TEST_F(TallyTest, LongArgumentsAreCut) {
-    Book("GEN.TXT", Verse(1, 1, "Abcdefghijklmnopqrstuvwxyz"));
+    Book("GEN.TXT", VerseLine(1, 1, "Abcdefghijklmnopqrstuvwxyz"));
     RunResult run = Tally({"ABCDEFGHIJKLMNOPQRS" + std::string(5000, 'x'), "1" + std::string(5000, '1'),
                            std::string(5000, '9')});
     EXPECT_EQ(run.exit_code, 0);
@@ -159,7 +160,7 @@ TEST_F(TallyTest, LongArgumentsAreCut) {
 }
 
 TEST_F(TallyTest, MissingBookTextStops) {
-    Book("GEN.TXT", Verse(1, 1, "lord"));
+    Book("GEN.TXT", VerseLine(1, 1, "lord"));
     RunResult run = Tally({"lord", "1", "2"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.Row(1), "EXO.TXT");
@@ -177,7 +178,7 @@ TEST_F(TallyTest, DirectoryInsteadOfBookTextStops) {
 }
 
 TEST_F(TallyTest, BadByteAfterAMatchInTheSameVerseIsNotReported) {
-    Book("GEN.TXT", Verse(1, 1, "the lord \x01 x \xe9 y") + Verse(1, 2, "lord"));
+    Book("GEN.TXT", VerseLine(1, 1, "the lord \x01 x \xe9 y") + VerseLine(1, 2, "lord"));
     RunResult run = Tally({"lord", "1", "1"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.Row(18), Result("lord", 2));
@@ -185,7 +186,7 @@ TEST_F(TallyTest, BadByteAfterAMatchInTheSameVerseIsNotReported) {
 }
 
 TEST_F(TallyTest, BadByteBeforeAMatchIsReported) {
-    Book("GEN.TXT", Verse(1, 1, "lord") + Verse(2, 5, "the \x01 lord"));
+    Book("GEN.TXT", VerseLine(1, 1, "lord") + VerseLine(2, 5, "the \x01 lord"));
     WriteFile(dir_ / "work/Garbage", "C:\\BIBLE\\OLD.TXT 1:1\r\n");  // kept: a line is appended
     RunResult run = Tally({"lord", "1", "1"});
     EXPECT_EQ(run.exit_code, 1);
@@ -195,7 +196,7 @@ TEST_F(TallyTest, BadByteBeforeAMatchIsReported) {
 }
 
 TEST_F(TallyTest, BadByteInAVerseWithoutAMatchIsReported) {
-    Book("GEN.TXT", Verse(1, 1, "lord") + Verse(1, 2, "x") + Verse(1, 3, "\xe9t\xe9"));
+    Book("GEN.TXT", VerseLine(1, 1, "lord") + VerseLine(1, 2, "x") + VerseLine(1, 3, "\xe9t\xe9"));
     RunResult run = Tally({"lord", "1", "1"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(ReadFile(dir_ / "work/Garbage"), "C:\\BIBLE\\GEN.TXT 1:3\r\n");
@@ -213,7 +214,7 @@ TEST_F(TallyTest, CountDoesNotWrapAt32767) {
 
 TEST_F(TallyTest, SettingsComeFromTheDefaultsFile) {
     testkit::MakeDir(dir_ / "texts");
-    WriteFile(dir_ / "texts/first.txt", Verse(1, 1, "amen"));
+    WriteFile(dir_ / "texts/first.txt", VerseLine(1, 1, "amen"));
     WriteFile(dir_ / "texts/conbooks.txt", "first.txt,fi\r\n");
     WriteFile(dir_ / "work/ZANDORE.DEF", "dir=" + dir_.path() + "/texts/\r\n");
     RunResult run = Tally({"amen"});

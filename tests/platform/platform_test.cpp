@@ -24,8 +24,6 @@ using testkit::WriteFile;
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
-        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
         testkit::MakeDir(dir_ / "drive_c/Bible");
         ::setenv("ZANDORE_DRIVE_C", (dir_ / "drive_c").c_str(), 1);
         ::unsetenv("ZANDORE_DRIVE_Q");
@@ -34,10 +32,8 @@ protected:
     void TearDown() override {
         ::unsetenv("ZANDORE_DRIVE_C");
         ::unsetenv("ZANDORE_DISK_SIZE_C");
-        ASSERT_EQ(::chdir(old_cwd_), 0);
     }
-    TempDir dir_;
-    char old_cwd_[4096];
+    testkit::TempWorkDir dir_;
 };
 
 TEST_F(PlatformTest, DriveLettersAndSeparatorsFindTheSameFile) {

@@ -20,11 +20,6 @@ using testkit::PadTo;
 using testkit::Verse;
 using testkit::VerseMarkerText;
 
-struct Stopped {
-    int status;
-};
-[[noreturn]] void ThrowStop(int status) { throw Stopped{status}; }
-
 std::string Describe(const WordRecord& r) {
     VerseRef ref = r.Ref();
     return std::string(r.Word()) + "@" + std::to_string(ref.book) + "." +
@@ -56,16 +51,9 @@ public:
 class ScannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_cwd_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        SetExitHook(ThrowStop);
         ResetVerseRef();
         console::ClearScreen();
         console::Window(1, 2, 80, 5);  // the status window, as the driver sets it
-    }
-    void TearDown() override {
-        SetExitHook(nullptr);
-        std::filesystem::current_path(old_cwd_);
     }
     // Writes `bytes` as a book text and scans it as book `book`; its DOS name is its host path.
     std::string Book(const std::string& name, const std::string& bytes) {
@@ -81,7 +69,7 @@ protected:
         try {
             Scan(bytes, step, book);
             ADD_FAILURE() << "the scan returned instead of stopping";
-        } catch (const Stopped& stop) {
+        } catch (const ProgramExit& stop) {
             EXPECT_EQ(stop.status, kExitStopped);
         }
     }
@@ -91,8 +79,8 @@ protected:
         return row.substr(0, row.find_last_not_of(' ') + 1);
     }
 
-    testkit::TempDir dir_;
-    std::filesystem::path old_cwd_;
+    testkit::TempWorkDir dir_;
+    ExitTrap trap_;
 };
 
 struct WordCase {
@@ -301,7 +289,7 @@ TEST_F(ScannerTest, MissingOrDirectoryBookStopsWithMessage) {
         try {
             ScanBook(1, path, step);
             ADD_FAILURE() << "no stop for " << name;
-        } catch (const Stopped& stop) {
+        } catch (const ProgramExit& stop) {
             EXPECT_EQ(stop.status, kExitStopped);
         }
         EXPECT_EQ(Row(2), path + " - file not found");

@@ -16,15 +16,12 @@ namespace zd {
 class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
-        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
         testkit::MakeDir(dir_ / "c");
         testkit::MakeDir(dir_ / "c/bible");
         ::setenv("ZANDORE_DRIVE_C", (dir_ / "c").c_str(), 1);
     }
     void TearDown() override {
         ::unsetenv("ZANDORE_DRIVE_C");
-        ASSERT_EQ(::chdir(old_cwd_), 0);
     }
     // The defaults file in the current directory, and a file in C:\BIBLE\.
     void WriteDefaults(const std::string& bytes) { testkit::WriteFile(dir_ / "ZANDORE.DEF", bytes); }
@@ -47,8 +44,7 @@ protected:
         return row1.substr(0, row1.find_last_not_of(' ') + 1);
     }
 
-    testkit::TempDir dir_;
-    char old_cwd_[4096];
+    testkit::TempWorkDir dir_;
 };
 
 }  // namespace zd

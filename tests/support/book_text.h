@@ -27,6 +27,14 @@ inline std::string Verse(int chapter, int verse, std::string_view text = {}) {
     return VerseMarkerText(std::to_string(chapter), std::to_string(verse)) + std::string(text);
 }
 
+// A verse as a line of a book text: the marker with `filler` (four bytes that are text if they
+// were ever read as such), the verse's text and CR LF.
+inline std::string VerseLine(int chapter, int verse, std::string_view text,
+                             std::string_view filler = "@@@@") {
+    return VerseMarkerText(std::to_string(chapter), std::to_string(verse), filler) +
+           std::string(text) + "\r\n";
+}
+
 // `text` padded with blanks (or `fill`) to exactly `size` bytes; `text` must not be longer.
 inline std::string PadTo(std::string text, std::size_t size, char fill = ' ') {
     if (text.size() < size) text.append(size - text.size(), fill);

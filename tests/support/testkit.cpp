@@ -24,6 +24,13 @@ TempDir::TempDir() {
     path_ = pattern;
 }
 
+TempWorkDir::TempWorkDir() : old_cwd_(fs::current_path().string()) { fs::current_path(path()); }
+
+TempWorkDir::~TempWorkDir() {
+    std::error_code ec;
+    fs::current_path(old_cwd_, ec);
+}
+
 TempDir::~TempDir() {
     std::error_code ec;
     // A test may have made parts read-only; give the owner write access back before removing.

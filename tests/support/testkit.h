@@ -23,6 +23,17 @@ private:
     std::string path_;
 };
 
+// A TempDir that is the current directory while it stands (the modules open their files by
+// plain names); the current directory before it comes back when it goes.
+class TempWorkDir : public TempDir {
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+
+private:
+    std::string old_cwd_;
+};
+
 std::string ReadFile(const std::string& host_path);  // the bytes; empty when missing
 void WriteFile(const std::string& host_path, const std::string& bytes);
 bool Exists(const std::string& host_path);
