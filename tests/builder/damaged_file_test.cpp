@@ -80,7 +80,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
                 MergeRun('A', memory);
                 ADD_FAILURE() << "merged a file damaged at " << checker.damage().offset << ": "
                               << checker.damage().reason;
-            } catch (const Stopped& stopped) {
+            } catch (const ProgramExit& stopped) {
                 EXPECT_EQ(stopped.status, 1);
             }
             EXPECT_EQ(Read("ZANDORE.KJV"), file);
