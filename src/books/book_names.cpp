@@ -92,34 +92,28 @@ constexpr std::array<const char*, 8> kPeripheralCodes = {"FRT", "BAK", "OTH", "I
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Each blank-separated name of `list` for book k, behind the digit of its ordinal (if any).
+void AddNames(std::vector<KnownName>& names, int ordinal, std::string_view list, int k) {
+    std::string prefix = ordinal ? std::string(1, static_cast<char>('0' + ordinal)) : "";
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(' ', start);
+        if (end == std::string_view::npos) end = list.size();
+        names.push_back({prefix + std::string(list.substr(start, end - start)), k});
+        start = end + 1;
+    }
+}
+
 std::vector<KnownName> BuildNames() {
     std::vector<KnownName> names;
     for (int k = 1; k <= kBookCount; ++k) {
         const BookRow& row = kBooks[k - 1];
-        std::string prefix =
-            row.ordinal ? std::string(1, static_cast<char>('0' + row.ordinal)) : "";
-        std::string_view list = row.names;
-        std::size_t start = 0;
-        while (start < list.size()) {
-            std::size_t end = list.find(' ', start);
-            if (end == std::string_view::npos) end = list.size();
-            names.push_back({prefix + std::string(list.substr(start, end - start)), k});
-            start = end + 1;
-        }
+        AddNames(names, row.ordinal, row.names, k);
         // The USFM code, normalized like any other name ("1SA" -> "1sa").
         names.push_back({NormalizeBookName(row.usfm), k});
     }
     for (int k = kFirstOtherBook; k <= CanonBookCount(); ++k) {
-        int ordinal = OtherBookOrdinal(k);
-        std::string prefix = ordinal ? std::string(1, static_cast<char>('0' + ordinal)) : "";
-        std::string_view list = OtherBookNames(k);
-        std::size_t start = 0;
-        while (start < list.size()) {
-            std::size_t end = list.find(' ', start);
-            if (end == std::string_view::npos) end = list.size();
-            names.push_back({prefix + std::string(list.substr(start, end - start)), k});
-            start = end + 1;
-        }
+        AddNames(names, OtherBookOrdinal(k), OtherBookNames(k), k);
         names.push_back({NormalizeBookName(OtherBookCode(k)), k});
     }
     return names;

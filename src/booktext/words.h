@@ -7,7 +7,9 @@
 // but is not stored. A bad byte where a word may start stops zdbuild and zdtally.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace zd::booktext {
 
@@ -39,6 +41,15 @@ constexpr bool IsBadByte(std::uint8_t b) {
 }
 
 constexpr bool EndsWord(std::uint8_t b) { return b <= kBlank || IsTerminator(b); }
+
+// A cursor over text in memory for ReadWord: the end reads as 0, a blank, as the zero bytes
+// behind a book text do.
+struct TextCursor {
+    std::string_view text;
+    std::size_t i = 0;
+    std::uint8_t At() const { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0; }
+    void Advance() { ++i; }
+};
 
 // Reads one word from `at`, which stands on its first byte, and stops on the byte that ends it
 // (not consumed). `store` receives the stored bytes in order, all of them: keeping the first

@@ -10,13 +10,7 @@
 namespace zd::finder {
 
 std::string RecordedWord(std::string_view text, std::string_view* rest) {
-    // The end of the argument reads as a blank, as the zero bytes behind a book text do.
-    struct Cursor {
-        std::string_view text;
-        std::size_t i = 0;
-        std::uint8_t At() const { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0; }
-        void Advance() { ++i; }
-    } at{text};
+    booktext::TextCursor at{text};
     while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
     std::string word;
     booktext::ReadWord(at, [&](std::uint8_t c) { word.push_back(static_cast<char>(c)); });

@@ -132,12 +132,7 @@ bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& word
     thread_local std::vector<std::string> ring;
     const std::size_t n = words.size();
     if (ring.size() < n) ring.resize(n);
-    struct Cursor {
-        std::string_view text;
-        std::size_t i = 0;
-        std::uint8_t At() const { return i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0; }
-        void Advance() { ++i; }
-    } at{text};
+    booktext::TextCursor at{text};
     std::size_t seen = 0;
     while (at.i < text.size()) {
         while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
