@@ -87,7 +87,7 @@ bool IsWatchedWord(std::string_view word) {
 class RunMerge {
 public:
     RunMerge(MergeMemory& memory, File& run, File* master, File& out, bool check_master)
-        : memory_(memory), run_(run, kWordRecordSize * 2048), out_(out), check_master_(check_master) {
+        : memory_(memory), run_(run, kWordRecordSize * 2048), check_master_(check_master), out_(out) {
         if (master != nullptr) {
             master_.emplace(*master);
         } else {
