@@ -31,7 +31,7 @@ void CloseOrFail(File& file, std::string_view name) {
 // Emptied at every start, so that it lists only the books of this run.
 void EmptyBookDone() {
     File book_done;
-    if (int error = book_done.Create(kBookDoneName); error != 0) RuntimeError(error, kBookDoneName);
+    if (int error = book_done.Create(kBookDoneName, File::AtLink::kRefuse); error != 0) RuntimeError(error, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 }
 
@@ -83,7 +83,7 @@ void ShowUsageAndStop() {
 
 void BuildBook(int k) {
     File book_done;
-    if (int error = book_done.OpenAppend(kBookDoneName); error != 0) {
+    if (int error = book_done.OpenAppend(kBookDoneName, File::AtLink::kRefuse); error != 0) {
         RuntimeError(error, kBookDoneName);
     }
     const std::string& name = BookList.BookFile[static_cast<std::size_t>(k)];

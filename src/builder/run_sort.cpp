@@ -64,7 +64,7 @@ public:
         if (run_counter_ > 'A' + kMaxRuns - 1) RefuseTooLargeBook();
         std::string name = RunFileName(static_cast<char>(run_counter_));
         File run;
-        if (int error = run.Create(name); error != 0) RuntimeError(error, "WriteRun create " + name);
+        if (int error = run.Create(name, File::AtLink::kRefuse); error != 0) RuntimeError(error, "WriteRun create " + name);
         ShowStatus("Writing " + name + ".");
         // The records go out in one request instead of one per record: the same bytes, and a
         // full disk still ends the book with the same message.

@@ -98,7 +98,7 @@ void VerifyConcordance() {
         Stop();
     }
     File bad_word;
-    if (int error = bad_word.Create(kBadWord); error != 0) RuntimeError(error, "VerifyConcordance create BadWord");
+    if (int error = bad_word.Create(kBadWord, File::AtLink::kRefuse); error != 0) RuntimeError(error, "VerifyConcordance create BadWord");
 
     g_result.highest_count = 0;
     BlockCursor at(master);

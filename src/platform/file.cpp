@@ -12,8 +12,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/replace_file.h"
 
 namespace zd {
@@ -95,6 +97,15 @@ Fault InjectFault(Op op) {
 Fault InjectFault(Op) { return {}; }
 #endif
 
+// A link where a work file belongs is no error the file system reports: someone put it there,
+// and writing through it would change a file elsewhere.
+[[noreturn]] void RefuseLink(std::string_view dos_name) {
+    if (console::WhereX() != 1) console::WriteLine();
+    console::WriteLine(std::string(dos_name) + " is a symbolic link, which is not followed.");
+    console::WriteLine("Remove it and run again.");
+    Stop();
+}
+
 }  // namespace
 
 File::File(File&& other) noexcept
@@ -120,7 +131,7 @@ File::~File() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int File::OpenWith(std::string_view dos_name, int flags, bool create) {
+int File::OpenWith(std::string_view dos_name, int flags, bool create, AtLink at_link) {
     if (fd_ >= 0) Close();
     (void)kIgnoreFileSizeSignal;
     if (Fault f = InjectFault(create ? Op::kCreate : Op::kOpen); f.fires) {
@@ -128,12 +139,21 @@ int File::OpenWith(std::string_view dos_name, int flags, bool create) {
     }
     HostPath host = create ? ResolveForCreate(dos_name) : ResolveExisting(dos_name);
     if (host.error != 0) return host.error;
+    if (at_link == AtLink::kRefuse) flags |= O_NOFOLLOW;
+    if (at_link == AtLink::kReplace) {
+        // Not a counted file operation: the tests' fault numbering stays as it was.
+        ::unlink(host.path.c_str());
+        flags = (flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW;
+    }
     int fd;
     // Without O_NONBLOCK a FIFO with no writer would hold the open for ever; regular files and
     // disks ignore it, and it is taken off again below.
     do {
         fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ELOOP && at_link == AtLink::kRefuse) RefuseLink(dos_name);
+    // Still there after the removal: a folder (or a file that may not be removed).
+    if (fd < 0 && errno == EEXIST && at_link == AtLink::kReplace) return kAccessDenied;
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -149,14 +169,16 @@ int File::OpenWith(std::string_view dos_name, int flags, bool create) {
     return kOk;
 }
 
-int File::OpenRead(std::string_view dos_name) { return OpenWith(dos_name, O_RDONLY, false); }
-
-int File::Create(std::string_view dos_name) {
-    return OpenWith(dos_name, O_RDWR | O_CREAT | O_TRUNC, true);
+int File::OpenRead(std::string_view dos_name) {
+    return OpenWith(dos_name, O_RDONLY, false, AtLink::kFollow);
 }
 
-int File::OpenAppend(std::string_view dos_name) {
-    return OpenWith(dos_name, O_WRONLY | O_APPEND, false);
+int File::Create(std::string_view dos_name, AtLink at_link) {
+    return OpenWith(dos_name, O_RDWR | O_CREAT | O_TRUNC, true, at_link);
+}
+
+int File::OpenAppend(std::string_view dos_name, AtLink at_link) {
+    return OpenWith(dos_name, O_WRONLY | O_APPEND, false, at_link);
 }
 
 IoResult File::Read(void* buffer, std::size_t n) {

@@ -37,12 +37,22 @@ public:
     File& operator=(File&& other) noexcept;
     ~File();
 
+    // What Create and OpenAppend do with a symbolic link at the name.
+    enum class AtLink {
+        kFollow,   // the user's own files: book texts, the master, a named output
+        kRefuse,   // a work file of a fixed name: a link there stops the program with one line
+                   // naming it (exit 1), so that no file elsewhere is written through it
+        kReplace,  // a temporary: whatever stands at the name (a link, a file left by a kill)
+                   // is removed, and the file created anew (O_EXCL), never through a link
+    };
+
     // Opens an existing file for reading. Error 2, 3, 5, ... on failure; a directory gives 5.
+    // Never waits in the open (a FIFO with no writer).
     int OpenRead(std::string_view dos_name);
     // Creates a file, or empties an existing one, for writing (and reading back).
-    int Create(std::string_view dos_name);
+    int Create(std::string_view dos_name, AtLink at_link = AtLink::kFollow);
     // Opens a file for appending; error 2 when it does not exist (DOS Append fails then too).
-    int OpenAppend(std::string_view dos_name);
+    int OpenAppend(std::string_view dos_name, AtLink at_link = AtLink::kFollow);
 
     // Reads up to n bytes. count 0 with error 0 is the end of the file. Retries EINTR and short
     // reads until n bytes or the end, so a count below n always means the end (or an error).
@@ -68,7 +78,7 @@ public:
     const std::string& host_path() const { return host_path_; }
 
 private:
-    int OpenWith(std::string_view dos_name, int flags, bool create);
+    int OpenWith(std::string_view dos_name, int flags, bool create, AtLink at_link);
 
     int fd_ = -1;
     std::string host_path_;

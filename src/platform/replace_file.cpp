@@ -27,7 +27,7 @@ int ReplaceFile::Create(std::string_view temporary, std::string_view target) {
     temporary_ = std::string(temporary);
     target_ = std::string(target);
     sealed_ = false;
-    int error = file_.Create(temporary_);
+    int error = file_.Create(temporary_, File::AtLink::kReplace);
     pending_ = error == kOk;
     return error;
 }

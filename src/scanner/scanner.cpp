@@ -128,8 +128,8 @@ private:
     void BadByteStop() {
         step_.Flush();
         File garbage;
-        int error = garbage.OpenAppend("Garbage");
-        if (error != 0) error = garbage.Create("Garbage");
+        int error = garbage.OpenAppend("Garbage", File::AtLink::kRefuse);
+        if (error != 0) error = garbage.Create("Garbage", File::AtLink::kRefuse);
         if (error != 0) RuntimeError(error, "Garbage");
         std::string line = path_ + " " + std::to_string(g_ref.chapter) + ":" +
                            std::to_string(g_ref.verse) + "\r\n";
