@@ -2,13 +2,15 @@
 // same damage from memory and from the file through buffers of several sizes; for a file it
 // accepts whole, the same entries as the builder's ReadEntry; a lookup that stops early must
 // find what a reading of every entry finds; and every entry it hands over can be dumped.
-// The input's bytes are also read as a book text for the verse texts of --text.
+// The input's bytes are also read as a book text for the verse texts of --text and walked
+// verse by verse two ways, and read as references and book ranges.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "concordance/reader.h"
+#include "finder/books.h"
 #include "finder/finder.h"
 #include "fuzz_support.h"
 #include "platform/block_reader.h"
@@ -109,6 +111,55 @@ void CheckVerseTexts(std::string_view bytes) {
     }
 }
 
+// The verse walk reads plain markers from the block and others byte by byte; through a block of
+// one byte every marker takes the byte path, so both walks must give the same verses.
+struct Walked {
+    std::uint8_t chapter, verse;
+    std::string text;
+    bool operator==(const Walked&) const = default;
+};
+
+template <typename Source>
+std::vector<Walked> Walk(Source& source) {
+    std::vector<Walked> verses;
+    find::ForEachVerse(
+        source, [](std::uint8_t, std::uint8_t) { return true; },
+        [&](std::uint8_t chapter, std::uint8_t verse, std::string_view text) {
+            verses.push_back({chapter, verse, std::string(text)});
+            return true;
+        });
+    return verses;
+}
+
+void CheckVerseWalk(std::string_view bytes) {
+    zd::MemoryReader memory(bytes);
+    std::vector<Walked> from_memory = Walk(memory);
+    zd::File file;
+    ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
+    zd::BlockReader bytewise(file, 1);
+    ZD_FUZZ_CHECK(Walk(bytewise) == from_memory);
+    file.Close();
+}
+
+// References and ranges from any text: a result or a refusal, never a crash.
+void CheckReferences(std::string_view bytes) {
+    find::BookNames names;
+    std::vector<find::Reference> references;
+    std::string problem;
+    std::string text(bytes.substr(0, 256));
+    if (find::ParseReferences({text}, names, references, problem)) {
+        for (const find::Reference& ref : references) {
+            ZD_FUZZ_CHECK(ref.book >= 1 && ref.book <= zd::BookList.BookCount);
+            ZD_FUZZ_CHECK(ref.from_chapter >= 1 && ref.from_verse >= 1);
+        }
+    } else {
+        ZD_FUZZ_CHECK(!problem.empty());
+    }
+    find::BookSet set;
+    problem.clear();
+    if (!find::ParseRanges({text}, names, set, problem)) ZD_FUZZ_CHECK(!problem.empty());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -138,5 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckLookups(bytes, outcome);
     }
     CheckVerseTexts(bytes);
+    CheckVerseWalk(bytes);
+    CheckReferences(bytes);
     return 0;
 }
