@@ -45,24 +45,13 @@ void CountToError(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// The settings' own stops (more than 253 books, more than 100 excluded words, an exclusion list
-// that cannot be read) go to standard error with zdfind's error status.
-bool ReadSettings() {
-    ReadDefaults();
-    Status status = ReadBookList();
-    if (status.ok()) status = LoadExcludeList();
-    if (status.ok()) return true;
-    Complain(status.line ? *status.line : status.location + ": " + DosErrorText(status.error));
-    return false;
-}
-
 // Names of files in messages, as the user wrote them: the settings module upper-cases the
-// values of ZANDORE.DEF, so DIR= and CONCORDANCE= are read again as they stand; a name that is
-// relative is shown under the -C folder it was found in.
+// values of ZANDORE.DEF, so DIR=, CONCORDANCE= and EXCLUDE= are read again as they stand; a
+// name that is relative is shown under the -C folder it was found in.
 struct Shown {
     std::string folder;  // -C DIR as given, or empty
     bool have_defaults = false;
-    std::string dir, concordance;  // as written; empty when not given
+    std::string dir, concordance, exclude;  // as written; empty when not given
 
     void Read(const std::string& given_folder) {
         *this = Shown{};
@@ -78,6 +67,7 @@ struct Shown {
             UpperCaseText(upper);
             if (upper.starts_with("DIR=")) dir = line.substr(4, 251);
             else if (upper.starts_with("CONCORDANCE=")) concordance = line.substr(12, 243);
+            else if (upper.starts_with("EXCLUDE=")) exclude = line.substr(8, 247);
         }
         file.Close();  // read only
     }
@@ -106,8 +96,13 @@ struct Shown {
         std::string name = dos_name;
         if (dos_name.starts_with(Settings.Dir)) {
             std::string rest = dos_name.substr(Settings.Dir.size());
-            if (!concordance.empty() && dos_name == Settings.ConcordanceName) rest = concordance;
-            else if (dos_name != Settings.ConcordanceName) rest = BookFileAsWritten(rest);
+            if (dos_name == Settings.ConcordanceName) {
+                if (!concordance.empty()) rest = concordance;
+            } else if (dos_name == Settings.ExcludeName) {
+                if (!exclude.empty()) rest = exclude;
+            } else {
+                rest = BookFileAsWritten(rest);
+            }
             name = ((dir.empty() ? Settings.Dir : dir) + rest).substr(0, 255);
         }
         bool absolute = (name.size() >= 2 && name[1] == ':') ||
@@ -120,6 +115,18 @@ struct Shown {
 };
 
 Shown shown;
+
+// The settings' own stops (more than 253 books, more than 100 excluded words, an exclusion list
+// that cannot be read) go to standard error with zdfind's error status.
+bool ReadSettings() {
+    ReadDefaults();
+    Status status = ReadBookList();
+    if (status.ok()) status = LoadExcludeList();
+    if (status.ok()) return true;
+    Complain(status.line ? *status.line
+                         : shown.Name(status.location) + ": " + DosErrorText(status.error));
+    return false;
+}
 
 void ReportDamage(const Damage& damage) {
     const std::string name = shown.Name(Settings.ConcordanceName);

@@ -255,7 +255,12 @@ TEST(ZdfindTest, AnUnreadableExclusionListIsNamed) {
     auto result = f.Find({"god"});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "zdfind: C:\\BIBLE\\CONWORD.XCL: access denied\n");
-    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.exit_code, 2);    // Named as ZANDORE.DEF writes it.
+    testkit::WriteFile(f.work + "/ZANDORE.DEF", "dir=c:\\bible\\\r\nexclude=words.xcl\r\n");
+    testkit::MakeDir(f.bible + "/words.xcl");
+    auto named = f.Find({"god"});
+    EXPECT_EQ(named.err, "zdfind: c:\\bible\\words.xcl: access denied\n");
+    EXPECT_EQ(named.exit_code, 2);
 }
 
 // A data folder so long that the paths pass 255 characters: they are cut there, the book paths
