@@ -2,7 +2,6 @@
 
 #ifdef ZD_HAVE_SWORD
 #include <localemgr.h>
-#include <markupfiltmgr.h>
 #include <swmgr.h>
 #include <swmodule.h>
 #include <versekey.h>
@@ -51,7 +50,8 @@ SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
     // Book names come from the versification, not from a locale: loading every locale of the
     // library would double the memory and the start-up time for names never used.
     sword::LocaleMgr::setSystemLocaleMgr(new sword::LocaleMgr("/nonexistent/"));
-    sword::SWMgr manager(new sword::MarkupFilterMgr(sword::FMT_PLAIN));
+    // stripText() uses the strip filters every manager installs; no render filters are needed.
+    sword::SWMgr manager;
     for (const char* option : {"Footnotes", "Strong's Numbers", "Morphological Tags", "Headings",
                                "Cross-references", "Lemmas", "Words of Christ in Red"}) {
         manager.setGlobalOption(option, "Off");
