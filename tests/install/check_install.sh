@@ -89,4 +89,7 @@ complete_words() {
 [[ $(complete_words "$data" zdfind zdfind --forms = s) == spanish ]] || fail "zdfind --forms=s"
 [[ $(complete_words "$data" zdimport zdimport --format = u) == usfm ]] || fail "zdimport --format=u"
 [[ $(complete_words "$data" zdimport zdimport --for) == --format= ]] || fail "zdimport --for"
+[[ $(complete_words "$data" zdimport zdimport --canon = a) == all ]] || fail "zdimport --canon=a"
+[[ $(complete_words "$data" zdimport zdimport --exclude-c) == --exclude-common= ]] ||
+    fail "zdimport --exclude-c"
 echo "install: $(wc -l <"$work/got") files, programs, pages and completion"
