@@ -51,6 +51,18 @@ struct TextCursor {
     void Advance() { ++i; }
 };
 
+// Letters, the blank, the line ends, Ctrl-Z, the verse marker and the terminators. In a stretch
+// of text made of these bytes alone there is no bad byte, and every word stores exactly its
+// letters, lowered: its stored text stands in the text as it is, but for case.
+inline constexpr std::uint8_t kPlainMarks[] = {kBlank, 10, 13, 26, 31, '!', ',', '.', ':', ';', '?', ')', '-'};
+constexpr bool IsPlainByte(std::uint8_t b) {
+    if (IsLetter(b)) return true;
+    for (std::uint8_t mark : kPlainMarks) {
+        if (b == mark) return true;
+    }
+    return false;
+}
+
 // Reads one word from `at`, which stands on its first byte, and stops on the byte that ends it
 // (not consumed). `store` receives the stored bytes in order, all of them: keeping the first
 // kMaxWordLength is the caller's. The cursor gives the byte under it with At() (0 past the end

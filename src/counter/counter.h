@@ -57,6 +57,8 @@ public:
     // match adds 1, shows the count at column 22 of the status window's second row, and skips
     // to the next verse marker.
     void Word(const WordRecord& record) override;
+    // Only the search word counts: the scan may pass over verses that cannot hold it.
+    std::string_view OnlyWord() const override { return {word_, length_}; }
     // 64 bits: a list of up to 253 books can hold far more than 32,767 matching verses.
     std::int64_t MatchCount() const { return match_count_; }
 

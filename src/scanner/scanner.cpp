@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,29 @@ namespace zd {
 namespace {
 
 using booktext::IsBadByte;
+
+// 16 bytes at a time (GCC and Clang vector types): the bytes lowered, and 1 for every byte that
+// is not plain (booktext::IsPlainByte), else 0.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowered, std::uint8_t* odd) {
+    std::size_t i = 0;
+    for (; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) {
+        Bytes16 b;
+        std::memcpy(&b, in + i, sizeof b);
+        Bytes16 plain = reinterpret_cast<Bytes16>(static_cast<Bytes16>((b | 0x20) - 'a') < 26);
+        for (std::uint8_t mark : booktext::kPlainMarks) plain |= reinterpret_cast<Bytes16>(b == mark);
+        Bytes16 upper = reinterpret_cast<Bytes16>(static_cast<Bytes16>(b - 'A') < 26);
+        Bytes16 low = b + (upper & 32);
+        Bytes16 not_plain = ~plain & 1;
+        std::memcpy(lowered + i, &low, sizeof low);
+        std::memcpy(odd + i, &not_plain, sizeof not_plain);
+    }
+    for (; i < n; ++i) {
+        lowered[i] = booktext::Lower(in[i]);
+        odd[i] = !booktext::IsPlainByte(in[i]);
+    }
+}
 using booktext::kBlank;
 using booktext::kVerseMarker;
 
@@ -30,7 +54,8 @@ bool g_marker_in_book = false;
 class Scan {
 public:
     Scan(int book, std::string_view path, WordStep& step)
-        : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), block_(kBlockSize) {}
+        : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), block_(kBlockSize),
+          only_word_(step.OnlyWord()) {}
 
     File& file() { return file_; }
     int read_error() const { return read_error_; }
@@ -47,6 +72,7 @@ public:
                 if (IsBadByte(b) && pos_ != bytes_read_) BadByteStop();
                 if (b == kVerseMarker) {
                     ParseVerseMarker();
+                    if (!only_word_.empty()) PassVerseWithoutTheWord();
                 } else if (b <= kBlank) {
                     Advance();
                 } else {
@@ -60,7 +86,18 @@ public:
     void SkipToVerseMarker(AfterSkip after) {
         // Ends: a 0-byte read leaves nothing but zero bytes up to the next block read, which
         // reads 0 again, so the loop always reaches a marker or a 0-byte read.
-        while (At() != kVerseMarker && !(bytes_read_ == 0 || failed_)) Advance();
+        // Within a block the next marker is found with memchr; the zero bytes behind a short
+        // read are passed over the same way up to the next block read.
+        while (At() != kVerseMarker && !(bytes_read_ == 0 || failed_)) {
+            const std::uint8_t* rest = block_.data() + pos_;
+            const void* marker = std::memchr(rest, kVerseMarker, static_cast<std::size_t>(kBlockSize - pos_));
+            if (marker != nullptr) {
+                pos_ += static_cast<int>(static_cast<const std::uint8_t*>(marker) - rest) + 1;
+                break;
+            }
+            pos_ = kBlockSize;
+            Advance();
+        }
         if (after == AfterSkip::kParseMarker) resume_on_marker_ = true;
     }
 
@@ -84,9 +121,11 @@ private:
     // A failed read keeps what it got; the main loop ends the scan after that block, and
     // ScanBook reports the error.
     void ReadBlock() {
-        std::fill(block_.begin(), block_.end(), 0);
+        looked_at_ = false;
         IoResult got = file_.Read(block_.data(), block_.size());
         bytes_read_ = static_cast<int>(got.count);
+        // Behind the bytes read the block holds zeros, which the scan reads as blanks.
+        std::fill(block_.begin() + std::min<std::size_t>(got.count, block_.size()), block_.end(), 0);
         failed_ = got.error != 0;
         if (failed_) read_error_ = got.error;
     }
@@ -105,6 +144,36 @@ private:
         console::Write("       ");
         console::GotoXY(1, 2);
         console::Write(g_verse_text);
+    }
+
+    // Behind a marker: when the verse ends at the next marker within this block, holds plain
+    // bytes only (IsPlainByte) and nowhere the step's word in any case, the scan would hand
+    // over words the step passes by, find no bad byte and read that marker next, so it moves
+    // on to it at once.
+    void PassVerseWithoutTheWord() {
+        if (pos_ > bytes_read_) return;
+        const std::uint8_t* text = block_.data();
+        std::size_t from = static_cast<std::size_t>(pos_ - 1);
+        const void* next = std::memchr(text + from, kVerseMarker, static_cast<std::size_t>(bytes_read_) - from);
+        if (next == nullptr) return;
+        std::size_t to = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - text);
+        // A marker right behind a letter ends that word and is stepped over with it.
+        if (to > from && booktext::IsLetter(text[to - 1])) return;
+        LookAtBlock();
+        if (std::memchr(odd_.data() + from, 1, to - from) != nullptr) return;
+        std::string_view verse(reinterpret_cast<const char*>(lowered_.data()) + from, to - from);
+        if (verse.find(only_word_) != std::string_view::npos) return;
+        pos_ = static_cast<int>(to) + 1;
+    }
+
+    // Once per block read: the block in lower case, and a 1 for every byte that is not plain.
+    void LookAtBlock() {
+        if (looked_at_) return;
+        looked_at_ = true;
+        const std::size_t n = static_cast<std::size_t>(bytes_read_);
+        lowered_.resize(n);
+        odd_.resize(n);
+        LowerAndMarkOdd(block_.data(), n, lowered_.data(), odd_.data());
     }
 
     void ReadWord() {
@@ -151,6 +220,11 @@ private:
     bool failed_ = false;
     int read_error_ = 0;
     bool resume_on_marker_ = false;
+    // The pass-over of verses for a step with one word (PassVerseWithoutTheWord).
+    const std::string only_word_;
+    bool looked_at_ = false;             // the two below describe the current block
+    std::vector<std::uint8_t> lowered_;  // the block in lower case
+    std::vector<std::uint8_t> odd_;      // 1 where the block's byte is not plain, else 0
 };
 
 Scan* g_active = nullptr;

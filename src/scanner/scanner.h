@@ -46,6 +46,10 @@ public:
     virtual void Flush() {}
     // After the main loop, before the book text is closed (zdbuild closes its files).
     virtual void EndBook() {}
+    // A step that acts on one stored word only (zdtally) names it here: the scan may then pass
+    // over a verse whose text cannot hold it, after reading the verse's marker as usual, without
+    // handing its words over. Empty (the default): every word is handed over.
+    virtual std::string_view OnlyWord() const { return {}; }
 };
 
 // The current verse reference; it lives for the whole run, across books. All zero until the
