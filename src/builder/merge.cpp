@@ -31,7 +31,8 @@ constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater b
     Stop();
 }
 
-// The guarded step's failure: the entry would pass its buffer.
+// An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
+// a key wait, rather than cut the entry.
 [[noreturn]] void BufferOverflow() {
     console::WriteLine("Buffer overflow averted");
     WaitKey();
@@ -74,6 +75,8 @@ void FindChange(const char* a, const char* b, int& first, int& last) {
 // The master as the last merge of this process left it.
 std::optional<FileStamp> g_written;
 
+// The four words the merge says "Whats wrong" behind. The words and the message's spelling are
+// kept on purpose: the screens stay byte for byte what users and their tools know.
 bool IsWatchedWord(std::string_view word) {
     switch (word.size()) {
         case 1: return word == "v";
@@ -114,8 +117,9 @@ private:
             console::Write("Whats wrong");
         }
 
-        // "Empty" in the step table is tested as "no record" and "no entry held": a damaged
-        // master entry without a word is then carried over instead of ending the merge.
+        // The run is empty when no record is current and the master when no entry is held (not
+        // when a word is empty): a damaged master entry without a word is then carried over
+        // instead of ending the merge.
         if (!has_run_) {
             WriteHeldEntry();
             ReadMasterEntry();
@@ -211,6 +215,7 @@ private:
             aside_present_ = false;
             if (FailsWordTest(held_.word)) {
                 FlushShownWords();
+                // Spelled so on purpose, as the screens have always shown it.
                 console::WriteLine("Found a bugg");
             }
             return;
@@ -218,8 +223,8 @@ private:
         holding_ = false;
         held_in_block_ = false;
         if (master_exhausted_) return;
-        // Held without its marker: the word, 254, the references; the limit is the entry
-        // buffer's 32,761 bytes, which the guarded step keeps.
+        // Held without its marker: the word, 254, the references, within the entry buffer's
+        // 32,761 bytes.
         if (check_master_) check_.Begin(*master_);
         EntryStatus status = EntryStatus::kEntry;
         if (!HoldEntryInBlock()) {
@@ -352,7 +357,7 @@ private:
                 return;
             }
         }
-        // Appended by the guarded step: the entry may reach 32,761 bytes, not pass it.
+        // Appended at the end: the entry may reach the buffer's 32,761 bytes, not pass it.
         if (HeldLength() + kReferenceSize > kEntryBufferSize) {
             FlushShownWords();
             BufferOverflow();

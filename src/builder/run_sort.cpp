@@ -126,7 +126,8 @@ void SortSlice(std::span<RecordSlot> table, int n) {
     auto less = [](const Key& a, const Key& b) {
         return a.high != b.high ? a.high < b.high : a.low < b.low;
     };
-    // Slots count from 1 here as in the gap rules; slot k is keys[k - 1].
+    // Slots count from 1 in the loops below, so that i and j run over the slot numbers the gaps
+    // are reckoned in; slot k is keys[k - 1].
     int gap = 1;
     while (gap <= n) gap *= 2;
     for (;;) {

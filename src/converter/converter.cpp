@@ -296,6 +296,7 @@ private:
 
 void WriteUsage() {
     console::WriteLine();
+    // "concordace" and the missing "3" are kept on purpose: the screen stays what users know.
     console::WriteLine("This program will convert a Trovelin concordace Version 2 to a Version");
     console::WriteLine("concordance. To run it, please read the documentation in ZANDORE.PRN.");
     console::WriteLine();

@@ -49,8 +49,9 @@ VerseRef g_ref;
 std::string g_verse_text;
 bool g_marker_in_book = false;
 
-// The state of one ScanBook call. Positions count from 1 to kBlockSize, as the block rule is
-// stated that way: the next block is read only when the position passes kBlockSize.
+// The state of one ScanBook call. Positions count from 1 to kBlockSize, and the next block is
+// read only when the position passes kBlockSize: the last byte of a block is looked at with the
+// block it came in, which decides where a bad byte is let through (see Run).
 class Scan {
 public:
     Scan(int book, std::string_view path, WordStep& step)

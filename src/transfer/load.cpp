@@ -96,6 +96,8 @@ public:
             }
             transferred += static_cast<std::int64_t>(got.count);
             GotoXY(1, 5);
+            // "Transfered" (here and in the summary) is spelled so on purpose: the screen stays
+            // byte for byte what users and their tools know.
             Write("Bytes Transfered =           ");
             GotoXY(20, 5);
             Write(transferred);

@@ -76,6 +76,8 @@ public:
             on_disk_ += static_cast<std::int64_t>(want);
             transferred += static_cast<std::int64_t>(want);
             GotoXY(1, 5);
+            // "Transfered" (here and in the summary) is spelled so on purpose: the screen stays
+            // byte for byte what users and their tools know.
             Write("Bytes Transfered =           ");
             GotoXY(20, 5);
             Write(transferred);
