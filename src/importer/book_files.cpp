@@ -144,6 +144,11 @@ BookCollection::BookCollection(CollectOptions options)
 
 void BookCollection::Verse(const SourceVerse& v) {
     Book& book = books_[static_cast<std::size_t>(v.book)];
+    if (v.book != last_book_) {
+        // A book's text grows by doubling; once the next begins its slack is given back.
+        if (last_book_ != 0) books_[static_cast<std::size_t>(last_book_)].bytes.shrink_to_fit();
+        last_book_ = v.book;
+    }
     if (IsOtherBook(v.book) && options_.canon != Canon::kAll) {
         ++book.left_out;
         return;

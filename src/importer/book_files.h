@@ -69,6 +69,7 @@ class BookCollection : public VerseSink {
     };
     CollectOptions options_;
     std::vector<Book> books_;  // [1..CanonBookCount()]
+    int last_book_ = 0;        // the book of the verse before
     std::int64_t total_verses_ = 0;
     TextChanges changes_;
     CollectCounts counts_;
