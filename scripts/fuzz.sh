@@ -25,7 +25,7 @@ build=$(cd "$build" && pwd)
 work=$(cd "$work" && pwd)
 
 if [[ -z ${TARGETS:-} ]]; then
-    TARGETS=$(cd "$root/fuzz/corpus" && ls -d -- */ | tr -d / | tr '\n' ' ')
+    TARGETS=$(find "$root/fuzz/corpus" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort | tr '\n' ' ')
 fi
 
 echo "building the fuzz preset into $build (log: $work/build.log)" >&2
