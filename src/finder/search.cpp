@@ -127,28 +127,37 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
 
 bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& words) {
     if (words.empty()) return false;
-    // The last words.size() words of the text, in a ring whose strings keep their storage: an
-    // excluded word alone is checked against all 31,102 verses of a Bible, 790,000 words.
-    thread_local std::vector<std::string> ring;
+    // The last words.size() words of the text, in a ring of fixed slots: an excluded word alone
+    // is checked against all 31,102 verses of a Bible, 790,000 words.
+    struct Slot {
+        char bytes[booktext::kMaxWordLength];
+        std::size_t length;
+        bool Is(const std::string& word) const {
+            return word.size() == length && std::equal(word.begin(), word.end(), bytes);
+        }
+    };
+    thread_local std::vector<Slot> ring;
     const std::size_t n = words.size();
     if (ring.size() < n) ring.resize(n);
     booktext::TextCursor at{text};
-    std::size_t seen = 0;
+    std::size_t seen = 0, next = 0;  // words read; the slot the next one goes into
     while (at.i < text.size()) {
         while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
         if (at.i >= text.size()) break;
-        std::string& word = ring[seen % n];
-        word.clear();
+        Slot& slot = ring[next];
+        slot.length = 0;
         booktext::ReadWord(at, [&](std::uint8_t c) {
-            if (word.size() < static_cast<std::size_t>(booktext::kMaxWordLength))
-                word.push_back(static_cast<char>(c));
+            if (slot.length < sizeof slot.bytes) slot.bytes[slot.length++] = static_cast<char>(c);
         });
         at.Advance();  // the byte that ends the word
-        if (word.empty()) continue;  // no letters: no word
+        if (slot.length == 0) continue;  // no letters: no word
         ++seen;
-        if (seen < n || word != words[n - 1]) continue;
+        next = next + 1 == n ? 0 : next + 1;
+        if (seen < n || !slot.Is(words[n - 1])) continue;
+        // The ring's oldest word is the slot the next one goes into.
         bool all = true;
-        for (std::size_t k = 0; k + 1 < n && all; ++k) all = ring[(seen - n + k) % n] == words[k];
+        for (std::size_t k = 0, r = next; k + 1 < n && all; ++k, r = r + 1 == n ? 0 : r + 1)
+            all = ring[r].Is(words[k]);
         if (all) return true;
     }
     return false;
