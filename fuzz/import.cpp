@@ -60,7 +60,7 @@ void ScanBooks(const imp::BookCollection& books) {
         zd::fuzz::WriteFile(kBook, books.Bytes(book));
         zd::FileWord step(kBook);
         try {
-            zd::ScanBook(book, kBook, step);
+            zd::EndOn(zd::ScanBook(book, kBook, step));
         } catch (const zd::ProgramExit&) {
             std::fprintf(stderr, "zdbuild stops on imported book %d\n", book);
             std::abort();

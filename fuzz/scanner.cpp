@@ -45,7 +45,7 @@ ZD_FUZZ_HARNESS void CheckTempCord(int book) {
 void ScanWithFileWord(int book) {
     zd::FileWord step(kBook);
     try {
-        zd::ScanBook(book, kBook, step);
+        zd::EndOn(zd::ScanBook(book, kBook, step));
         CheckTempCord(book);
     } catch (const zd::ProgramExit&) {
     }
@@ -55,7 +55,7 @@ void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
     zd::ResetVerseRef();
     zd::CountWord step(zd::MakeSearchWord(word), after);
     try {
-        zd::ScanBook(1, kBook, step);
+        zd::EndOn(zd::ScanBook(1, kBook, step));
         ZD_FUZZ_CHECK(step.MatchCount() >= 0);
     } catch (const zd::ProgramExit&) {
     }

@@ -95,7 +95,7 @@ void BuildBook(int k) {
     console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
     std::string path = BookPath(k);
     FileWord file_word(path);
-    ScanBook(k, path, file_word);
+    EndOn(ScanBook(k, path, file_word));
 
     console::Window(1, 6, console::kColumns, console::kRows);
     MergeBook();

@@ -100,7 +100,7 @@ int Run(std::span<const std::string_view> arguments) {
         console::Write(BookList.BookFile[k]);
         console::Window(1, kStatusTop, console::kColumns, kStatusBottom);
         std::string path = BookPath(k);
-        ScanBook(k, path, count_word);
+        EndOn(ScanBook(k, path, count_word));
         ShowScreen();
     }
 

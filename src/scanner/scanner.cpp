@@ -52,7 +52,7 @@ bool g_marker_in_book = false;
 // The state of one ScanBook call. Positions count from 1 to kBlockSize, and the next block is
 // read only when the position passes kBlockSize: the last byte of a block is looked at with the
 // block it came in, which decides where a bad byte is let through (see Run).
-class Scan {
+class Scan final : public ScanControl {
 public:
     Scan(int book, std::string_view path, WordStep& step)
         : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), block_(kBlockSize),
@@ -60,6 +60,7 @@ public:
 
     File& file() { return file_; }
     int read_error() const { return read_error_; }
+    const Status& status() const { return status_; }
 
     void Run() {
         for (;;) {
@@ -70,7 +71,10 @@ public:
                 std::uint8_t b = At();
                 // The last byte of a block read is let through untested; it then counts as what
                 // its value says below (a control byte as a blank, 128 and up as other text).
-                if (IsBadByte(b) && pos_ != bytes_read_) BadByteStop();
+                if (IsBadByte(b) && pos_ != bytes_read_) {
+                    status_ = BadByteStop();
+                    return;
+                }
                 if (b == kVerseMarker) {
                     ParseVerseMarker();
                     if (!only_word_.empty()) PassVerseWithoutTheWord();
@@ -84,7 +88,7 @@ public:
         }
     }
 
-    void SkipToVerseMarker(AfterSkip after) {
+    void SkipToVerseMarker(AfterSkip after) override {
         // Ends: a 0-byte read leaves nothing but zero bytes up to the next block read, which
         // reads 0 again, so the loop always reaches a marker or a 0-byte read.
         // Within a block the next marker is found with memchr; the zero bytes behind a short
@@ -195,20 +199,22 @@ private:
         Advance();
     }
 
-    void BadByteStop() {
+    // The book path and verse in "Garbage", and a stop whose message is that line.
+    Status BadByteStop() {
         step_.Flush();
         File garbage;
         int error = garbage.OpenAppend("Garbage", File::AtLink::kRefuse);
         if (error != 0) error = garbage.Create("Garbage", File::AtLink::kRefuse);
-        if (error != 0) RuntimeError(error, "Garbage");
+        if (error != 0) return Status::RuntimeError(error, "Garbage");
         std::string line = path_ + " " + std::to_string(g_ref.chapter) + ":" +
                            std::to_string(g_ref.verse) + "\r\n";
         IoResult put = garbage.Write(line.data(), line.size());
-        if (put.error != 0) RuntimeError(put.error, "Garbage");
-        if (put.count < line.size()) RuntimeError(kDiskFull, "Garbage");  // a short write: the disk is full
+        if (put.error != 0) return Status::RuntimeError(put.error, "Garbage");
+        // A short write: the disk is full.
+        if (put.count < line.size()) return Status::RuntimeError(kDiskFull, "Garbage");
         error = garbage.Close();
-        if (error != 0) RuntimeError(error, "Garbage");
-        Stop();
+        if (error != 0) return Status::RuntimeError(error, "Garbage");
+        return Status::Stop();
     }
 
     const std::uint8_t book_;
@@ -221,6 +227,7 @@ private:
     bool failed_ = false;
     int read_error_ = 0;
     bool resume_on_marker_ = false;
+    Status status_;  // what ended the scan before the end of the text
     // The pass-over of verses for a step with one word (PassVerseWithoutTheWord).
     const std::string only_word_;
     bool looked_at_ = false;             // the two below describe the current block
@@ -228,14 +235,14 @@ private:
     std::vector<std::uint8_t> odd_;      // 1 where the block's byte is not plain, else 0
 };
 
-Scan* g_active = nullptr;
-
-// Clears g_active however the scan ends, also when a harness's exit hook throws out of a stop.
+// Hands the scan to the step for as long as it runs, also when a harness's exit trap throws out
+// of a stop.
 struct ActiveScan {
-    explicit ActiveScan(Scan& scan) { g_active = &scan; }
-    ~ActiveScan() { g_active = nullptr; }
+    ActiveScan(ScanControl*& slot, ScanControl& scan) : slot_(slot) { slot_ = &scan; }
+    ~ActiveScan() { slot_ = nullptr; }
     ActiveScan(const ActiveScan&) = delete;
     ActiveScan& operator=(const ActiveScan&) = delete;
+    ScanControl*& slot_;
 };
 
 }  // namespace
@@ -258,35 +265,27 @@ void ResetVerseRef() {
     g_marker_in_book = false;
 }
 
-void ScanBook(int book, std::string_view path, WordStep& step) {
+Status ScanBook(int book, std::string_view path, WordStep& step) {
     step.BeginBook();
     Scan scan(book, path, step);
-    if (scan.file().OpenRead(path) != 0) {
-        console::Write(path);
-        console::WriteLine(" - file not found");
-        Stop();
-    }
+    if (scan.file().OpenRead(path) != 0) return Status::Stop(std::string(path) + " - file not found");
     // A FIFO or a device has no end the scan could trust (and one with no writer never ends).
     if (!scan.file().IsRegular()) {
-        console::Write(path);
-        console::WriteLine(" - not a regular file");
-        Stop();
+        return Status::Stop(std::string(path) + " - not a regular file");
     }
     g_marker_in_book = false;
     {
-        ActiveScan active(scan);
+        ActiveScan active(step.scan_, scan);
         scan.Run();
     }
+    if (!scan.status().ok()) return scan.status();
     // The rest of the book was never read: counting it as scanned would give a concordance or
     // a count without its words, reported as done.
-    if (scan.read_error() != 0) RuntimeError(scan.read_error(), path);
+    if (scan.read_error() != 0) return Status::RuntimeError(scan.read_error(), std::string(path));
     step.EndBook();
     int error = scan.file().Close();
-    if (error != 0) RuntimeError(error, path);
-}
-
-void SkipToVerseMarker(AfterSkip after) {
-    if (g_active != nullptr) g_active->SkipToVerseMarker(after);
+    if (error != 0) return Status::RuntimeError(error, std::string(path));
+    return Status::Ok();
 }
 
 }  // namespace zd

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "booktext/words.h"
+#include "platform/status.h"
 
 namespace zd {
 
@@ -31,6 +32,30 @@ struct WordRecord {
     VerseRef Ref() const { return {bytes[16], bytes[17], bytes[18]}; }
 };
 
+// What happens to the verse marker that SkipToVerseMarker stops on.
+enum class AfterSkip {
+    kPassMarker,   // the word's end steps over the marker byte; its reference is not read
+    kParseMarker,  // the scan resumes on the marker, which is read as usual
+};
+
+// The running scan as a step may steer it.
+class ScanControl {
+public:
+    virtual void SkipToVerseMarker(AfterSkip after) = 0;
+
+protected:
+    ~ScanControl() = default;
+};
+
+class WordStep;
+// Scans the book text at `path` (a DOS name) with book number `book`, handing every word to
+// `step`, to the physical end of the text. A stop when the text cannot be opened (path +
+// " - file not found") or is no regular file, or holds a bad byte where a word may start (the
+// line is in "Garbage"; the stop has no line of its own); a run-time error naming the path when
+// a read fails (before the step's EndBook) or "Garbage" cannot be written. The step's own
+// failures are its own.
+[[nodiscard]] Status ScanBook(int book, std::string_view path, WordStep& step);
+
 // The step that receives every finished word: zdbuild's FileWord, zdtally's CountWord.
 class WordStep {
 public:
@@ -50,6 +75,19 @@ public:
     // over a verse whose text cannot hold it, after reading the verse's marker as usual, without
     // handing its words over. Empty (the default): every word is handed over.
     virtual std::string_view OnlyWord() const { return {}; }
+
+protected:
+    // Inside Word only: moves the scan on until the byte at the scan position is a verse marker
+    // (31) or the text has ended, looking at none of the bytes passed (no word, no bad-byte
+    // test). With kPassMarker the word then ends by stepping over the marker byte, exactly as
+    // after any word; with kParseMarker the marker is read next. Does nothing outside a scan.
+    void SkipToVerseMarker(AfterSkip after = AfterSkip::kPassMarker) {
+        if (scan_ != nullptr) scan_->SkipToVerseMarker(after);
+    }
+
+private:
+    friend Status ScanBook(int book, std::string_view path, WordStep& step);
+    ScanControl* scan_ = nullptr;  // the scan this step is handed to, while it runs
 };
 
 // The current verse reference; it lives for the whole run, across books. All zero until the
@@ -64,25 +102,5 @@ bool VerseMarkerSeenInBook();
 // Forgets the current verse reference, as at program start (for harnesses that scan in one
 // process what separate runs would).
 void ResetVerseRef();
-
-// Scans the book text at `path` (a DOS name) with book number `book`, handing every word to
-// `step`. Returns at the physical end of the text. Stops the program when the text cannot be
-// opened (path + " - file not found" on the screen), holds a bad byte where a word may start (a
-// line in "Garbage"), or fails to read (the run-time error report naming the path, before the
-// step's EndBook); the step's own failures are its own.
-void ScanBook(int book, std::string_view path, WordStep& step);
-
-// What happens to the verse marker that SkipToVerseMarker stops on.
-enum class AfterSkip {
-    kPassMarker,   // the word's end steps over the marker byte; its reference is not read
-    kParseMarker,  // the scan resumes on the marker, which is read as usual
-};
-
-// For a word step, inside WordStep::Word only: moves the scan on until the byte at the scan
-// position is a verse marker (31) or the text has ended, looking at none of the bytes passed
-// (no word, no bad-byte test). With kPassMarker the word then ends by stepping over the marker
-// byte, exactly as after any word; with kParseMarker the marker is read next. Does nothing when
-// no scan is running.
-void SkipToVerseMarker(AfterSkip after = AfterSkip::kPassMarker);
 
 }  // namespace zd

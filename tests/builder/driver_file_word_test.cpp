@@ -54,7 +54,7 @@ protected:
         console::Window(1, 2, 80, 5);  // as the driver sets it for every book
         try {
             FileWord step(path_);
-            ScanBook(book, path_, step);
+            EndOn(ScanBook(book, path_, step));
         } catch (const ProgramExit& stop) {
             return stop.status;
         }

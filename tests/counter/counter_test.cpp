@@ -5,9 +5,10 @@
 #include <string>
 
 #include "book_text.h"
-#include "status_row.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "scanner/scanner.h"
+#include "status_row.h"
 #include "testkit.h"
 
 namespace zd {
@@ -66,7 +67,7 @@ protected:
                        AfterSkip after = AfterSkip::kParseMarker) {
         testkit::WriteFile(dir_ / "BOOK.TXT", text);
         CountWord step(MakeSearchWord(word), after);
-        ScanBook(1, dir_ / "BOOK.TXT", step);
+        EndOn(ScanBook(1, dir_ / "BOOK.TXT", step));
         return step.MatchCount();
     }
     testkit::TempDir dir_;
@@ -167,8 +168,8 @@ TEST_F(CountTest, CountRunsOnAcrossBooks) {
     testkit::WriteFile(dir_ / "A.TXT", VerseLine(1, 1, "lord") + VerseLine(1, 2, "lord"));
     testkit::WriteFile(dir_ / "B.TXT", VerseLine(1, 1, "lord"));
     CountWord step("lord");
-    ScanBook(1, dir_ / "A.TXT", step);
-    ScanBook(2, dir_ / "B.TXT", step);
+    EndOn(ScanBook(1, dir_ / "A.TXT", step));
+    EndOn(ScanBook(2, dir_ / "B.TXT", step));
     EXPECT_EQ(step.MatchCount(), 3);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/process.h"
 #include "scanner/scanner.h"
 #include "settings/settings.h"
 #include "testkit.h"
@@ -64,7 +65,7 @@ TEST(FinderWordTest, TypedWordsAreNormalisedAsTheScannerRecordsThem) {
                            "1:1 " +
                                std::string(typed) + "\r\n");
         Collect step;
-        ScanBook(1, dir / "BOOK.TXT", step);
+        EndOn(ScanBook(1, dir / "BOOK.TXT", step));
         ASSERT_FALSE(step.words.empty()) << typed;
         EXPECT_EQ(step.words[0], RecordedWord(typed)) << typed;
     }

@@ -62,7 +62,7 @@ protected:
         return path;
     }
     void Scan(const std::string& bytes, Collect& step, int book = 1) {
-        ScanBook(book, Book("BOOK.TXT", bytes), step);
+        EndOn(ScanBook(book, Book("BOOK.TXT", bytes), step));
     }
     // Scans and expects a stop with exit status 1.
     void ScanExpectingStop(const std::string& bytes, Collect& step, int book = 1) {
@@ -287,7 +287,7 @@ TEST_F(ScannerTest, MissingOrDirectoryBookStopsWithMessage) {
         Collect step;
         std::string path = dir_ / name;
         try {
-            ScanBook(1, path, step);
+            EndOn(ScanBook(1, path, step));
             ADD_FAILURE() << "no stop for " << name;
         } catch (const ProgramExit& stop) {
             EXPECT_EQ(stop.status, kExitStopped);
