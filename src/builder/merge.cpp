@@ -41,6 +41,8 @@ constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater b
 
 // Row 3's 34 columns held in 40 bytes, the last 6 always blank, so that they compare 8 at a time.
 constexpr int kShownBytes = 40;
+constexpr char kBlanks[kShownWordWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 std::uint64_t Chunk(const char* bytes, int index) {
     std::uint64_t v;
@@ -112,7 +114,7 @@ private:
     // The merge step: show the two words, then act on their order.
     void Step() {
         ShowWords();
-        if (IsWatchedWord(run_word_) || IsWatchedWord(MasterWord())) {
+        if (run_watched_ || IsWatchedWord(MasterWord())) {
             FlushShownWords();
             console::Write("Whats wrong");
         }
@@ -149,11 +151,10 @@ private:
     // last one kept is written before any other screen write (FlushShownWords): the final screen
     // and every message stand as if each step had written it.
     void ShowWords() {
-        std::fill(std::begin(line_), std::end(line_), ' ');
         std::string_view master = MasterWord().substr(0, kShownWordWidth);
-        std::string_view run = std::string_view(run_word_).substr(0, kShownWordWidth);
-        std::copy(master.begin(), master.end(), line_);
-        std::copy(run.begin(), run.end(), line_ + kShownWordWidth);
+        std::memcpy(line_, kBlanks, kShownWordWidth);
+        if (!master.empty()) std::memcpy(line_, master.data(), master.size());
+        std::memcpy(line_ + kShownWordWidth, run_shown_, kShownWordWidth);
         line_pending_ = true;
         if (console::Watched()) FlushShownWords();
     }
@@ -181,8 +182,17 @@ private:
         shown_valid_ = true;
     }
 
+    // The run word, and what the steps that show it need of it, made once.
+    void SetRunWord(std::string_view word) {
+        run_word_.assign(word);
+        run_watched_ = IsWatchedWord(word);
+        std::string_view shown = word.substr(0, kShownWordWidth);
+        std::memcpy(run_shown_, kBlanks, kShownWordWidth);
+        std::copy(shown.begin(), shown.end(), run_shown_);
+    }
+
     void ReadRunRecord() {
-        run_word_.clear();
+        SetRunWord({});
         has_run_ = false;
         while (!run_exhausted_) {
             std::uint8_t record[kWordRecordSize];
@@ -197,7 +207,7 @@ private:
             }
             std::memcpy(run_ref_, record + kWordFieldSize, kReferenceSize);
             const char* word = reinterpret_cast<const char*>(record);
-            run_word_.assign(word, std::find(word, word + kWordFieldSize, '\0'));
+            SetRunWord(std::string_view(word, std::find(word, word + kWordFieldSize, '\0') - word));
             // An empty word would read as the end of the run; the run sort lets none through.
             if (!run_word_.empty()) {
                 has_run_ = true;
@@ -335,7 +345,7 @@ private:
         held_.references.assign(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
         holding_ = true;
         held_with_marker_ = true;
-        run_word_.clear();
+        SetRunWord({});
         has_run_ = false;
     }
 
@@ -380,6 +390,8 @@ private:
     bool aside_present_ = false;
     bool aside_with_marker_ = false;
     std::string run_word_;
+    char run_shown_[kShownWordWidth] = {};  // row 3's columns of the run word (SetRunWord)
+    bool run_watched_ = false;              // the run word is one of the four watched
     std::uint8_t run_ref_[kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
