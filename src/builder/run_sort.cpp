@@ -68,10 +68,10 @@ public:
         ShowStatus("Writing " + name + ".");
         // The records go out in one request instead of one per record: the same bytes, and a
         // full disk still ends the book with the same message.
-        out_.clear();
+        out_.resize(static_cast<std::size_t>(n) * kWordRecordSize);
         for (int slot = 0; slot < n; ++slot) {
-            const RecordSlot& s = memory_.table[slot];
-            out_.insert(out_.end(), s.begin() + 1, s.begin() + 1 + kWordRecordSize);
+            std::memcpy(out_.data() + static_cast<std::size_t>(slot) * kWordRecordSize,
+                        memory_.table[slot].data() + 1, kWordRecordSize);
         }
         IoResult written = run.Write(out_.data(), out_.size());
         if (written.error != 0 || written.count < out_.size()) {
