@@ -30,10 +30,10 @@ public:
     std::uint8_t Byte() const { return buffer_[pos_]; }
     void Advance() {
         if (++pos_ > kVerifyBlock) {
-            std::fill(buffer_.begin(), buffer_.end(), 0);
-            // A failed read delivers nothing: the zeros end the data.
+            // Zeros behind the bytes read end the data; a failed read delivers nothing.
             IoResult got = file_.Read(buffer_.data() + 1, kVerifyBlock);
-            if (got.error != 0) std::fill(buffer_.begin(), buffer_.end(), 0);
+            std::size_t kept = got.error != 0 ? 0 : std::min<std::size_t>(got.count, kVerifyBlock);
+            std::fill(buffer_.begin() + 1 + kept, buffer_.end(), 0);
             pos_ = 1;
         }
     }

@@ -6,11 +6,11 @@ bool BlockReader::Fill() {
     if (ended_) return false;
     base_ += end_;
     pos_ = 0;
-    IoResult got = file_.Read(block_.data(), block_.size());
+    IoResult got = file_.Read(block_.get(), size_);
     end_ = got.count;
     if (got.error != 0) error_ = got.error;
     // File::Read delivers less than asked only at the end of the file or on an error.
-    if (end_ < block_.size()) ended_ = true;
+    if (end_ < size_) ended_ = true;
     return end_ > 0;
 }
 
@@ -19,7 +19,7 @@ std::size_t BlockReader::Read(void* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n && (pos_ < end_ || Fill())) {
         std::size_t take = std::min(n - done, end_ - pos_);
-        std::copy_n(block_.data() + pos_, take, dest + done);
+        std::copy_n(block_.get() + pos_, take, dest + done);
         pos_ += take;
         done += take;
     }

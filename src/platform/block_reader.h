@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@ class BlockReader {
 public:
     static constexpr std::size_t kDefaultBlock = 64 * 1024;
     explicit BlockReader(File& file, std::size_t block_size = kDefaultBlock)
-        : file_(file), block_(std::max<std::size_t>(block_size, 1)) {}
+        : file_(file),
+          size_(std::max<std::size_t>(block_size, 1)),
+          block_(std::make_unique_for_overwrite<std::uint8_t[]>(size_)) {}
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
@@ -34,7 +37,7 @@ public:
     int Peek() { return pos_ < end_ || Fill() ? block_[pos_] : -1; }
     std::string_view Buffered() {
         if (pos_ >= end_ && !Fill()) return {};
-        return {reinterpret_cast<const char*>(block_.data()) + pos_, end_ - pos_};
+        return {reinterpret_cast<const char*>(block_.get()) + pos_, end_ - pos_};
     }
     void Consume(std::size_t n) { pos_ += n; }
     // Copies up to n bytes; the count is below n only at the end of the data.
@@ -46,7 +49,8 @@ private:
     bool Fill();
 
     File& file_;
-    std::vector<std::uint8_t> block_;
+    std::size_t size_;
+    std::unique_ptr<std::uint8_t[]> block_;  // not zeroed: only bytes read are looked at
     std::size_t pos_ = 0, end_ = 0;
     std::uint64_t base_ = 0;  // file offset of block_[0]
     int error_ = 0;
