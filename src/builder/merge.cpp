@@ -156,7 +156,7 @@ private:
         if (!master.empty()) std::memcpy(line_, master.data(), master.size());
         std::memcpy(line_ + kShownWordWidth, run_shown_, kShownWordWidth);
         line_pending_ = true;
-        if (console::Watched()) FlushShownWords();
+        if (watched_) FlushShownWords();
     }
 
     // Writes the kept row 3. Only the columns that differ from what was written last are written
@@ -395,6 +395,7 @@ private:
     std::uint8_t run_ref_[kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
+    const bool watched_ = console::Watched();  // the screen is drawn as it changes
     char line_[kShownBytes] = {};   // row 3 as the current step shows it, then blanks
     bool line_pending_ = false;     // line_ is not written to the model yet
     char shown_[kShownBytes] = {};  // row 3 as last written to the model, then blanks

@@ -108,6 +108,7 @@ void VerifyConcordance() {
     // is written, before anything else is written and at the end: the same screen.
     std::int64_t row1_references = 0;
     bool row1_pending = false;
+    const bool watched = console::Watched();
     auto show_row1 = [&] {
         if (!row1_pending) return;
         row1_pending = false;
@@ -170,7 +171,7 @@ void VerifyConcordance() {
 
         row1_references = references;
         row1_pending = true;
-        if (console::Watched()) show_row1();
+        if (watched) show_row1();
         // On a tie the earlier, smaller word stays.
         if (references > g_result.highest_count) {
             g_result.highest_count = references;

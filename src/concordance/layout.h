@@ -41,7 +41,15 @@ struct ConcordanceEntry {
 
 // The order of words: byte by byte as unsigned values, a proper prefix being the smaller.
 // Negative, 0 or positive as a is smaller than, equal to or greater than b.
-int CompareWords(std::string_view a, std::string_view b);
+// Inline and byte by byte: the words are short, and the merge compares millions of them.
+inline int CompareWords(std::string_view a, std::string_view b) {
+    std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
 inline bool WordLess(std::string_view a, std::string_view b) { return CompareWords(a, b) < 0; }
 
 // The order of references: 3-byte unsigned strings, book, then chapter, then verse.
