@@ -3,9 +3,9 @@
 // then built to the end by zdbuild. Each case is skipped, saying why, when a package is absent.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -121,6 +121,28 @@ void ImportAndBuild(const TempDir& dir, std::vector<std::string> args, int books
     EXPECT_TRUE(Exists(dir / "out/ZANDORE.KJV"));
 }
 
+// A line of diatheke that begins a verse: "Book Name C:V: text". The leftover of an earlier
+// entry may stand in front, with the title's markup: `markup` is then set, and the book's name
+// is what follows the last '>'. `rest` is the text behind the reference.
+bool VerseHeader(const std::string& line, std::string& rest, bool& markup) {
+    std::size_t start = line.rfind('>');
+    markup = start != std::string::npos;
+    start = markup ? start + 1 : 0;
+    for (std::size_t blank = line.find(' ', start); blank != std::string::npos;
+         blank = line.find(' ', blank + 1)) {
+        std::size_t p = blank + 1, d = p;
+        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) ++p;
+        if (p == d || p >= line.size() || line[p] != ':') continue;
+        d = ++p;
+        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) ++p;
+        if (p == d || p >= line.size() || line[p] != ':') continue;
+        if (line.find_first_not_of(" \t", start) >= blank) return false;  // no book name
+        rest = line.substr(p + 1);
+        return true;
+    }
+    return false;
+}
+
 // The verses of one book that diatheke prints with a text (it prints the versification's empty
 // verses with none). One run per book: within a run diatheke's plain filter carries a psalm
 // title over to the empty verses that follow it, which would count them as verses with text.
@@ -128,9 +150,6 @@ int DiathekeVerses(const std::string& module, const std::string& book) {
     TempDir dir;
     RunResult r = zd::testkit::Run(kDiatheke, {"-b", module, "-f", "plain", "-k", book},
                                    dir.path(), {.timeout_seconds = 300});
-    // The leftover also comes with the title's markup in front of the reference; the book's
-    // name is then what follows the last '>'.
-    static const std::regex header(R"(^(.*>)?\s*([^<>]*[^<>\s]) (\d+):(\d+):(.*)$)");
     int count = 0;
     bool open = false, has_text = false, leftover = false;
     std::size_t at = 0;
@@ -140,13 +159,14 @@ int DiathekeVerses(const std::string& module, const std::string& book) {
         std::string line = r.out.substr(at, end - at);
         at = end + 1;
         if (line == "(" + module + ")") break;
-        std::smatch m;
-        if (std::regex_match(line, m, header)) {
+        std::string rest;
+        bool markup = false;
+        if (VerseHeader(line, rest, markup)) {
             if (open && has_text) ++count;
             open = true;
             has_text = false;
-            leftover = m[1].matched;
-            line = m[5];
+            leftover = markup;
+            line = rest;
         }
         if (open && !leftover && line.find_first_not_of(" \t\r") != std::string::npos) {
             has_text = true;

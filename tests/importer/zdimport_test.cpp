@@ -268,6 +268,9 @@ TEST(Zdimport, NeverOverwritesAnInput) {
 // Memory stays bounded: an input that never ends is refused at a stated size, with a message,
 // also under a 1 GB address-space cap (no uncaught std::bad_alloc).
 TEST(Zdimport, EndlessInputIsRefusedWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves far more than a 1 GB address space for itself";
+#endif
     const std::string prlimit = "/usr/bin/prlimit";
     if (!Exists(prlimit)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
     TempDir dir;
