@@ -88,7 +88,7 @@ void CheckMaster(std::string_view bytes, bool padded) {
     CheckLimit(entries, bytes, zd::kEntryBufferSize);
 
     try {
-        zd::VerifyConcordance();
+        zd::EndOn(zd::VerifyConcordance());
         const zd::VerifyResult& result = zd::LastVerifyResult();
         ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
     } catch (const zd::ProgramExit&) {

@@ -106,7 +106,7 @@ void BuildBook(int k) {
     if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 
-    VerifyConcordance();
+    EndOn(VerifyConcordance());
 }
 
 }  // namespace

@@ -79,113 +79,141 @@ private:
     std::size_t pos_;
 };
 
-void CheckClose(File& file, const char* what) {
-    if (int error = file.Close(); error != 0) RuntimeError(error, std::string("VerifyConcordance close ") + what);
+Status Close(File& file, const char* what) {
+    if (int error = file.Close(); error != 0) {
+        return Status::RuntimeError(error, std::string("VerifyConcordance close ") + what);
+    }
+    return Status::Ok();
 }
+
+// One pass over the master.
+class Verification {
+public:
+    explicit Verification(VerifyResult& result) : result_(result) {}
+
+    Status Run() {
+        result_.word_count = 0;
+        console::ClearWindow();
+        if (master_.OpenRead(Settings.ConcordanceName) != 0) {
+            return Status::Stop(Settings.ConcordanceName + " Not found.", false);
+        }
+        if (int error = bad_word_.Create(kBadWord, File::AtLink::kRefuse); error != 0) {
+            return Status::RuntimeError(error, "VerifyConcordance create BadWord");
+        }
+        result_.highest_count = 0;
+        BlockCursor at(master_);
+        watched_ = console::Watched();
+        for (;;) {
+            while (at.Byte() == kEntryMarker) at.Advance();
+            if (at.Byte() == kDataEnd) break;
+            if (!CollectWord(at)) {
+                ++result_.word_count;
+                continue;
+            }
+            if (WordLess(word_, previous_[0]) || WordLess(word_, previous_[1]) ||
+                WordLess(word_, previous_[2])) {
+                return SortError();
+            }
+            previous_[2] = std::move(previous_[1]);
+            previous_[1] = std::move(previous_[0]);
+            previous_[0] = word_;
+            // Count the references: past the 254, three bytes at a time until a 255 or a 0.
+            at.Advance();
+            Counted(at.CountReferences());
+        }
+        return Summary();
+    }
+
+private:
+    // Collects the word; a 255 inside it is passed over without being collected. False for a
+    // word without a 254 within 18 bytes: a longer word than this system writes (a converted
+    // file). Its remaining bytes and its references are then passed over and the entry is
+    // counted without the order test, rather than its tail read as a word.
+    bool CollectWord(BlockCursor& at) {
+        word_.clear();
+        while (at.Byte() != kWordEnd && word_.size() < kMaxCollected) {
+            if (at.Byte() != kEntryMarker) word_.push_back(static_cast<char>(at.Byte()));
+            at.Advance();
+        }
+        if (at.Byte() == kWordEnd) return true;
+        while (at.Byte() != kWordEnd && at.Byte() != kDataEnd) at.Advance();
+        while (at.Byte() != kEntryMarker && at.Byte() != kDataEnd) at.Advance();
+        return false;
+    }
+
+    void Counted(std::int64_t references) {
+        row1_references_ = references;
+        row1_pending_ = true;
+        if (watched_) ShowRow1();
+        // On a tie the earlier, smaller word stays.
+        if (references > result_.highest_count) {
+            result_.highest_count = references;
+            result_.most_referenced = word_;
+        }
+        ++result_.word_count;
+    }
+
+    // A word smaller than one of the three before it: the four words in "BadWord", the last two
+    // on row 12, and a stop.
+    Status SortError() {
+        ShowRow1();
+        std::string line =
+            previous_[2] + "," + previous_[1] + "," + previous_[0] + "," + word_ + "\r\n";
+        IoResult written = bad_word_.Write(line.data(), line.size());
+        if (written.error != 0 || written.count < line.size()) {
+            return Status::RuntimeError(written.error, "VerifyConcordance write BadWord");
+        }
+        console::GotoXY(1, 12);
+        console::Write(previous_[0] + "," + word_);
+        if (Status closed = Close(bad_word_, kBadWord); !closed.ok()) return closed;
+        return Status::Stop(" sort error");
+    }
+
+    Status Summary() {
+        ShowRow1();
+        console::GotoXY(1, 3);
+        console::Write(result_.most_referenced + " " + std::to_string(result_.highest_count) + " ");
+        if (Status closed = Close(master_, "master"); !closed.ok()) return closed;
+        if (Status closed = Close(bad_word_, kBadWord); !closed.ok()) return closed;
+        console::WriteLine("Word count is " + std::to_string(result_.word_count));
+        return Status::Ok();
+    }
+
+    // Row 1 shows the word and its count. While the screen is not watched only the last entry's
+    // is written, before anything else is written and at the end: the same screen.
+    void ShowRow1() {
+        if (!row1_pending_) return;
+        row1_pending_ = false;
+        // 41 blanks, then the word and its count from column 1. Written as the text filled out
+        // with blanks over what the entry before left (the rest of the 41 columns is blank
+        // already, nothing else writes to row 1 during the pass), the cursor put back behind
+        // the figures: the same screen for a fraction of the writes.
+        shown_.assign(previous_[0]);
+        shown_ += ' ';
+        shown_ += std::to_string(row1_references_);
+        shown_ += ' ';
+        std::size_t shown_length = shown_.size();
+        if (shown_.size() < row1_used_) shown_.resize(row1_used_, ' ');
+        row1_used_ = std::min<std::size_t>(shown_length, 41);
+        console::GotoXY(1, 1);
+        console::Write(shown_);
+        console::GotoXY(static_cast<int>(shown_length) + 1, 1);
+    }
+
+    VerifyResult& result_;
+    File master_, bad_word_;
+    std::string previous_[3];  // the words of the one, two and three entries before
+    std::string word_, shown_;
+    std::size_t row1_used_ = 0;  // columns of row 1 the entry before wrote (the window is clear)
+    std::int64_t row1_references_ = 0;
+    bool row1_pending_ = false;
+    bool watched_ = false;  // asked once a pass: the answer does not change during it
+};
 
 }  // namespace
 
 const VerifyResult& LastVerifyResult() { return g_result; }
 
-void VerifyConcordance() {
-    std::string previous[3];  // the words of the one, two and three entries before
-    g_result.word_count = 0;
-    console::ClearWindow();
-
-    File master;
-    if (master.OpenRead(Settings.ConcordanceName) != 0) {
-        console::Write(Settings.ConcordanceName + " Not found.");
-        Stop();
-    }
-    File bad_word;
-    if (int error = bad_word.Create(kBadWord, File::AtLink::kRefuse); error != 0) RuntimeError(error, "VerifyConcordance create BadWord");
-
-    g_result.highest_count = 0;
-    BlockCursor at(master);
-    std::string word, shown;
-    std::size_t row1_used = 0;  // columns of row 1 that the entry before wrote (the window is clear)
-    // Row 1 shows the word and its count. While the screen is not watched only the last entry's
-    // is written, before anything else is written and at the end: the same screen.
-    std::int64_t row1_references = 0;
-    bool row1_pending = false;
-    const bool watched = console::Watched();
-    auto show_row1 = [&] {
-        if (!row1_pending) return;
-        row1_pending = false;
-        // 41 blanks, then the word and its count from column 1. Written as the text filled out
-        // with blanks over what the entry before left (the rest of the 41 columns is blank
-        // already, nothing else writes to row 1 during the pass), the cursor put back behind
-        // the figures: the same screen for a fraction of the writes.
-        shown.assign(previous[0]);
-        shown += ' ';
-        shown += std::to_string(row1_references);
-        shown += ' ';
-        std::size_t shown_length = shown.size();
-        if (shown.size() < row1_used) shown.resize(row1_used, ' ');
-        row1_used = std::min<std::size_t>(shown_length, 41);
-        console::GotoXY(1, 1);
-        console::Write(shown);
-        console::GotoXY(static_cast<int>(shown_length) + 1, 1);
-    };
-    for (;;) {
-        while (at.Byte() == kEntryMarker) at.Advance();
-        if (at.Byte() == kDataEnd) break;
-
-        // Collect the word; a 255 inside it is passed over without being collected.
-        word.clear();
-        while (at.Byte() != kWordEnd && word.size() < kMaxCollected) {
-            if (at.Byte() != kEntryMarker) word.push_back(static_cast<char>(at.Byte()));
-            at.Advance();
-        }
-        if (at.Byte() != kWordEnd) {
-            // No 254 within 18 bytes: a longer word than this system writes (a converted
-            // file). Its remaining bytes and its references are passed over and the entry is
-            // counted once without the order test, rather than its tail read as a word.
-            while (at.Byte() != kWordEnd && at.Byte() != kDataEnd) at.Advance();
-            while (at.Byte() != kEntryMarker && at.Byte() != kDataEnd) at.Advance();
-            ++g_result.word_count;
-            continue;
-        }
-
-        if (WordLess(word, previous[0]) || WordLess(word, previous[1]) ||
-            WordLess(word, previous[2])) {
-            show_row1();
-            std::string line = previous[2] + "," + previous[1] + "," + previous[0] + "," + word + "\r\n";
-            IoResult written = bad_word.Write(line.data(), line.size());
-            if (written.error != 0 || written.count < line.size()) {
-                RuntimeError(written.error, "VerifyConcordance write BadWord");
-            }
-            console::GotoXY(1, 12);
-            console::Write(previous[0] + "," + word);
-            CheckClose(bad_word, kBadWord);
-            console::WriteLine(" sort error");
-            Stop();
-        }
-        previous[2] = std::move(previous[1]);
-        previous[1] = std::move(previous[0]);
-        previous[0] = word;
-
-        // Count the references: past the 254, three bytes at a time until a 255 or a 0.
-        at.Advance();
-        std::int64_t references = at.CountReferences();
-
-        row1_references = references;
-        row1_pending = true;
-        if (watched) show_row1();
-        // On a tie the earlier, smaller word stays.
-        if (references > g_result.highest_count) {
-            g_result.highest_count = references;
-            g_result.most_referenced = word;
-        }
-        ++g_result.word_count;
-    }
-    show_row1();
-    console::GotoXY(1, 3);
-    console::Write(g_result.most_referenced + " " + std::to_string(g_result.highest_count) + " ");
-
-    CheckClose(master, "master");
-    CheckClose(bad_word, kBadWord);
-    console::WriteLine("Word count is " + std::to_string(g_result.word_count));
-}
+Status VerifyConcordance() { return Verification(g_result).Run(); }
 
 }  // namespace zd

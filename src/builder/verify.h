@@ -5,17 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace zd {
 
 inline constexpr int kVerifyBlock = 32000;  // the master is read in blocks of this size
 
 // Reads Settings.ConcordanceName from front to back in the current window: row 1 shows each
 // entry's word and reference count, row 3 the most-referenced word, its count and "Word count
-// is " with the number of entries. "BadWord" is created anew. Returns after a pass in order;
-// stops the program when the master cannot be opened (path + " Not found.") or a word is smaller
-// than one of the three before it (the "BadWord" line and " sort error" on row 12). Counts are
-// 64-bit: a concordance of more than 32,767 words is counted right.
-void VerifyConcordance();
+// is " with the number of entries. "BadWord" is created anew. Ok after a pass in order; a stop
+// when the master cannot be opened (path + " Not found.", no line end) or a word is smaller than
+// one of the three before it (the "BadWord" line, the two words on row 12 and " sort error");
+// a run-time error when "BadWord" or a close fails. Counts are 64-bit: a concordance of more
+// than 32,767 words is counted right.
+[[nodiscard]] Status VerifyConcordance();
 
 // What the last pass found, for the tests.
 struct VerifyResult {

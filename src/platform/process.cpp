@@ -91,7 +91,8 @@ void EndOn(const Status& status) {
     switch (status.kind) {
         case Status::Kind::kOk: return;
         case Status::Kind::kStop:
-            if (status.line) console::WriteLine(*status.line);
+            if (status.line && status.end_line) console::WriteLine(*status.line);
+            if (status.line && !status.end_line) console::Write(*status.line);
             Stop();
         case Status::Kind::kRuntimeError: RuntimeError(status.error, status.location);
     }

@@ -27,8 +27,9 @@ void StartProgram();
 // exit with the error number (a number of 0 is reported as 1 so the failure is never success).
 [[noreturn]] void RuntimeError(int dos_error, std::string_view location);
 
-// Ends the program as `status` says: a stop writes its line (if any) with a line end where the
-// cursor stands and stops; a run-time error is reported. An ok status returns.
+// Ends the program as `status` says: a stop writes its line (if any, with its line end unless it
+// has none) where the cursor stands and stops; a run-time error is reported. An ok status
+// returns.
 void EndOn(const Status& status);
 
 // Waits for one key and discards it. On a terminal, a raw read without echo (the mode restored

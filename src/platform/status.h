@@ -13,6 +13,7 @@ struct [[nodiscard]] Status {
     enum class Kind { kOk, kStop, kRuntimeError };
     Kind kind = Kind::kOk;
     std::optional<std::string> line;  // kStop: the system's message line, if the stop has one
+    bool end_line = true;             // kStop: the line ends with a line end (else the text stays)
     int error = 0;                    // kRuntimeError: the DOS error number
     std::string location;             // kRuntimeError: what failed, as the report names it
 
@@ -21,12 +22,12 @@ struct [[nodiscard]] Status {
     static Status Ok() { return {}; }
     // A stop with one of the system's messages; without a line when the step has shown or
     // written what it had to say itself.
-    static Status Stop(std::optional<std::string> line = std::nullopt) {
-        return {Kind::kStop, std::move(line), 0, {}};
+    static Status Stop(std::optional<std::string> line = std::nullopt, bool end_line = true) {
+        return {Kind::kStop, std::move(line), end_line, 0, {}};
     }
     // The run-time error report.
     static Status RuntimeError(int error, std::string location) {
-        return {Kind::kRuntimeError, std::nullopt, error, std::move(location)};
+        return {Kind::kRuntimeError, std::nullopt, true, error, std::move(location)};
     }
 };
 
