@@ -66,98 +66,118 @@ private:
         }
         out_[0] = kEntryMarker;
         out_pos_ = 1;
-        bool word_pending = true;
-        const std::uint8_t* in = in_.data();  // the buffers never move
-        std::uint8_t* out = out_.data();
         // Only the first pass can meet a 0 here (an empty input, or one that starts with 0):
         // every later pass starts on the non-zero byte the loop condition saw.
         do {
-            int b = in[in_pos_];
+            int b = in_[in_pos_];
             if (b > kLastLetter) {
-                if (word_pending) {
-                    // Only the data's first byte can be a book byte with no letter before it.
-                    if (word_length_ == 0) Fail(Outcome::kReferenceBeforeWord, in_pos_, b, "", 0);
-                    Put(kWordEnd);
-                    word_pending = false;
-                    ShowWord(word_);
-                    // Kept for a message about the entry's references.
-                    entry_word_.swap(word_);
-                    entry_word_length_ = word_length_;
-                    word_.clear();
-                    word_length_ = 0;
-                }
-                // Chapter and verse are copied unchanged; one that version 3 takes for a
-                // separator, or one missing at the end of the data, stops before it is put.
-                std::size_t ip = in_pos_, op = out_pos_;
-                if (ip + 3 < kBlockSize && op + 3 < kBlockSize) {
-                    // A run of references that stand, with the byte behind each, inside both
-                    // blocks: the steps one byte at a time would read and write no block for
-                    // them, and a book byte behind one opens no entry. Each goes over as one
-                    // 4-byte word with the byte behind it; taking 188 off the book byte (189 to
-                    // 255) borrows nothing from the bytes above it. That fourth byte is the next
-                    // book byte, or is cleared below: the output position must hold 0 for the
-                    // final write. `room`: the references that fit, with their fourth byte, in
-                    // what is left of both blocks.
-                    std::size_t room = (std::min(kBlockSize - ip, kBlockSize - op) - 1) / 3;
-                    const std::uint8_t* from = in + ip;
-                    std::uint8_t* to = out + op;
-                    for (;;) {
-                        std::uint32_t word4;
-                        std::memcpy(&word4, from, 4);
-                        if (!BothStorable(word4)) [[unlikely]] {
-                            std::size_t at = static_cast<std::size_t>(from - in);
-                            Unstorable(FitsReference(in[at + 1]) ? at + 2 : at + 1);
-                        }
-                        word4 -= kBookOffset;  // the first byte is the lowest in memory order
-                        std::memcpy(to, &word4, 4);
-                        from += 3;
-                        to += 3;
-                        if (--room == 0) break;
-                        if ((word4 >> 24) <= kLastLetter) break;  // no book byte follows
-                    }
-                    *to = 0;
-                    in_pos_ = static_cast<std::size_t>(from - in);
-                    out_pos_ = static_cast<std::size_t>(to - out);
-                } else {
-                    Put(static_cast<std::uint8_t>(b - kBookOffset));
-                    Advance();
-                    if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
-                    Put(in[in_pos_]);
-                    Advance();
-                    if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
-                    Put(in[in_pos_]);
-                    Advance();
-                }
-                int next = in[in_pos_];
-                if (next >= 1 && next <= kLastEntryOpener) {
-                    word_pending = true;
-                    Put(kEntryMarker);
-                } else if (next == kLastLetter) [[unlikely]] {
-                    Fail(Outcome::kByte188BehindReference, in_pos_, next, entry_word_,
-                         entry_word_length_);
-                }
+                if (word_pending_) EndWord(b);
+                CopyReferences(b);
+                OpenNextEntry();
             } else if (b != kDataEnd) {
-                // The letters up to the next book byte, 0 or block end go over as one piece,
-                // with the same block writes and reads, in the same order, as one at a time.
-                std::size_t end = in_pos_ + 1;
-                while (end < kBlockSize && in[end] != kDataEnd && in[end] <= kLastLetter) ++end;
-                std::size_t run = end - in_pos_;
-                if (word_.size() < kShownWordLength) {
-                    word_.append(reinterpret_cast<const char*>(in + in_pos_),
-                                 std::min(run, kShownWordLength - word_.size()));
-                }
-                word_length_ += run;
-                PutRun(in + in_pos_, run);
-                in_pos_ = end;
-                if (in_pos_ == kBlockSize) ReadBlock();
+                CopyLetters();
             }
-        } while (in[in_pos_] != kDataEnd);
+        } while (in_[in_pos_] != kDataEnd);
+        EndData();
+    }
+
+    // The first book byte behind a word: the word ends with 254 and is shown.
+    void EndWord(int book_byte) {
+        // Only the data's first byte can be a book byte with no letter before it.
+        if (word_length_ == 0) Fail(Outcome::kReferenceBeforeWord, in_pos_, book_byte, "", 0);
+        Put(kWordEnd);
+        word_pending_ = false;
+        ShowWord(word_);
+        // Kept for a message about the entry's references.
+        entry_word_.swap(word_);
+        entry_word_length_ = word_length_;
+        word_.clear();
+        word_length_ = 0;
+    }
+
+    // The reference at in_pos_ (its book byte is `book_byte`), and the ones right behind it
+    // while they fit both blocks. Chapter and verse are copied unchanged; one that version 3
+    // takes for a separator, or one missing at the end of the data, stops before it is put.
+    void CopyReferences(int book_byte) {
+        const std::uint8_t* in = in_.data();  // the buffers never move
+        std::uint8_t* out = out_.data();
+        std::size_t ip = in_pos_, op = out_pos_;
+        if (ip + 3 >= kBlockSize || op + 3 >= kBlockSize) {
+            Put(static_cast<std::uint8_t>(book_byte - kBookOffset));
+            Advance();
+            if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
+            Put(in[in_pos_]);
+            Advance();
+            if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
+            Put(in[in_pos_]);
+            Advance();
+            return;
+        }
+        // A run of references that stand, with the byte behind each, inside both blocks: the
+        // steps one byte at a time would read and write no block for them, and a book byte
+        // behind one opens no entry. Each goes over as one 4-byte word with the byte behind it;
+        // taking 188 off the book byte (189 to 255) borrows nothing from the bytes above it. That
+        // fourth byte is the next book byte, or is cleared below: the output position must hold
+        // 0 for the final write. `room`: the references that fit, with their fourth byte, in
+        // what is left of both blocks.
+        std::size_t room = (std::min(kBlockSize - ip, kBlockSize - op) - 1) / 3;
+        const std::uint8_t* from = in + ip;
+        std::uint8_t* to = out + op;
+        for (;;) {
+            std::uint32_t word4;
+            std::memcpy(&word4, from, 4);
+            if (!BothStorable(word4)) [[unlikely]] {
+                std::size_t at = static_cast<std::size_t>(from - in);
+                Unstorable(FitsReference(in[at + 1]) ? at + 2 : at + 1);
+            }
+            word4 -= kBookOffset;  // the first byte is the lowest in memory order
+            std::memcpy(to, &word4, 4);
+            from += 3;
+            to += 3;
+            if (--room == 0) break;
+            if ((word4 >> 24) <= kLastLetter) break;  // no book byte follows
+        }
+        *to = 0;
+        in_pos_ = static_cast<std::size_t>(from - in);
+        out_pos_ = static_cast<std::size_t>(to - out);
+    }
+
+    // A letter behind a reference opens the next entry with 255; a 188 there stops.
+    void OpenNextEntry() {
+        int next = in_[in_pos_];
+        if (next >= 1 && next <= kLastEntryOpener) {
+            word_pending_ = true;
+            Put(kEntryMarker);
+        } else if (next == kLastLetter) [[unlikely]] {
+            Fail(Outcome::kByte188BehindReference, in_pos_, next, entry_word_, entry_word_length_);
+        }
+    }
+
+    // The letters up to the next book byte, 0 or block end go over as one piece, with the same
+    // block writes and reads, in the same order, as one at a time.
+    void CopyLetters() {
+        const std::uint8_t* in = in_.data();
+        std::size_t end = in_pos_ + 1;
+        while (end < kBlockSize && in[end] != kDataEnd && in[end] <= kLastLetter) ++end;
+        std::size_t run = end - in_pos_;
+        if (word_.size() < kShownWordLength) {
+            word_.append(reinterpret_cast<const char*>(in + in_pos_),
+                         std::min(run, kShownWordLength - word_.size()));
+        }
+        word_length_ += run;
+        PutRun(in + in_pos_, run);
+        in_pos_ = end;
+        if (in_pos_ == kBlockSize) ReadBlock();
+    }
+
+    // The 0 that ends the data.
+    void EndData() {
         // A 0 of the input (not the cleared buffer behind its end) ends the data only as its
         // last byte; taken for the end anywhere else, it would drop everything behind it.
         if (in_pos_ < block_count_ && !LastInputByte()) Fail(Outcome::kStrayZero, in_pos_, 0, "", 0);
         // Written out, the letters would run into the final 0, which readers take for one more
         // letter of a word without end. An input that ends before any letter has none pending.
-        if (word_pending && word_length_ > 0) {
+        if (word_pending_ && word_length_ > 0) {
             Fail(Outcome::kEndBehindWord, in_pos_, 0, word_, word_length_);
         }
         // The filled positions and the next one, which was never filled and holds the 0 that
@@ -291,6 +311,7 @@ private:
     std::uint64_t word_length_ = 0;       // its whole length
     std::string entry_word_;              // the word of the entry whose references are read
     std::uint64_t entry_word_length_ = 0;
+    bool word_pending_ = true;            // letters are being copied: the entry has no 254 yet
     Result result_;
 };
 
