@@ -1,6 +1,7 @@
 // zdimport over arbitrary input of each format: the first byte picks the format (detected,
-// `bible -f`, VPL, USFM), the exclusion list reader, or the whole import into a directory
-// (with the same bytes as the exclusion list); the rest is the file. Bad input may only
+// `bible -f`, VPL, USFM, an OSIS file, one SWORD entry's OSIS markup), the exclusion list
+// reader, or the whole import into a directory (with the same bytes as the exclusion list);
+// the rest is the file. Bad input may only
 // give an ImportError. Input that is accepted must give book texts that zdbuild takes whole:
 // every book is scanned with zdbuild's word step, and a stop there is a finding.
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
 #include "importer/importer.h"
+#include "importer/osis_text.h"
 #include "platform/process.h"
 #include "scanner/scanner.h"
 #include "settings/exclude.h"
@@ -54,7 +56,7 @@ ZD_FUZZ_HARNESS void CheckBookBytes(const std::string& bytes) {
 
 void ScanBooks(const imp::BookCollection& books) {
     zd::ResetVerseRef();
-    for (int book = 1; book <= imp::kBookCount; ++book) {
+    for (int book = 1; book <= zd::books::CanonBookCount(); ++book) {
         if (!books.Has(book)) continue;
         CheckBookBytes(books.Bytes(book));
         zd::fuzz::WriteFile(kBook, books.Bytes(book));
@@ -99,7 +101,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view content = zd::fuzz::AsText(data + 1, size - 1);
     static constexpr imp::Format kFormats[] = {imp::Format::kAuto, imp::Format::kBible,
                                                imp::Format::kVpl, imp::Format::kUsfm};
-    const unsigned choice = data[0] % 6;
+    const unsigned choice = data[0] % 8;
+    if (choice == 6) {
+        // A fragment gives text or false; whatever it gives, the collection must take.
+        imp::OsisFragment fragment;
+        std::string text, title;
+        if (fragment.Read(content, text, title)) {
+            imp::BookCollection books({zd::books::Canon::kAll, true});
+            imp::SourceVerse v;
+            v.file = kInput;
+            v.name = "Gen";
+            v.book = 1;
+            v.chapter = 1;
+            v.verse = 0;
+            v.title = true;
+            v.text = title;
+            books.Verse(v);
+            v.verse = 1;
+            v.title = false;
+            v.text = text;
+            books.Verse(v);
+            ScanBooks(books);
+        }
+        return 0;
+    }
+    if (choice == 7) {
+        zd::fuzz::WriteFile(kInput, content);
+        imp::BookCollection books({zd::books::Canon::kAll, true});
+        try {
+            imp::ReadOsisFile(kInput, books);
+        } catch (const imp::ImportError&) {
+            return 0;
+        }
+        ScanBooks(books);
+        return 0;
+    }
     if (choice == 4) {
         CheckExcludeWords(content);
         return 0;
