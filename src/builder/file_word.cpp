@@ -49,7 +49,7 @@ void FileWord::Word(const WordRecord& record) {
         RefuseReference(CurrentVerseText(), "chapter or verse not 1 to 253");
     }
     // Past the limit the run sort would refuse the book anyway, after reading it all.
-    if (++records_ > kMaxBookRecords) RefuseTooLargeBook();
+    if (++records_ > kMaxBookRecords) EndOn(TooLargeBook());
     if (held_.size() == kRecordsPerWrite * kWordRecordSize) Flush();
     held_.insert(held_.end(), record.bytes.begin(), record.bytes.end());
 }

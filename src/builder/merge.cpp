@@ -462,7 +462,8 @@ void MergeRun(char letter, MergeMemory& memory) {
 void MergeBook() {
     console::ClearWindow();
     MergeMemory memory;
-    int runs = WriteSortedRuns(memory.sort);
+    int runs = 0;
+    EndOn(WriteSortedRuns(memory.sort, runs));
     for (int k = 0; k < runs; ++k) MergeRun(static_cast<char>('A' + k), memory);
 }
 

@@ -24,31 +24,26 @@ std::uint64_t BigEndian64(const std::uint8_t* p) {
     return v;
 }
 
-[[noreturn]] void StopWith(const std::string& message) {
-    console::WriteLine(message);
-    Stop();
-}
-
-// A refusal of this module's own: alone on the status row rather than behind a status text.
-[[noreturn]] void Refuse(const std::string& message) {
+// A refusal of this module's own: alone on the status row rather than behind a status text, the
+// line ended by the stop.
+Status Refuse(const std::string& message) {
     ShowStatus(message);
-    console::WriteLine();
-    Stop();
+    return Status::Stop(std::string());
 }
 
 // A record whose word is empty or holds a separator byte, or whose reference holds 0, 254 or
 // 255, would corrupt the master file (those bytes end words, entries and the data there), so it
 // stops the book here, before the master is touched.
-void CheckRecord(const std::uint8_t* record, std::int64_t number) {
+Status CheckRecord(const std::uint8_t* record, std::int64_t number) {
     bool bad = record[0] == 0;
     for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) bad |= IsSeparator(record[i]);
     for (int i = kWordFieldSize; i < kWordRecordSize; ++i) bad |= !FitsReference(record[i]);
-    if (!bad) return;
+    if (!bad) return Status::Ok();
     std::string word(reinterpret_cast<const char*>(record),
                      std::find(record, record + kWordFieldSize, 0) - record);
-    Refuse(std::string(kTempCord) + " record " + std::to_string(number) + " (" + word + " " +
-             std::to_string(record[16]) + ":" + std::to_string(record[17]) + ":" +
-             std::to_string(record[18]) + ") cannot go into the concordance.");
+    return Refuse(std::string(kTempCord) + " record " + std::to_string(number) + " (" + word +
+                  " " + std::to_string(record[16]) + ":" + std::to_string(record[17]) + ":" +
+                  std::to_string(record[18]) + ") cannot go into the concordance.");
 }
 
 class RunWriter {
@@ -56,15 +51,17 @@ public:
     explicit RunWriter(SortMemory& memory) : memory_(memory) {}
 
     // Sorts slots 1 to n and writes them as the next run file.
-    void WriteRun(int n) {
+    Status WriteRun(int n) {
         SortSlice(memory_.table, n);
         ++run_counter_;
         // Checked before the records are taken (by the size of "TempCord.txt"); this guard
         // catches a file that grew meanwhile.
-        if (run_counter_ > 'A' + kMaxRuns - 1) RefuseTooLargeBook();
+        if (run_counter_ > 'A' + kMaxRuns - 1) return TooLargeBook();
         std::string name = RunFileName(static_cast<char>(run_counter_));
         File run;
-        if (int error = run.Create(name, File::AtLink::kRefuse); error != 0) RuntimeError(error, "WriteRun create " + name);
+        if (int error = run.Create(name, File::AtLink::kRefuse); error != 0) {
+            return Status::RuntimeError(error, "WriteRun create " + name);
+        }
         ShowStatus("Writing " + name + ".");
         // The records go out in one request instead of one per record: the same bytes, and a
         // full disk still ends the book with the same message.
@@ -75,12 +72,15 @@ public:
         }
         IoResult written = run.Write(out_.data(), out_.size());
         if (written.error != 0 || written.count < out_.size()) {
-            StopWith("Write error " + std::to_string(written.error) + " on " + name);
+            return Status::Stop("Write error " + std::to_string(written.error) + " on " + name);
         }
-        if (int error = run.Close(); error != 0) RuntimeError(error, "WriteRun close " + name);
+        if (int error = run.Close(); error != 0) {
+            return Status::RuntimeError(error, "WriteRun close " + name);
+        }
         for (RecordSlot& s : memory_.table) s[0] = 0;
         ShowStatus("Reading input from buffer.");
         ++runs_;
+        return Status::Ok();
     }
 
     int runs() const { return runs_; }
@@ -95,9 +95,9 @@ private:
 
 }  // namespace
 
-void RefuseTooLargeBook() {
-    Refuse("Book too large: more than " + std::to_string(kMaxBookRecords) + " words, 26 runs of " +
-           std::to_string(kMaxSliceRecords) + ".");
+Status TooLargeBook() {
+    return Refuse("Book too large: more than " + std::to_string(kMaxBookRecords) +
+                  " words, 26 runs of " + std::to_string(kMaxSliceRecords) + ".");
 }
 
 std::string RunFileName(char letter) { return std::string(1, letter) + "Sort.txt"; }
@@ -146,75 +146,110 @@ void SortSlice(std::span<RecordSlot> table, int n) {
     std::copy(sorted.begin(), sorted.end(), table.begin());
 }
 
-int WriteSortedRuns(SortMemory& memory) {
-    File input;
-    if (input.OpenRead(kTempCord) != 0) StopWith(std::string(kTempCord) + " - file not found");
-    // More than 26 slices cannot be named; refuse the book before any run file is written.
-    if (std::int64_t size = input.Size(); size > kMaxBookRecords * kWordRecordSize) {
-        RefuseTooLargeBook();
+namespace {
+
+// One pass over "TempCord.txt": records taken from its blocks into the table, each full table
+// written as a run. A failing step leaves its status and ends the pass.
+class RunSortPass {
+public:
+    explicit RunSortPass(SortMemory& memory) : memory_(memory), writer_(memory) {}
+
+    Status Run(int& runs) {
+        if (input_.OpenRead(kTempCord) != 0) {
+            return Status::Stop(std::string(kTempCord) + " - file not found");
+        }
+        // More than 26 slices cannot be named; refuse the book before any run file is written.
+        if (std::int64_t size = input_.Size(); size > kMaxBookRecords * kWordRecordSize) {
+            return TooLargeBook();
+        }
+        std::fill(memory_.input.begin(), memory_.input.end(), 0);
+        for (RecordSlot& s : memory_.table) s[0] = 0;
+        if (!ReadBlock()) return status_;
+        while (got_ > 0 && !ended_) {
+            pos_ = 1;
+            while (pos_ <= got_ && !ended_) {
+                if (!TakeRecord()) return status_;
+            }
+            if (!ended_ && !ReadBlock()) return status_;
+        }
+        if (next_free_ >= 2) {
+            if (status_ = writer_.WriteRun(next_free_ - 1); !status_.ok()) return status_;
+        }
+        if (int error = input_.Close(); error != 0) {
+            return Status::RuntimeError(error, "WriteSortedRuns close");
+        }
+        runs = writer_.runs();
+        return Status::Ok();
     }
 
-    std::fill(memory.input.begin(), memory.input.end(), 0);
-    for (RecordSlot& s : memory.table) s[0] = 0;
-    RunWriter writer(memory);
-    int next_free = 1;
-    std::int64_t record_number = 0;
-
-    // The latest read's byte count; 0 once the input has ended (a failed read ends it too).
-    std::size_t got = 0;
-    auto read_block = [&] {
+private:
+    // The next block of the input; false when the read failed. Taking a failed read as the end
+    // of the input would merge part of the book and carry on as if it were whole; the master is
+    // not touched yet, so the book stops here.
+    bool ReadBlock() {
         ShowStatus("Reading input TempCord.txt.");
-        IoResult r = input.Read(memory.input.data() + 1, kSortReadBlock);
-        // Taking a failed read as the end of the input would merge part of the book and carry
-        // on as if it were whole; the master is not touched yet, so the book stops here.
-        if (r.error != 0) RuntimeError(r.error, "WriteSortedRuns read TempCord.txt");
-        got = r.count;
-    };
+        IoResult r = input_.Read(memory_.input.data() + 1, kSortReadBlock);
+        if (r.error != 0) {
+            status_ = Status::RuntimeError(r.error, "WriteSortedRuns read TempCord.txt");
+            return false;
+        }
+        got_ = r.count;
+        return true;
+    }
 
-    read_block();
-    bool ended = false;  // the input ended inside a record: those bytes are no record
-    while (got > 0 && !ended) {
-        std::size_t pos = 1;
-        while (pos <= got && !ended) {
-            // Taking a record: 19 bytes, the next block read as soon as the position passes the
-            // block; a record that straddles two blocks is taken one byte at a time.
-            RecordSlot& s = memory.table[next_free - 1];
-            if (got - pos + 1 >= static_cast<std::size_t>(kWordRecordSize)) {
-                // The whole record is in the block: the same bytes and the same next read.
-                std::memcpy(s.data() + 1, memory.input.data() + pos, kWordRecordSize);
-                pos += kWordRecordSize;
-                if (pos > kSortReadBlock) {
-                    read_block();
-                    pos = 1;
-                }
-            } else {
-                for (int taken = 0; taken < kWordRecordSize; ++taken) {
-                    if (pos > got) {
-                        ended = true;
-                        break;
-                    }
-                    s[1 + taken] = memory.input[pos++];
-                    if (pos > kSortReadBlock) {
-                        read_block();
-                        pos = 1;
-                    }
-                }
+    // Takes a record: 19 bytes, the next block read as soon as the position passes the block; a
+    // record that straddles two blocks is taken one byte at a time. A record the input ends
+    // inside is no record. Writes a run when the table is full. False when a step failed.
+    bool TakeRecord() {
+        RecordSlot& s = memory_.table[next_free_ - 1];
+        if (got_ - pos_ + 1 >= static_cast<std::size_t>(kWordRecordSize)) {
+            // The whole record is in the block: the same bytes and the same next read.
+            std::memcpy(s.data() + 1, memory_.input.data() + pos_, kWordRecordSize);
+            pos_ += kWordRecordSize;
+            if (pos_ > kSortReadBlock) {
+                if (!ReadBlock()) return false;
+                pos_ = 1;
             }
-            if (ended) break;
-            s[0] = kWordRecordSize;
-            CheckRecord(s.data() + 1, ++record_number);
-            if (next_free == kMaxSliceRecords) {
-                writer.WriteRun(kMaxSliceRecords);
-                next_free = 1;
-            } else {
-                ++next_free;
+        } else {
+            for (int taken = 0; taken < kWordRecordSize; ++taken) {
+                if (pos_ > got_) {
+                    ended_ = true;
+                    return true;
+                }
+                s[1 + taken] = memory_.input[pos_++];
+                if (pos_ > kSortReadBlock) {
+                    if (!ReadBlock()) return false;
+                    pos_ = 1;
+                }
             }
         }
-        if (!ended) read_block();
+        s[0] = kWordRecordSize;
+        if (status_ = CheckRecord(s.data() + 1, ++record_number_); !status_.ok()) return false;
+        if (next_free_ == kMaxSliceRecords) {
+            if (status_ = writer_.WriteRun(kMaxSliceRecords); !status_.ok()) return false;
+            next_free_ = 1;
+        } else {
+            ++next_free_;
+        }
+        return true;
     }
-    if (next_free >= 2) writer.WriteRun(next_free - 1);
-    if (int error = input.Close(); error != 0) RuntimeError(error, "WriteSortedRuns close");
-    return writer.runs();
+
+    SortMemory& memory_;
+    RunWriter writer_;
+    File input_;
+    Status status_;
+    int next_free_ = 1;
+    std::int64_t record_number_ = 0;
+    std::size_t got_ = 0;  // the latest read's byte count; 0 once the input has ended
+    std::size_t pos_ = 1;
+    bool ended_ = false;   // the input ended inside a record: those bytes are no record
+};
+
+}  // namespace
+
+Status WriteSortedRuns(SortMemory& memory, int& runs) {
+    runs = 0;
+    return RunSortPass(memory).Run(runs);
 }
 
 }  // namespace zd

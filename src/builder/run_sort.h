@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace zd {
 
 inline constexpr int kMaxSliceRecords = 3120;
@@ -34,8 +36,9 @@ struct SortMemory {
 // The run file name of a letter: 'A' gives "ASort.txt".
 std::string RunFileName(char letter);
 
-// "Book too large: ..." on the status row, and a stop: more records than 26 runs can hold.
-[[noreturn]] void RefuseTooLargeBook();
+// "Book too large: ..." on the status row, and the stop to end on: more records than 26 runs
+// can hold.
+[[nodiscard]] Status TooLargeBook();
 
 // Row 1 of the current window: 62 blanks, then `text` at column 1, no line end.
 void ShowStatus(std::string_view text);
@@ -45,11 +48,11 @@ void ShowStatus(std::string_view text);
 // stable; the run files' contents are exactly what this order gives.
 void SortSlice(std::span<RecordSlot> table, int n);
 
-// Reads "TempCord.txt" to its end and writes the run files; returns the number of runs, 0 to 26.
-// Stops the program when "TempCord.txt" is missing, a record write fails or is short, a record
-// holds a byte that cannot go into the concordance, or the book needs more than 26 runs (each
-// with its message), and with the run-time error report when a run file cannot be created or a
-// read of "TempCord.txt" fails. Every stop here comes before the master file is touched.
-int WriteSortedRuns(SortMemory& memory);
+// Reads "TempCord.txt" to its end and writes the run files; `runs` receives their number, 0 to
+// 26. A stop when "TempCord.txt" is missing, a record write fails or is short, a record holds a
+// byte that cannot go into the concordance, or the book needs more than 26 runs (each with its
+// message), and a run-time error when a run file cannot be created or closed or a read of
+// "TempCord.txt" fails. Every failure here comes before the master file is touched.
+[[nodiscard]] Status WriteSortedRuns(SortMemory& memory, int& runs);
 
 }  // namespace zd

@@ -64,7 +64,9 @@ TEST_F(DamagedFile, VerificationReportsOrPassesNeverCrashes) {
 TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEntryOfTheRest) {
     Write("TempCord.txt", Record("b", 1, 1, 1) + Record("mmm", 1, 2, 3));
     SortMemory sort;
-    ASSERT_EQ(WriteSortedRuns(sort), 1);
+    int runs = 0;
+    EndOn(WriteSortedRuns(sort, runs));
+    ASSERT_EQ(runs, 1);
     int refused = 0, merged = 0;
     for (const std::string& file : Damaged()) {
         Write("ZANDORE.KJV", file);

@@ -32,7 +32,9 @@ class RunSort : public BuilderDir {
 protected:
     int Sort() {
         SortMemory memory;
-        return WriteSortedRuns(memory);
+        int runs = 0;
+        EndOn(WriteSortedRuns(memory, runs));
+        return runs;
     }
 };
 
