@@ -26,12 +26,14 @@ void ShowUsage() {
     console::WriteLine("                [--canon=protestant|all] [--psalm-titles]");
     console::WriteLine("                INPUT... OUTPUT-DIRECTORY");
     console::WriteLine(
-        "Reads the Bible text of the INPUT files (format detected unless given) and");
+        "Reads the Bible text of the INPUT files (format detected unless given) or of a");
     console::WriteLine(
-        "writes one book text file per book, ConBooks.txt where the books are not the");
+        "SWORD module and writes one book text file per book, ConBooks.txt where the");
     console::WriteLine(
-        "66 of the built-in list, CONWORD.XCL from WORDFILE, and ZANDORE.DEF into the");
-    console::WriteLine("existing OUTPUT-DIRECTORY; then run zdbuild there.");
+        "books are not the 66 of the built-in list, CONWORD.XCL with the words to");
+    console::WriteLine(
+        "exclude, and ZANDORE.DEF into the existing OUTPUT-DIRECTORY; then run zdbuild");
+    console::WriteLine("there. zdimport --version prints the version.");
 }
 
 [[noreturn]] void UsageStop(const std::string& problem) {
