@@ -151,10 +151,10 @@ private:
         console::Write(g_verse_text);
     }
 
-    // Behind a marker: when the verse ends at the next marker within this block, holds plain
-    // bytes only (IsPlainByte) and nowhere the step's word in any case, the scan would hand
-    // over words the step passes by, find no bad byte and read that marker next, so it moves
-    // on to it at once.
+    // Behind a marker: when the verse ends at the next marker within this block and holds plain
+    // bytes only (IsPlainByte), the scan would find no bad byte in it and hand over only words
+    // that are not the step's word up to the first word that holds it in any case: it moves on
+    // to that word, or when there is none, to the next marker, which it would read next.
     void PassVerseWithoutTheWord() {
         if (pos_ > bytes_read_) return;
         const std::uint8_t* text = block_.data();
@@ -167,7 +167,14 @@ private:
         LookAtBlock();
         if (std::memchr(odd_.data() + from, 1, to - from) != nullptr) return;
         std::string_view verse(reinterpret_cast<const char*>(lowered_.data()) + from, to - from);
-        if (verse.find(only_word_) != std::string_view::npos) return;
+        if (std::size_t found = verse.find(only_word_); found != std::string_view::npos) {
+            // The words before the one the word stands in cannot be it: the scan goes on from
+            // the start of that one (its letters follow a byte that ends a word, or the marker).
+            std::size_t start = from + found;
+            while (start > from && booktext::IsLetter(text[start - 1])) --start;
+            pos_ = static_cast<int>(start) + 1;
+            return;
+        }
         pos_ = static_cast<int>(to) + 1;
     }
 
