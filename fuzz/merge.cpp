@@ -140,7 +140,7 @@ void CheckMerge(std::string_view master) {
 
     bool completed = false;
     try {
-        zd::MergeBook();
+        zd::EndOn(zd::MergeBook());
         completed = true;
     } catch (const zd::ProgramExit&) {
     }

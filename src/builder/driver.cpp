@@ -98,7 +98,7 @@ void BuildBook(int k) {
     EndOn(ScanBook(k, path, file_word));
 
     console::Window(1, 6, console::kColumns, console::kRows);
-    MergeBook();
+    EndOn(MergeBook());
 
     std::string line = name + "\r\n";
     IoResult put = book_done.Write(line.data(), line.size());

@@ -26,18 +26,9 @@ constexpr char kNewMaster[] = "ZanDore.new";
 constexpr int kShownWordWidth = 17;
 constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater byte
 
-[[noreturn]] void StopWith(std::string_view message) {
-    console::WriteLine(message);
-    Stop();
-}
-
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
 // a key wait, rather than cut the entry.
-[[noreturn]] void BufferOverflow() {
-    console::WriteLine("Buffer overflow averted");
-    WaitKey();
-    Stop();
-}
+Status BufferOverflow() { return Status::Stop("Buffer overflow averted").WaitingForKey(); }
 
 // Row 3's 34 columns held in 40 bytes, the last 6 always blank, so that they compare 8 at a time.
 constexpr int kShownBytes = 40;
@@ -91,7 +82,7 @@ bool IsWatchedWord(std::string_view word) {
 // One pass of one run over the master. Holds the merge's state between its steps.
 class RunMerge {
 public:
-    RunMerge(MergeMemory& memory, File& run, File* master, File& out, bool check_master)
+    RunMerge(MergeMemory& memory, File& run, File* master, ReplaceFile& out, bool check_master)
         : memory_(memory), run_(run, kWordRecordSize * 2048), check_master_(check_master), out_(out) {
         if (master != nullptr) {
             master_.emplace(*master);
@@ -100,17 +91,29 @@ public:
         }
     }
 
-    void Merge() {
+    // The whole pass; a failing step ends it with the status to end on.
+    Status Merge() {
         ReadRunRecord();
-        ReadMasterEntry();
-        while (has_run_ || holding_) Step();
+        if (!failed()) ReadMasterEntry();
+        while ((has_run_ || holding_) && !failed()) Step();
+        if (failed()) return status_;
         FlushShownWords();
-        if (WriteResult r = writer_.Flush(); !r.ok()) WriteFailed(r);
+        if (WriteResult r = writer_.Flush(); !r.ok()) return WriteFailed(r);
         // A master that could not be read to its end must not be replaced by a shorter file.
-        if (master_ && master_->error() != 0) RuntimeError(master_->error(), "MergeRun read master");
+        if (master_ && master_->error() != 0) {
+            return Status::RuntimeError(master_->error(), "MergeRun read master");
+        }
+        return Status::Ok();
     }
 
 private:
+    bool failed() const { return !status_.ok(); }
+    // Ends the pass: the steps after a failure do nothing, as the program stops there.
+    void Fail(Status status) {
+        FlushShownWords();
+        status_ = std::move(status);
+    }
+
     // The merge step: show the two words, then act on their order.
     void Step() {
         ShowWords();
@@ -124,19 +127,19 @@ private:
         // instead of ending the merge.
         if (!has_run_) {
             WriteHeldEntry();
-            ReadMasterEntry();
+            if (!failed()) ReadMasterEntry();
         } else if (!holding_) {
             BeginEntry();
             ReadRunRecord();
         } else if (int order = CompareWords(run_word_, HeldWord()); order > 0) {
             WriteHeldEntry();
-            ReadMasterEntry();
+            if (!failed()) ReadMasterEntry();
         } else if (order < 0) {
             BeginEntry();
             ReadRunRecord();
         } else {
             AddReference();
-            ReadRunRecord();
+            if (!failed()) ReadRunRecord();
         }
     }
 
@@ -198,8 +201,8 @@ private:
             std::uint8_t record[kWordRecordSize];
             std::size_t got = run_.Read(record, kWordRecordSize);
             if (run_.error() != 0) {
-                FlushShownWords();
-                RuntimeError(run_.error(), "MergeRun read run");
+                Fail(Status::RuntimeError(run_.error(), "MergeRun read run"));
+                return;
             }
             if (got < kWordRecordSize) {
                 run_exhausted_ = true;
@@ -240,8 +243,8 @@ private:
         if (!HoldEntryInBlock()) {
             status = ReadEntry(*master_, held_, kEntryBufferSize);
             if (status == EntryStatus::kTooLong) {
-                FlushShownWords();
-                BufferOverflow();
+                Fail(BufferOverflow());
+                return;
             }
         }
         // Merged on, a damaged master would pass its damage (or lose what stands behind it)
@@ -251,7 +254,10 @@ private:
                 held_in_block_ ? check_.After(*master_, status, block_word_,
                                               block_entry_.substr(block_word_.size() + 1))
                                : check_.After(*master_, status, held_.word, held_.references);
-            if (damage) Damaged(*damage);
+            if (damage) {
+                Damaged(*damage);
+                return;
+            }
         }
         if (status == EntryStatus::kEnd) {
             master_exhausted_ = true;
@@ -309,26 +315,24 @@ private:
     void WriteHeldEntry() {
         if (!holding_) return;
         WriteResult r = held_in_block_ ? writer_.WriteEntryBytes(block_entry_) : writer_.WriteEntry(held_);
-        if (!r.ok()) WriteFailed(r);
+        if (!r.ok()) status_ = WriteFailed(r);
     }
 
     // The master stays as it is, and the unfinished new one goes.
-    [[noreturn]] void Damaged(const Damage& damage) {
+    void Damaged(const Damage& damage) {
         FlushShownWords();
-        out_.Close();
-        DeleteFile(kNewMaster);
+        out_.Discard();
         if (console::WhereX() != 1) console::WriteLine();
         console::WriteLine(Settings.ConcordanceName + " is damaged at offset " +
                            std::to_string(damage.offset) + ":");
         console::WriteLine(damage.reason + ".");
-        console::WriteLine("Nothing was merged; the concordance is unchanged.");
-        Stop();
+        status_ = Status::Stop("Nothing was merged; the concordance is unchanged.");
     }
 
-    [[noreturn]] void WriteFailed(const WriteResult& r) {
+    Status WriteFailed(const WriteResult& r) {
         FlushShownWords();
-        if (r.error != 0) RuntimeError(r.error, "MergeRun write ZanDore.new");
-        StopWith("Disaster writing Master output");
+        if (r.error != 0) return Status::RuntimeError(r.error, "MergeRun write ZanDore.new");
+        return Status::Stop("Disaster writing Master output");
     }
 
     // Begins an entry from the run record; the held master entry is set aside (swapped, not
@@ -360,8 +364,8 @@ private:
             if (order == 0) return;
             if (order < 0) {
                 if (HeldLength() + kReferenceSize > kMaxEntryInsert) {
-                    FlushShownWords();
-                    StopWith(held_.word + " occurs too many times, must be excluded.");
+                    Fail(Status::Stop(held_.word + " occurs too many times, must be excluded."));
+                    return;
                 }
                 refs.insert(pos, reinterpret_cast<const char*>(run_ref_), kReferenceSize);
                 return;
@@ -369,8 +373,8 @@ private:
         }
         // Appended at the end: the entry may reach the buffer's 32,761 bytes, not pass it.
         if (HeldLength() + kReferenceSize > kEntryBufferSize) {
-            FlushShownWords();
-            BufferOverflow();
+            Fail(BufferOverflow());
+            return;
         }
         refs.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
     }
@@ -380,8 +384,9 @@ private:
     std::optional<BlockReader> master_;
     const bool check_master_;
     LayoutCheck check_;
-    File& out_;
-    ConcordanceWriter writer_{out_};
+    ReplaceFile& out_;
+    ConcordanceWriter writer_{out_.file()};
+    Status status_;  // the failure that ended the pass
 
     ConcordanceEntry& held_ = memory_.held;       // the entry held; its word is the master word
     ConcordanceEntry& aside_ = memory_.set_aside;  // the master entry set aside
@@ -408,7 +413,7 @@ private:
 
 }  // namespace
 
-void MergeRun(char letter, MergeMemory& memory) {
+Status MergeRun(char letter, MergeMemory& memory) {
     memory.held.word.clear();
     memory.held.references.clear();
     memory.set_aside.word.clear();
@@ -417,7 +422,7 @@ void MergeRun(char letter, MergeMemory& memory) {
     ShowStatus("Processing file " + name);
 
     File run;
-    if (run.OpenRead(name) != 0) StopWith("Lost a merge input file" + name);
+    if (run.OpenRead(name) != 0) return Status::Stop("Lost a merge input file" + name);
 
     const std::string& master_name = Settings.ConcordanceName;
     File master;
@@ -425,23 +430,28 @@ void MergeRun(char letter, MergeMemory& memory) {
     // Only a master that does not exist is an empty concordance; one that exists but cannot be
     // read (access denied, a directory) would otherwise be replaced by this run's words alone.
     if (open_error != kOk && open_error != kFileNotFound) {
-        RuntimeError(open_error, "MergeRun open " + master_name);
+        return Status::RuntimeError(open_error, "MergeRun open " + master_name);
     }
 
+    // Dropped uncommitted on a failure, the unfinished new master goes.
     ReplaceFile out;
     if (int error = out.Create(kNewMaster, master_name); error != 0) {
-        RuntimeError(error, "MergeRun create ZanDore.new");
+        return Status::RuntimeError(error, "MergeRun create ZanDore.new");
     }
     {
         // A master this process wrote, unchanged since, was checked as it was written: only
         // the one found at the start of the build (or changed meanwhile) is checked again.
         bool check = open_error == kOk && (!g_written || master.Stamp() != g_written);
-        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out.file(), check);
-        merge.Merge();
+        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out, check);
+        if (Status merged = merge.Merge(); !merged.ok()) return merged;
     }
-    if (int error = run.Close(); error != 0) RuntimeError(error, "MergeRun close " + name);
+    if (int error = run.Close(); error != 0) {
+        return Status::RuntimeError(error, "MergeRun close " + name);
+    }
     if (open_error == kOk) {
-        if (int error = master.Close(); error != 0) RuntimeError(error, "MergeRun close master");
+        if (int error = master.Close(); error != 0) {
+            return Status::RuntimeError(error, "MergeRun close master");
+        }
     }
     // Taken before the commit closes it; the sync does not change it.
     std::optional<FileStamp> written = out.file().Stamp();
@@ -451,20 +461,30 @@ void MergeRun(char letter, MergeMemory& memory) {
     // so it is reported, not ignored (the book would otherwise count as merged).
     switch (ReplaceFile::Result done = out.Commit(); done.step) {
         case ReplaceFile::Step::kNone: break;
-        case ReplaceFile::Step::kSync: RuntimeError(done.error, "MergeRun sync ZanDore.new");
-        case ReplaceFile::Step::kClose: RuntimeError(done.error, "MergeRun close ZanDore.new");
-        case ReplaceFile::Step::kRename: RuntimeError(done.error, "MergeRun rename ZanDore.new");
-        case ReplaceFile::Step::kSyncFolder: RuntimeError(done.error, "MergeRun sync directory");
+        case ReplaceFile::Step::kSync:
+            return Status::RuntimeError(done.error, "MergeRun sync ZanDore.new");
+        case ReplaceFile::Step::kClose:
+            return Status::RuntimeError(done.error, "MergeRun close ZanDore.new");
+        case ReplaceFile::Step::kRename:
+            return Status::RuntimeError(done.error, "MergeRun rename ZanDore.new");
+        case ReplaceFile::Step::kSyncFolder:
+            return Status::RuntimeError(done.error, "MergeRun sync directory");
     }
     g_written = written;
+    return Status::Ok();
 }
 
-void MergeBook() {
+Status MergeBook() {
     console::ClearWindow();
     MergeMemory memory;
     int runs = 0;
-    EndOn(WriteSortedRuns(memory.sort, runs));
-    for (int k = 0; k < runs; ++k) MergeRun(static_cast<char>('A' + k), memory);
+    if (Status sorted = WriteSortedRuns(memory.sort, runs); !sorted.ok()) return sorted;
+    for (int k = 0; k < runs; ++k) {
+        if (Status merged = MergeRun(static_cast<char>('A' + k), memory); !merged.ok()) {
+            return merged;
+        }
+    }
+    return Status::Ok();
 }
 
 }  // namespace zd

@@ -15,6 +15,7 @@
 
 #include "concordance/layout.h"
 #include "builder/run_sort.h"
+#include "platform/status.h"
 
 namespace zd {
 
@@ -37,12 +38,13 @@ struct MergeMemory {
 
 // Sorts "TempCord.txt" into runs and merges every run into the master file
 // (Settings.ConcordanceName). A book without records leaves the master untouched. Clears the
-// current window first. Stops the program on the failures its messages name; every stop leaves
-// the master file as the last completed run left it.
-void MergeBook();
+// current window first. The first failure (a stop with its message, or a run-time error) ends
+// it and comes back to end the program on; every failure leaves the master file as the last
+// completed run left it, and no unfinished "ZanDore.new".
+[[nodiscard]] Status MergeBook();
 
 // Merges the run file of `letter` into the master file and puts the result in its place. A
-// missing master file is a concordance without entries.
-void MergeRun(char letter, MergeMemory& memory);
+// missing master file is a concordance without entries. Fails as MergeBook does.
+[[nodiscard]] Status MergeRun(char letter, MergeMemory& memory);
 
 }  // namespace zd

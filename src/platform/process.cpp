@@ -93,6 +93,7 @@ void EndOn(const Status& status) {
         case Status::Kind::kStop:
             if (status.line && status.end_line) console::WriteLine(*status.line);
             if (status.line && !status.end_line) console::Write(*status.line);
+            if (status.wait_key) WaitKey();
             Stop();
         case Status::Kind::kRuntimeError: RuntimeError(status.error, status.location);
     }

@@ -14,6 +14,7 @@ struct [[nodiscard]] Status {
     Kind kind = Kind::kOk;
     std::optional<std::string> line;  // kStop: the system's message line, if the stop has one
     bool end_line = true;             // kStop: the line ends with a line end (else the text stays)
+    bool wait_key = false;            // kStop: a key is waited for before the stop
     int error = 0;                    // kRuntimeError: the DOS error number
     std::string location;             // kRuntimeError: what failed, as the report names it
 
@@ -23,11 +24,16 @@ struct [[nodiscard]] Status {
     // A stop with one of the system's messages; without a line when the step has shown or
     // written what it had to say itself.
     static Status Stop(std::optional<std::string> line = std::nullopt, bool end_line = true) {
-        return {Kind::kStop, std::move(line), end_line, 0, {}};
+        return {Kind::kStop, std::move(line), end_line, false, 0, {}};
+    }
+    // The same stop, after a key wait (the merge's "Buffer overflow averted").
+    Status WaitingForKey() && {
+        wait_key = true;
+        return std::move(*this);
     }
     // The run-time error report.
     static Status RuntimeError(int error, std::string location) {
-        return {Kind::kRuntimeError, std::nullopt, true, error, std::move(location)};
+        return {Kind::kRuntimeError, std::nullopt, true, false, error, std::move(location)};
     }
 };
 

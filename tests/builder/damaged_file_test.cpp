@@ -79,7 +79,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
             ++refused;
             MergeMemory memory;
             try {
-                MergeRun('A', memory);
+                EndOn(MergeRun('A', memory));
                 ADD_FAILURE() << "merged a file damaged at " << checker.damage().offset << ": "
                               << checker.damage().reason;
             } catch (const ProgramExit& stopped) {
@@ -96,7 +96,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
         while (ReadEntry(source, entry) == EntryStatus::kEntry) before.push_back(entry);
         MergeMemory memory;
         try {
-            MergeRun('A', memory);
+            EndOn(MergeRun('A', memory));
         } catch (const ProgramExit& stopped) {
             ADD_FAILURE() << "stopped with " << stopped.status;
             continue;

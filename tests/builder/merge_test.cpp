@@ -35,7 +35,7 @@ class Merge : public BuilderDir {
 protected:
     void MergeWords(const std::vector<Occurrence>& words) {
         Write("TempCord.txt", TempCord(words));
-        MergeBook();
+        EndOn(MergeBook());
     }
 };
 
@@ -164,6 +164,8 @@ TEST_F(Merge, InsertionMayNotPass32760Bytes) {
     // Written at the cursor, behind the two words of the step on row 3.
     EXPECT_EQ(LowerRow(3), Shown("abc") + Shown("abc") + "abc occurs too many times, must be excluded.");
     EXPECT_EQ(Read("ZANDORE.KJV"), BigEntry(10918));
+    // The unfinished new master does not stay behind.
+    EXPECT_FALSE(Exists("ZanDore.new"));
 }
 
 TEST_F(Merge, AppendMayReach32761BytesButNotPassIt) {
@@ -187,7 +189,7 @@ TEST_F(Merge, MasterEntryPastTheBufferIsRefusedNotTruncated) {
 
 TEST_F(Merge, LostRunFile) {
     MergeMemory memory;
-    EXPECT_STOPS(MergeRun('C', memory), 1);
+    EXPECT_STOPS(EndOn(MergeRun('C', memory)), 1);
     EXPECT_EQ(LowerRow(1), "Processing file CSort.txtLost a merge input fileCSort.txt");
 }
 
@@ -232,7 +234,7 @@ TEST_F(Merge, SetAsideEntryFailingTheWordTestIsReportedAndKept) {
     Write("ZANDORE.KJV", "\xff" "Zed\xfe" + Bytes({2, 1, 1}));
     Write("ASort.txt", Record("Abc", 1, 1, 1));
     MergeMemory memory;
-    MergeRun('A', memory);
+    EndOn(MergeRun('A', memory));
     // The next step shows the entry taken up again over the first 34 columns.
     EXPECT_EQ(LowerRow(3), Shown("Zed") + Shown("") + "Found a bugg");
     EXPECT_EQ(Read("ZANDORE.KJV"), "\xff" "Abc\xfe" + Bytes({1, 1, 1}) + "\xff" "Zed\xfe" + Bytes({2, 1, 1}));
