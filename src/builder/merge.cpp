@@ -14,7 +14,6 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
-#include "platform/process.h"
 #include "platform/replace_file.h"
 #include "scanner/scanner.h"
 #include "settings/settings.h"

@@ -8,7 +8,6 @@
 #include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace zd {

@@ -10,7 +10,6 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
-#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace zd {

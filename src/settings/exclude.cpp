@@ -7,10 +7,8 @@
 
 #include "booktext/words.h"
 #include "platform/block_reader.h"
-#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
-#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace zd {

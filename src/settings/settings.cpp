@@ -4,9 +4,7 @@
 #include <limits>
 
 #include "platform/block_reader.h"
-#include "platform/console.h"
 #include "platform/file.h"
-#include "platform/process.h"
 #include "platform/text.h"
 
 namespace zd {
