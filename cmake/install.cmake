@@ -4,6 +4,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS ${ZD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# zdimport's SWORD module, found from the program's own folder as ../lib/zandore/: the same
+# path under every prefix, so not CMAKE_INSTALL_LIBDIR (which may name a multiarch folder).
+if(TARGET zdimport_sword)
+    install(TARGETS zdimport_sword LIBRARY DESTINATION lib/zandore)
+endif()
 
 if(ZD_MANPAGES)
     foreach(page IN LISTS ZD_MAN_PAGES)

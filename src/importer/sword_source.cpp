@@ -1,14 +1,9 @@
 #include "importer/sword_source.h"
 
-#ifdef ZD_HAVE_SWORD
-#include <localemgr.h>
-#include <swmgr.h>
-#include <swmodule.h>
-#include <versekey.h>
-#endif
-
 #include "books/book_names.h"
 #include "importer/osis_text.h"
+#include "importer/sword_module.h"
+#include "platform/shared_module.h"
 
 namespace zd::importer {
 
@@ -26,17 +21,6 @@ bool SwordAvailable() { return true; }
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool HasWords(std::string_view text) {
     for (char c : text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
@@ -44,77 +28,79 @@ bool HasWords(std::string_view text) {
     return false;
 }
 
+// libsword and its forty libraries are loaded only here, so that zdimport starts as fast as
+// the other programs when no SWORD module is asked for.
+const ZdSwordApi& SwordLibrary() {
+    static const ZdSwordApi* api = nullptr;
+    if (api != nullptr) return *api;
+    std::string error;
+    void* symbol = LoadFromModuleBesideProgram(ZD_SWORD_MODULE_PATH, ZD_SWORD_API_SYMBOL, error);
+    if (symbol == nullptr) throw ImportError("SWORD modules cannot be read: " + error);
+    const ZdSwordApi* found = reinterpret_cast<const ZdSwordApi* (*)()>(symbol)();
+    if (found == nullptr || found->version != kZdSwordApiVersion) {
+        throw ImportError("SWORD modules cannot be read: " ZD_SWORD_MODULE_PATH
+                          " is from another build of zdimport");
+    }
+    api = found;
+    return *api;
+}
+
 }  // namespace
 
 SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
-    // Book names come from the versification, not from a locale: loading every locale of the
-    // library would double the memory and the start-up time for names never used.
-    sword::LocaleMgr::setSystemLocaleMgr(new sword::LocaleMgr("/nonexistent/"));
-    // stripText() uses the strip filters every manager installs; no render filters are needed.
-    sword::SWMgr manager;
-    for (const char* option : {"Footnotes", "Strong's Numbers", "Morphological Tags", "Headings",
-                               "Cross-references", "Lemmas", "Words of Christ in Red"}) {
-        manager.setGlobalOption(option, "Off");
-    }
+    const ZdSwordApi& sword = SwordLibrary();
     std::string module_name(name);
-    sword::SWModule* module = manager.getModule(module_name.c_str());
-    if (module == nullptr) {
-        std::string installed;
-        for (const auto& [key, m] : manager.getModules()) {
-            if (std::string_view(m->getType()) != sword::SWMgr::MODTYPE_BIBLES) continue;
-            installed += (installed.empty() ? "" : ", ") + std::string(key.c_str());
-        }
-        throw ImportError("no SWORD module " + module_name + " is installed (Bible texts: " +
-                          (installed.empty() ? std::string("none") : installed) + ")");
-    }
-    auto* key = dynamic_cast<sword::VerseKey*>(module->getKey());
-    if (key == nullptr ||
-        std::string_view(module->getType()) != sword::SWMgr::MODTYPE_BIBLES) {
-        throw ImportError("the SWORD module " + module_name + " is not a Bible text");
-    }
-    const char* source_type = module->getConfigEntry("SourceType");
-    bool osis = source_type != nullptr && SameText(source_type, "OSIS");
-    key->setIntros(true);
+    char error[1024] = "";
+    int osis_markup = 0;
+    void* reader = sword.open(module_name.c_str(), &osis_markup, error, sizeof error);
+    if (reader == nullptr) throw ImportError(error);
+    struct Close {
+        const ZdSwordApi& sword;
+        void* reader;
+        ~Close() { sword.close(reader); }
+    } close{sword, reader};
+    bool osis = osis_markup != 0;
 
     SwordCounts counts;
     OsisFragment fragment;
     std::string text, title, book_name;
     int last_book = -1, book = 0;
-    for ((*module) = sword::TOP; !module->popError(); (*module)++) {
+    ZdSwordEntry entry;
+    while (sword.next(reader, &entry) != 0) {
         // Book 0 holds the module's and the testaments' introductions.
-        if (key->getTestament() == 0 || key->getBook() == 0) continue;
-        int index = key->getTestament() * 1000 + key->getBook();
+        if (entry.testament == 0 || entry.book == 0) continue;
+        int index = entry.testament * 1000 + entry.book;
         if (index != last_book) {
             last_book = index;
-            book_name = key->getOSISBookName();
+            book_name = entry.book_name;
             book = books::FindBook(book_name);
             if (book == 0) {
                 throw ImportError(module_name + ": unknown book \"" + book_name + "\"");
             }
         }
-        const char* raw = module->getRawEntry();
+        const char* raw = entry.raw;
         if (raw == nullptr || !HasWords(raw)) {
-            if (key->getChapter() != 0 && key->getVerse() != 0) ++counts.empty;
+            if (entry.chapter != 0 && entry.verse != 0) ++counts.empty;
             continue;
         }
         if (!osis || !fragment.Read(raw, text, title)) {
-            text = module->stripText();
+            text = sword.strip(reader);
             title.clear();
             ++counts.filtered;
         }
         // Markup without words (a paragraph's end) is an empty verse too.
         if (!HasWords(text) && !HasWords(title)) {
-            if (key->getChapter() != 0 && key->getVerse() != 0) ++counts.empty;
+            if (entry.chapter != 0 && entry.verse != 0) ++counts.empty;
             continue;
         }
         SourceVerse v;
         v.file = name;
         v.name = book_name;
         v.book = book;
-        v.chapter = key->getChapter();
-        if (v.chapter > kMaxNumber || key->getVerse() > kMaxNumber) {
+        v.chapter = entry.chapter;
+        if (v.chapter > kMaxNumber || entry.verse > kMaxNumber) {
             throw ImportError(module_name + ": " + book_name + " " + std::to_string(v.chapter) +
-                              ":" + std::to_string(key->getVerse()) +
+                              ":" + std::to_string(entry.verse) +
                               " is above 253, the highest chapter or verse a reference can hold");
         }
         if (!title.empty()) {
@@ -124,7 +110,7 @@ SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
             sink.Verse(v);
             v.title = false;
         }
-        v.verse = key->getVerse();
+        v.verse = entry.verse;
         v.text = text;
         sink.Verse(v);
     }

@@ -23,7 +23,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 }
 
 {
-    if [[ $manpages == 1 ]]; then cat "$list"; else grep -v '^share/man/' "$list"; fi
+    # zdimport's SWORD module exists only in a build that found libsword.
+    if [[ -e $build/lib/zandore/zdimport-sword.so ]]; then cat "$list"; else grep -v '^lib/zandore/' "$list"; fi |
+        if [[ $manpages == 1 ]]; then cat; else grep -v '^share/man/'; fi
     for doc in "$source"/docs/*.md; do echo "share/doc/zandore/docs/${doc##*/}"; done
 } | LC_ALL=C sort >"$work/want"
 (cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) >"$work/got"
@@ -49,6 +51,13 @@ found=$(cd "$data" && zdfind earth 2>"$work/count") || fail "zdfind earth"
     fail "zdfind earth printed: $found / $(<"$work/count")"
 (cd "$data" && zdtally earth </dev/null >"$work/tally.log") || fail "zdtally earth"
 grep -q 'Word earth found 2 times.' "$work/tally.log" || fail "zdtally: $(cat "$work/tally.log")"
+
+# --sword loads its module from the prefix, found from the installed program's own folder.
+if [[ -e $prefix/lib/zandore/zdimport-sword.so ]] && [[ -d /usr/share/sword/modules/texts/ztext/engKJV2006eb ]]; then
+    mkdir "$work/sword"
+    zdimport --sword=engKJV2006eb "$work/sword" >"$work/sword.log" || fail "zdimport --sword: $(cat "$work/sword.log")"
+    grep -q '^engKJV2006eb: 31102 verses, SWORD module' "$work/sword.log" || fail "zdimport --sword: $(cat "$work/sword.log")"
+fi
 
 # The manual pages: man(1) renders them through groff, whose warnings would show to the reader.
 if [[ $manpages == 1 ]]; then
