@@ -164,6 +164,60 @@ TEST_F(CountTest, SkipToTheEndOfTheText) {
     }
 }
 
+// A text of many verses made of pieces that meet every word rule the pass-over of verses must
+// respect: markers right behind a letter, apostrophes, "'s" inside a word, digits and brackets
+// inside words, a marker text with too many digits, case; longer than one block.
+std::string MixedText() {
+    const char* plain[] = {"lord ", "LORD ", "lords ", "the ", "ab ", "abcd, ", "rd. ", "o ",
+                           "lord", "xx\x1fXX  1:2 ", "zz\x1fQQ  2:3 xx ", "-lo ", "\r\n"};
+    const char* odd[] = {"Lord's ", "lo'srd ", "l1ord ", "lo(rd ", "lord'x ", "'lord ",
+                         "a'b ", "x\x7f ", "\x1fXX  12345:1 lord ", "lo-rd "};
+    std::string text;
+    std::uint32_t state = 7;
+    auto next = [&state](std::size_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int verse = 1; text.size() < 3 * static_cast<std::size_t>(kBlockSize); ++verse) {
+        std::string body;
+        for (int i = 0; i < 12; ++i) {
+            // One verse in four takes odd pieces too; the others are plain, as most verses are.
+            bool take_odd = verse % 4 == 0 && next(3) == 0;
+            body += take_odd ? odd[next(std::size(odd))] : plain[next(std::size(plain))];
+        }
+        text += VerseLine(1 + verse / 100, 1 + verse % 100, body);
+    }
+    return text;
+}
+
+// CountWord with the pass-over turned off: every word of every verse is handed to it.
+class FullScanCount : public CountWord {
+public:
+    using CountWord::CountWord;
+    std::string_view OnlyWord() const override { return {}; }
+};
+
+TEST_F(CountTest, PassingOverVersesCountsAndShowsAsTheFullScan) {
+    testkit::WriteFile(dir_ / "BOOK.TXT", MixedText());
+    auto status_window = [] {
+        std::string rows;
+        for (int row = 2; row <= 5; ++row) rows += console::Row(row) + "\n";
+        return rows;
+    };
+    for (const char* word : {"lord", "lords", "lo", "rd", "lordx", "ab", "abcd", "a", "o", "the",
+                             "x", "lo'srd", "lordqa", "zz", "xx", "qq", "xxxx"}) {
+        SetUp();
+        CountWord fast(MakeSearchWord(word));
+        EndOn(ScanBook(1, dir_ / "BOOK.TXT", fast));
+        std::string fast_screen = status_window();
+        SetUp();
+        FullScanCount full(MakeSearchWord(word));
+        EndOn(ScanBook(1, dir_ / "BOOK.TXT", full));
+        EXPECT_EQ(fast.MatchCount(), full.MatchCount()) << word;
+        EXPECT_EQ(fast_screen, status_window()) << word;
+    }
+}
+
 TEST_F(CountTest, CountRunsOnAcrossBooks) {
     testkit::WriteFile(dir_ / "A.TXT", VerseLine(1, 1, "lord") + VerseLine(1, 2, "lord"));
     testkit::WriteFile(dir_ / "B.TXT", VerseLine(1, 1, "lord"));
