@@ -88,8 +88,8 @@ void CheckMaster(std::string_view bytes, bool padded) {
     CheckLimit(entries, bytes, zd::kEntryBufferSize);
 
     try {
-        zd::EndOn(zd::VerifyConcordance());
-        const zd::VerifyResult& result = zd::LastVerifyResult();
+        zd::VerifyResult result;
+        zd::EndOn(zd::VerifyConcordance(result));
         ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
     } catch (const zd::ProgramExit&) {
     }

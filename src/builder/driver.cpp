@@ -81,7 +81,7 @@ void ShowUsageAndStop() {
     Stop();
 }
 
-void BuildBook(int k) {
+void BuildBook(int k, VerifyResult& verified) {
     File book_done;
     if (int error = book_done.OpenAppend(kBookDoneName, File::AtLink::kRefuse); error != 0) {
         RuntimeError(error, kBookDoneName);
@@ -106,7 +106,7 @@ void BuildBook(int k) {
     if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 
-    EndOn(VerifyConcordance());
+    EndOn(VerifyConcordance(verified));
 }
 
 }  // namespace
@@ -137,7 +137,8 @@ void RunBuilder(std::span<const std::string_view> arguments) {
 
     EndOn(LoadExcludeList());
     if (first > last) std::swap(first, last);
-    for (int k = last; k >= first; --k) BuildBook(k);
+    VerifyResult verified;  // for the whole run: its most-referenced word carries over
+    for (int k = last; k >= first; --k) BuildBook(k, verified);
 }
 
 namespace builder {

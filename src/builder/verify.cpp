@@ -16,8 +16,6 @@ namespace {
 constexpr char kBadWord[] = "BadWord";
 constexpr std::size_t kMaxCollected = 18;  // word bytes collected before giving up on a 254
 
-VerifyResult g_result;  // most_referenced lives for the whole run of the program
-
 // The master read in blocks of 32,000 bytes into a buffer that is zero-filled before every
 // read, so that every position behind the bytes read holds 0: the end of the data.
 class BlockCursor {
@@ -211,8 +209,6 @@ private:
 
 }  // namespace
 
-const VerifyResult& LastVerifyResult() { return g_result; }
-
-Status VerifyConcordance() { return Verification(g_result).Run(); }
+Status VerifyConcordance(VerifyResult& result) { return Verification(result).Run(); }
 
 }  // namespace zd

@@ -50,7 +50,8 @@ TEST_F(DamagedFile, VerificationReportsOrPassesNeverCrashes) {
         console::ClearScreen();
         console::Window(1, 6, 80, 25);
         try {
-            EndOn(VerifyConcordance());
+            VerifyResult result;
+            EndOn(VerifyConcordance(result));
             EXPECT_NE(LowerRow(3).find("Word count is "), std::string::npos);
         } catch (const ProgramExit& stopped) {
             EXPECT_EQ(stopped.status, 1);
