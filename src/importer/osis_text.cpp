@@ -323,9 +323,169 @@ XML_Parser OpenDocument(OsisFragment::State& s) {
     return s.parser;
 }
 
+bool IsNameStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+bool IsNameByte(unsigned char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The length of the well-formed UTF-8 character (an XML character) at p, 0 for any other bytes.
+std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
+    unsigned char c = p[0];
+    auto cont = [&](std::size_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2)) return 0;
+        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+        if (c == 0xED && p[1] >= 0xA0) return 0;  // a surrogate
+        if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;  // U+FFFE, U+FFFF
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0;
+        if (c == 0xF4 && p[1] >= 0x90) return 0;
+        return 4;
+    }
+    return 0;
+}
+
 }  // namespace
 
-OsisFragment::OsisFragment() : state_(std::make_unique<State>()) { OpenDocument(*state_); }
+// The plain run of nearly every SWORD entry, read without expat and handing the same events to
+// the same State: tags with quoted attributes, text in well-formed UTF-8. Anything else (an
+// entity or character reference, a comment, CDATA, a CR, a tab or line end in an attribute,
+// a name beyond ASCII, a control byte, a mismatched tag) is declined before any judgement, and
+// the entry goes to expat as a whole.
+struct OsisFragment::FastReader {
+    std::vector<std::string_view> open;  // the entry's open elements, innermost last
+    std::string scratch;                 // a tag's names and values, each ended by a 0
+    std::vector<std::size_t> offsets;
+    std::vector<const char*> attrs;
+
+    enum class Result { kDone, kDeclined, kFailed };
+
+    Result Read(State& s, std::string_view markup) {
+        const auto* p = reinterpret_cast<const unsigned char*>(markup.data());
+        const unsigned char* end = p + markup.size();
+        open.clear();
+        static const char* const kNoAttributes[] = {nullptr};
+        s.Start("v", const_cast<const char**>(kNoAttributes));
+        while (p < end) {
+            if (*p != '<') {
+                const unsigned char* run = p;
+                while (p < end && *p != '<') {
+                    unsigned char c = *p;
+                    if (c >= 0x80) {
+                        std::size_t n = Utf8Length(p, end);
+                        if (n == 0) return Result::kDeclined;
+                        p += n;
+                        continue;
+                    }
+                    if (c == '&' || (c < 0x20 && c != '\t' && c != '\n')) return Result::kDeclined;
+                    if (c == '>' && p - run >= 2 && p[-1] == ']' && p[-2] == ']') {
+                        return Result::kDeclined;
+                    }
+                    ++p;
+                }
+                s.Characters(reinterpret_cast<const char*>(run), static_cast<int>(p - run));
+                if (!s.error.empty()) return Result::kFailed;
+                continue;
+            }
+            ++p;
+            if (p < end && *p == '/') {
+                ++p;
+                const unsigned char* name = p;
+                if (p == end || !IsNameStart(*p)) return Result::kDeclined;
+                while (p < end && IsNameByte(*p)) ++p;
+                std::string_view n(reinterpret_cast<const char*>(name), static_cast<std::size_t>(p - name));
+                while (p < end && IsTagBlank(static_cast<char>(*p))) ++p;
+                if (p == end || *p != '>' || open.empty() || open.back() != n) {
+                    return Result::kDeclined;
+                }
+                ++p;
+                open.pop_back();
+                scratch.assign(n).push_back('\0');
+                s.End(scratch.data());
+                continue;
+            }
+            if (p == end || !IsNameStart(*p)) return Result::kDeclined;
+            const unsigned char* name = p;
+            while (p < end && IsNameByte(*p)) ++p;
+            std::string_view n(reinterpret_cast<const char*>(name), static_cast<std::size_t>(p - name));
+            scratch.assign(n).push_back('\0');
+            offsets.clear();
+            bool empty = false;
+            for (;;) {
+                const unsigned char* before = p;
+                while (p < end && IsTagBlank(static_cast<char>(*p))) ++p;
+                if (p == end) return Result::kDeclined;
+                if (*p == '>') {
+                    ++p;
+                    break;
+                }
+                if (*p == '/') {
+                    if (p + 1 == end || p[1] != '>') return Result::kDeclined;
+                    p += 2;
+                    empty = true;
+                    break;
+                }
+                // An attribute: after a blank, name = "value" or 'value'.
+                if (p == before || !IsNameStart(*p)) return Result::kDeclined;
+                const unsigned char* key = p;
+                while (p < end && IsNameByte(*p)) ++p;
+                std::string_view k(reinterpret_cast<const char*>(key), static_cast<std::size_t>(p - key));
+                while (p < end && IsTagBlank(static_cast<char>(*p))) ++p;
+                if (p == end || *p != '=') return Result::kDeclined;
+                ++p;
+                while (p < end && IsTagBlank(static_cast<char>(*p))) ++p;
+                if (p == end || (*p != '"' && *p != '\'')) return Result::kDeclined;
+                unsigned char quote = *p++;
+                const unsigned char* value = p;
+                while (p < end && *p != quote) {
+                    unsigned char c = *p;
+                    if (c >= 0x80) {
+                        std::size_t len = Utf8Length(p, end);
+                        if (len == 0) return Result::kDeclined;
+                        p += len;
+                        continue;
+                    }
+                    if (c == '<' || c == '&' || c < 0x20) return Result::kDeclined;
+                    ++p;
+                }
+                if (p == end) return Result::kDeclined;
+                for (std::size_t i = 0; i < offsets.size(); i += 2) {
+                    if (std::string_view(scratch.data() + offsets[i]) == k) return Result::kDeclined;
+                }
+                offsets.push_back(scratch.size());
+                scratch.append(k).push_back('\0');
+                offsets.push_back(scratch.size());
+                scratch.append(reinterpret_cast<const char*>(value), static_cast<std::size_t>(p - value));
+                scratch.push_back('\0');
+                ++p;  // the closing quote
+            }
+            attrs.clear();
+            for (std::size_t o : offsets) attrs.push_back(scratch.data() + o);
+            attrs.push_back(nullptr);
+            s.Start(scratch.data(), attrs.data());
+            if (empty) {
+                s.End(scratch.data());
+            } else {
+                open.push_back(n);
+            }
+        }
+        if (!open.empty()) return Result::kDeclined;
+        s.End("v");
+        return s.error.empty() ? Result::kDone : Result::kFailed;
+    }
+};
+
+OsisFragment::OsisFragment()
+    : state_(std::make_unique<State>()), fast_(std::make_unique<FastReader>()) {
+    OpenDocument(*state_);
+}
 
 OsisFragment::~OsisFragment() {
     if (state_->parser != nullptr) XML_ParserFree(state_->parser);
@@ -339,6 +499,26 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
     s.text.clear();
     s.title.clear();
     s.error.clear();
+    // The fast reading's events change only these, so a declined entry can go to expat as if
+    // the fast reading had never begun.
+    int depth = s.depth, drop_depth = s.drop_depth, title_depth = s.title_depth;
+    switch (fast_->Read(s, markup)) {
+        case FastReader::Result::kDone:
+            text = Collapse(s.text);
+            title = Collapse(s.title);
+            return true;
+        case FastReader::Result::kFailed:
+            OpenDocument(s);
+            return false;
+        case FastReader::Result::kDeclined:
+            s.depth = depth;
+            s.drop_depth = drop_depth;
+            s.title_depth = title_depth;
+            s.gap = false;
+            s.text.clear();
+            s.title.clear();
+            break;
+    }
     s.buffer.assign("<v>").append(markup).append("</v>");
     bool ok = XML_Parse(s.parser, s.buffer.data(), static_cast<int>(s.buffer.size()),
                         XML_FALSE) != XML_STATUS_ERROR &&

@@ -40,9 +40,11 @@ class OsisFragment {
     bool Read(std::string_view markup, std::string& text, std::string& title);
 
     struct State;  // the reading shared with ReadOsisFile
+    struct FastReader;
 
   private:
     std::unique_ptr<State> state_;
+    std::unique_ptr<FastReader> fast_;
 };
 
 }  // namespace zd::importer

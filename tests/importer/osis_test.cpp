@@ -124,5 +124,56 @@ TEST(OsisFormat, FragmentsOfAModule) {
     EXPECT_FALSE(LooksLikeXml("Ge1:1 In the beginning"));
 }
 
+// Plain entries are read without the XML parser; anything the plain reading does not take
+// (references, CR, comments, control bytes, bad UTF-8, broken tags) goes to the parser as a
+// whole, even when words were already read. Each case is read after a declined entry that stood
+// inside a note, so a reading that left state behind would drop or change the next one.
+TEST(OsisFormat, FragmentsReadTheSameWhicheverReaderTakesThem) {
+    struct Case {
+        std::string markup;
+        bool ok;
+        std::string text, title;
+    };
+    const std::vector<Case> cases = {
+        {"<w lemma='a\"b' morph=\"x\">In</w> the <transChange type=\"added\">beginning</transChange>",
+         true, "In the beginning", ""},
+        {"<w\n lemma = \"x\" >God</w ><milestone type=\"x\"/>said", true, "God said", ""},
+        {"God<note>x</note>said", true, "God said", ""},
+        {"Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xF0\x9F\x98\x80 a > b", true,
+         "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xF0\x9F\x98\x80 a > b", ""},
+        {"<title type=\"psalm\">A <w>Psalm</w>.</title>\tThe LORD", true, "The LORD", "A Psalm."},
+        // Declined after words were read: the parser gives the whole entry.
+        {"<w>said</w> &amp; <w>did</w>", true, "said & did", ""},
+        {"<w>said</w> &#65;nd", true, "said And", ""},
+        {"one\r\ntwo", true, "one two", ""},
+        {"<w lemma=\"a\tb\">tab</w>", true, "tab", ""},
+        {"a<!-- c -->b", true, "ab", ""},
+        {"a<![CDATA[<b>]]>c", true, "a<b>c", ""},
+        {"<v>x</v>", true, "x", ""},
+        // Not well formed: refused by the parser too.
+        {"a ]]> b", false, "", ""},
+        {"bad \xC3( byte", false, "", ""},
+        {"bad \xED\xA0\x80 surrogate", false, "", ""},
+        {"ctl \x01 byte", false, "", ""},
+        {"<w a=\"1\" a=\"2\">twice</w>", false, "", ""},
+        {"<w a=\"<\">lt</w>", false, "", ""},
+        {"<w>crossed<q></w></q>", false, "", ""},
+        {"<1w>digit</1w>", false, "", ""},
+        {"<w a=\"1\"b=\"2\">glued</w>", false, "", ""},
+    };
+    OsisFragment f;
+    for (const Case& c : cases) {
+        std::string text = "stale", title = "stale";
+        ASSERT_TRUE(f.Read("<note>n &amp; n</note>kept", text, title)) << c.markup;
+        EXPECT_EQ(text, "kept") << c.markup;
+        text = "stale";
+        title = "stale";
+        EXPECT_EQ(f.Read(c.markup, text, title), c.ok) << c.markup;
+        if (!c.ok) continue;
+        EXPECT_EQ(text, c.text) << c.markup;
+        EXPECT_EQ(title, c.title) << c.markup;
+    }
+}
+
 }  // namespace
 }  // namespace zd::importer
