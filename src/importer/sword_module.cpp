@@ -8,6 +8,7 @@
 #include <versekey.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,12 @@ void SetError(const std::string& line, char* error, std::size_t size) {
 }
 
 struct Reader {
+    // The walk's own key, which the module reads through (so it outlives the manager and its
+    // modules): the module's ++ looks up the entries of both the verse it leaves and the one it
+    // reaches, and reading the entry looks it up again; stepped here, the module looks it up once.
+    std::unique_ptr<sword::VerseKey> walk;
     sword::SWMgr manager;
     sword::SWModule* module = nullptr;
-    sword::VerseKey* key = nullptr;
     bool started = false;
     std::string stripped;
 };
@@ -44,7 +48,7 @@ void* Open(const char* name, int* osis, char* error, std::size_t error_size) {
         // Book names come from the versification, not from a locale: loading every locale of
         // the library would double the memory and the time for names never used.
         sword::LocaleMgr::setSystemLocaleMgr(new sword::LocaleMgr("/nonexistent/"));
-        auto* reader = new Reader;
+        auto reader = std::make_unique<Reader>();
         // stripText() uses the strip filters every manager installs; no render filters.
         for (const char* option : {"Footnotes", "Strong's Numbers", "Morphological Tags",
                                    "Headings", "Cross-references", "Lemmas",
@@ -62,21 +66,28 @@ void* Open(const char* name, int* osis, char* error, std::size_t error_size) {
             SetError("no SWORD module " + module_name + " is installed (Bible texts: " +
                          (installed.empty() ? std::string("none") : installed) + ")",
                      error, error_size);
-            delete reader;
             return nullptr;
         }
-        reader->key = dynamic_cast<sword::VerseKey*>(reader->module->getKey());
-        if (reader->key == nullptr ||
+        if (dynamic_cast<sword::VerseKey*>(reader->module->getKey()) == nullptr ||
             std::string_view(reader->module->getType()) != sword::SWMgr::MODTYPE_BIBLES) {
             SetError("the SWORD module " + module_name + " is not a Bible text", error,
                      error_size);
-            delete reader;
             return nullptr;
         }
         const char* source_type = reader->module->getConfigEntry("SourceType");
         *osis = source_type != nullptr && SameText(source_type, "OSIS");
-        reader->key->setIntros(true);
-        return reader;
+        sword::SWKey* walk = reader->module->createKey();
+        reader->walk.reset(dynamic_cast<sword::VerseKey*>(walk));
+        if (reader->walk == nullptr) {
+            delete walk;
+            SetError("the SWORD module " + module_name + " is not a Bible text", error,
+                     error_size);
+            return nullptr;
+        }
+        reader->walk->setIntros(true);
+        reader->walk->setPersist(true);
+        reader->module->setKey(reader->walk.get());
+        return reader.release();
     } catch (const std::exception& e) {
         SetError(std::string("the SWORD library failed: ") + e.what(), error, error_size);
     } catch (...) {
@@ -87,18 +98,19 @@ void* Open(const char* name, int* osis, char* error, std::size_t error_size) {
 
 int Next(void* handle, ZdSwordEntry* entry) {
     auto* r = static_cast<Reader*>(handle);
+    sword::VerseKey& walk = *r->walk;
     if (!r->started) {
         r->started = true;
-        (*r->module) = sword::TOP;
+        walk.setPosition(sword::TOP);
     } else {
-        (*r->module)++;
+        walk.increment();
     }
-    if (r->module->popError()) return 0;
-    entry->testament = r->key->getTestament();
-    entry->book = r->key->getBook();
-    entry->chapter = r->key->getChapter();
-    entry->verse = r->key->getVerse();
-    entry->book_name = entry->testament != 0 && entry->book != 0 ? r->key->getOSISBookName() : "";
+    if (walk.popError()) return 0;
+    entry->testament = walk.getTestament();
+    entry->book = walk.getBook();
+    entry->chapter = walk.getChapter();
+    entry->verse = walk.getVerse();
+    entry->book_name = entry->testament != 0 && entry->book != 0 ? walk.getOSISBookName() : "";
     entry->raw = r->module->getRawEntry();
     return 1;
 }
