@@ -41,4 +41,8 @@ void AppendScannerText(std::string_view utf8, std::string& out, TextChanges& cha
 // that is dropped, or nullptr when the table has none (the character becomes a blank).
 const char* AsciiForm(char32_t code_point);
 
+// `text` with every run of blanks (space, tab, CR, LF) made one space and none at either end:
+// line ends and dropped markup leave such runs, and a verse is stored as one line.
+std::string CollapseBlanks(std::string_view text);
+
 }  // namespace zd::importer

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "books/book_names.h"
+#include "importer/ascii_text.h"
 
 namespace zd::importer {
 namespace {
@@ -280,7 +281,7 @@ class UsfmReader {
     void FlushTitle() {
         if (!in_title_) return;
         in_title_ = false;
-        std::string collapsed = Collapse(title_);
+        std::string collapsed = CollapseBlanks(title_);
         title_.clear();
         if (!collapsed.empty()) {
             Emit(sink_, file_, title_line_, code_, book_, chapter_, 0, collapsed, 0, true);
@@ -403,26 +404,11 @@ class UsfmReader {
         return s.substr(start, j - start);
     }
 
-    // Line ends and markers leave runs of blanks; a verse reads as one line of text.
-    static std::string Collapse(std::string_view text) {
-        std::string collapsed;
-        collapsed.reserve(text.size());
-        for (char c : text) {
-            if (IsBlank(c)) {
-                if (!collapsed.empty() && collapsed.back() != ' ') collapsed.push_back(' ');
-            } else {
-                collapsed.push_back(c);
-            }
-        }
-        if (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
-        return collapsed;
-    }
-
     void Flush() {
         FlushTitle();
         if (!in_verse_) return;
         in_verse_ = false;
-        std::string collapsed = Collapse(text_);
+        std::string collapsed = CollapseBlanks(text_);
         text_.clear();
         Emit(sink_, file_, verse_line_, code_, book_, chapter_, verse_, collapsed, last_verse_);
     }

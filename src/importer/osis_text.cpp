@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "books/book_names.h"
+#include "importer/ascii_text.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
 
@@ -43,21 +44,6 @@ bool IsBlock(std::string_view n) {
     return n == "p" || n == "l" || n == "lg" || n == "lb" || n == "list" || n == "item" ||
            n == "div" || n == "chapter" || n == "milestone" || n == "table" || n == "row" ||
            n == "cell" || n == "closer" || n == "salute" || n == "signed" || n == "speech";
-}
-
-// Runs of blanks (line ends of the file among them) to one blank, none at the ends.
-std::string Collapse(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (IsBlank(c)) {
-            if (!out.empty() && out.back() != ' ') out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
 }
 
 struct VerseId {
@@ -147,7 +133,7 @@ struct OsisFragment::State {
         gap = false;
         if (!title.empty()) {
             // A psalm title stands before its verse 1: it is that chapter's title.
-            std::string t = Collapse(title);
+            std::string t = CollapseBlanks(title);
             title.clear();
             Emit(0, t, true);
         }
@@ -157,7 +143,7 @@ struct OsisFragment::State {
         if (!in_verse) return;
         in_verse = false;
         container_depth = 0;
-        Emit(id.verse, Collapse(text), false);
+        Emit(id.verse, CollapseBlanks(text), false);
         text.clear();
     }
 
@@ -504,8 +490,8 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
     int depth = s.depth, drop_depth = s.drop_depth, title_depth = s.title_depth;
     switch (fast_->Read(s, markup)) {
         case FastReader::Result::kDone:
-            text = Collapse(s.text);
-            title = Collapse(s.title);
+            text = CollapseBlanks(s.text);
+            title = CollapseBlanks(s.title);
             return true;
         case FastReader::Result::kFailed:
             OpenDocument(s);
@@ -527,8 +513,8 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
         OpenDocument(s);
         return false;
     }
-    text = Collapse(s.text);
-    title = Collapse(s.title);
+    text = CollapseBlanks(s.text);
+    title = CollapseBlanks(s.title);
     return true;
 }
 
