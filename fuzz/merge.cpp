@@ -140,7 +140,8 @@ void CheckMerge(std::string_view master) {
 
     bool completed = false;
     try {
-        zd::EndOn(zd::MergeBook());
+        zd::MergeLog log;  // a fresh run for every input
+        zd::EndOn(zd::MergeBook(log));
         completed = true;
     } catch (const zd::ProgramExit&) {
     }

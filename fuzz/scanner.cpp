@@ -42,20 +42,20 @@ ZD_FUZZ_HARNESS void CheckTempCord(int book) {
     }
 }
 
-void ScanWithFileWord(int book) {
+void ScanWithFileWord(int book, zd::VerseState& verse) {
     zd::FileWord step(kBook);
     try {
-        zd::EndOn(zd::ScanBook(book, kBook, step));
+        zd::EndOn(zd::ScanBook(book, kBook, step, verse));
         CheckTempCord(book);
     } catch (const zd::ProgramExit&) {
     }
 }
 
 void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
-    zd::ResetVerseRef();
+    zd::VerseState verse;
     zd::CountWord step(zd::MakeSearchWord(word), after);
     try {
-        zd::EndOn(zd::ScanBook(1, kBook, step));
+        zd::EndOn(zd::ScanBook(1, kBook, step, verse));
         ZD_FUZZ_CHECK(step.MatchCount() >= 0);
     } catch (const zd::ProgramExit&) {
     }
@@ -63,9 +63,9 @@ void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
 
 void ScanAll(std::string_view text, bool padded) {
     zd::fuzz::WriteFile(kBook, text);
-    zd::ResetVerseRef();
-    ScanWithFileWord(1);
-    if (!padded) ScanWithFileWord(2);
+    zd::VerseState verse;  // one run's: the second book goes on from the first
+    ScanWithFileWord(1, verse);
+    if (!padded) ScanWithFileWord(2, verse);
 
     // Search words of each kind: a common one, a one-letter prefix, one with an apostrophe
     // (never matches), and one of the full 16 letters.

@@ -81,7 +81,15 @@ void ShowUsageAndStop() {
     Stop();
 }
 
-void BuildBook(int k, VerifyResult& verified) {
+// What one build carries from book to book: the verse the last marker named, what the merges
+// wrote, and the verification's most-referenced word.
+struct BuildRun {
+    VerseState verse;
+    MergeLog merged;
+    VerifyResult verified;
+};
+
+void BuildBook(int k, BuildRun& run) {
     File book_done;
     if (int error = book_done.OpenAppend(kBookDoneName, File::AtLink::kRefuse); error != 0) {
         RuntimeError(error, kBookDoneName);
@@ -95,10 +103,10 @@ void BuildBook(int k, VerifyResult& verified) {
     console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
     std::string path = BookPath(k);
     FileWord file_word(path);
-    EndOn(ScanBook(k, path, file_word));
+    EndOn(ScanBook(k, path, file_word, run.verse));
 
     console::Window(1, 6, console::kColumns, console::kRows);
-    EndOn(MergeBook());
+    EndOn(MergeBook(run.merged));
 
     std::string line = name + "\r\n";
     IoResult put = book_done.Write(line.data(), line.size());
@@ -106,7 +114,7 @@ void BuildBook(int k, VerifyResult& verified) {
     if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 
-    EndOn(VerifyConcordance(verified));
+    EndOn(VerifyConcordance(run.verified));
 }
 
 }  // namespace
@@ -137,8 +145,8 @@ void RunBuilder(std::span<const std::string_view> arguments) {
 
     EndOn(LoadExcludeList());
     if (first > last) std::swap(first, last);
-    VerifyResult verified;  // for the whole run: its most-referenced word carries over
-    for (int k = last; k >= first; --k) BuildBook(k, verified);
+    BuildRun run;
+    for (int k = last; k >= first; --k) BuildBook(k, run);
 }
 
 namespace builder {

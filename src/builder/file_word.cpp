@@ -43,10 +43,10 @@ void FileWord::Word(const WordRecord& record) {
         WriteOrFail(bad_word_, line, kBadWordName);
         return;
     }
-    if (!VerseMarkerSeenInBook()) RefuseReference({}, "word before the first verse marker");
+    if (!CurrentVerse().marker_in_book) RefuseReference({}, "word before the first verse marker");
     VerseRef ref = record.Ref();
     if (!FitsReference(ref.chapter) || !FitsReference(ref.verse)) {
-        RefuseReference(CurrentVerseText(), "chapter or verse not 1 to 253");
+        RefuseReference(CurrentVerse().text, "chapter or verse not 1 to 253");
     }
     // Past the limit the run sort would refuse the book anyway, after reading it all.
     if (++records_ > kMaxBookRecords) EndOn(TooLargeBook());

@@ -64,9 +64,6 @@ void FindChange(const char* a, const char* b, int& first, int& last) {
     }
 }
 
-// The master as the last merge of this process left it.
-std::optional<FileStamp> g_written;
-
 // The four words the merge says "Whats wrong" behind. The words and the message's spelling are
 // kept on purpose: the screens stay byte for byte what users and their tools know.
 bool IsWatchedWord(std::string_view word) {
@@ -412,7 +409,7 @@ private:
 
 }  // namespace
 
-Status MergeRun(char letter, MergeMemory& memory) {
+Status MergeRun(char letter, MergeMemory& memory, MergeLog& log) {
     memory.held.word.clear();
     memory.held.references.clear();
     memory.set_aside.word.clear();
@@ -438,9 +435,9 @@ Status MergeRun(char letter, MergeMemory& memory) {
         return Status::RuntimeError(error, "MergeRun create ZanDore.new");
     }
     {
-        // A master this process wrote, unchanged since, was checked as it was written: only
+        // A master this run wrote, unchanged since, was checked as it was written: only
         // the one found at the start of the build (or changed meanwhile) is checked again.
-        bool check = open_error == kOk && (!g_written || master.Stamp() != g_written);
+        bool check = open_error == kOk && (!log.written || master.Stamp() != log.written);
         RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out, check);
         if (Status merged = merge.Merge(); !merged.ok()) return merged;
     }
@@ -454,7 +451,7 @@ Status MergeRun(char letter, MergeMemory& memory) {
     }
     // Taken before the commit closes it; the sync does not change it.
     std::optional<FileStamp> written = out.file().Stamp();
-    g_written.reset();
+    log.written.reset();
     // The new master replaces the old one in one step, in place of deleting the master and
     // renaming: the name always holds a whole concordance. A failed rename leaves the old master,
     // so it is reported, not ignored (the book would otherwise count as merged).
@@ -469,17 +466,17 @@ Status MergeRun(char letter, MergeMemory& memory) {
         case ReplaceFile::Step::kSyncFolder:
             return Status::RuntimeError(done.error, "MergeRun sync directory");
     }
-    g_written = written;
+    log.written = written;
     return Status::Ok();
 }
 
-Status MergeBook() {
+Status MergeBook(MergeLog& log) {
     console::ClearWindow();
     MergeMemory memory;
     int runs = 0;
     if (Status sorted = WriteSortedRuns(memory.sort, runs); !sorted.ok()) return sorted;
     for (int k = 0; k < runs; ++k) {
-        if (Status merged = MergeRun(static_cast<char>('A' + k), memory); !merged.ok()) {
+        if (Status merged = MergeRun(static_cast<char>('A' + k), memory, log); !merged.ok()) {
             return merged;
         }
     }

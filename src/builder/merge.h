@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "concordance/layout.h"
 #include "builder/run_sort.h"
+#include "platform/file.h"
 #include "platform/status.h"
 
 namespace zd {
@@ -36,15 +38,21 @@ struct MergeMemory {
     ConcordanceEntry set_aside;
 };
 
+// What the merges of one run have written: the master as the last of them left it. A master
+// this run wrote, unchanged since, was checked as it was written and is not checked again.
+struct MergeLog {
+    std::optional<FileStamp> written;
+};
+
 // Sorts "TempCord.txt" into runs and merges every run into the master file
 // (Settings.ConcordanceName). A book without records leaves the master untouched. Clears the
 // current window first. The first failure (a stop with its message, or a run-time error) ends
 // it and comes back to end the program on; every failure leaves the master file as the last
 // completed run left it, and no unfinished "ZanDore.new".
-[[nodiscard]] Status MergeBook();
+[[nodiscard]] Status MergeBook(MergeLog& log);
 
 // Merges the run file of `letter` into the master file and puts the result in its place. A
 // missing master file is a concordance without entries. Fails as MergeBook does.
-[[nodiscard]] Status MergeRun(char letter, MergeMemory& memory);
+[[nodiscard]] Status MergeRun(char letter, MergeMemory& memory, MergeLog& log);
 
 }  // namespace zd

@@ -94,13 +94,14 @@ int Run(std::span<const std::string_view> arguments) {
     }
 
     CountWord count_word(search_word);
+    VerseState verse;  // for the whole run, carried from book to book
     for (int k = range.first; k <= range.last; ++k) {
         console::Window(1, kBookRow, console::kColumns, kBookRow);
         console::ClearWindow();
         console::Write(BookList.BookFile[k]);
         console::Window(1, kStatusTop, console::kColumns, kStatusBottom);
         std::string path = BookPath(k);
-        EndOn(ScanBook(k, path, count_word));
+        EndOn(ScanBook(k, path, count_word, verse));
         ShowScreen();
     }
 

@@ -42,19 +42,13 @@ void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowere
 using booktext::kBlank;
 using booktext::kVerseMarker;
 
-// Lives for the whole run: a verse marker of one book still names the words of the next until
-// that book's own first marker.
-VerseRef g_ref;
-std::string g_verse_text;
-bool g_marker_in_book = false;
-
 // The state of one ScanBook call. Positions count from 1 to kBlockSize, and the next block is
 // read only when the position passes kBlockSize: the last byte of a block is looked at with the
 // block it came in, which decides where a bad byte is let through (see Run).
 class Scan final : public ScanControl {
 public:
-    Scan(int book, std::string_view path, WordStep& step)
-        : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), block_(kBlockSize),
+    Scan(int book, std::string_view path, WordStep& step, VerseState& verse)
+        : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), verse_(verse), block_(kBlockSize),
           only_word_(step.OnlyWord()) {}
 
     File& file() { return file_; }
@@ -137,17 +131,17 @@ private:
     void ParseVerseMarker() {
         Advance();  // the marker byte
         booktext::MarkerText marker = booktext::ReadMarkerText(*this);
-        g_ref.book = book_;
-        g_ref.chapter = booktext::MarkerNumber(marker.chapter);
-        g_ref.verse = booktext::MarkerNumber(marker.verse);
-        g_verse_text = marker.chapter + ":" + marker.verse;
-        g_marker_in_book = true;
+        verse_.ref.book = book_;
+        verse_.ref.chapter = booktext::MarkerNumber(marker.chapter);
+        verse_.ref.verse = booktext::MarkerNumber(marker.verse);
+        verse_.text = marker.chapter + ":" + marker.verse;
+        verse_.marker_in_book = true;
 
         step_.Flush();
         console::GotoXY(1, 2);
         console::Write("       ");
         console::GotoXY(1, 2);
-        console::Write(g_verse_text);
+        console::Write(verse_.text);
     }
 
     // Behind a marker: when the verse ends at the next marker within this block and holds plain
@@ -194,9 +188,9 @@ private:
             if (stored < kWordFieldSize) record.bytes[static_cast<std::size_t>(stored++)] = c;
         });
         // The unused rest of the field is still zero: the record starts empty.
-        record.bytes[16] = g_ref.book;
-        record.bytes[17] = g_ref.chapter;
-        record.bytes[18] = g_ref.verse;
+        record.bytes[16] = verse_.ref.book;
+        record.bytes[17] = verse_.ref.chapter;
+        record.bytes[18] = verse_.ref.verse;
         step_.Word(record);
         if (resume_on_marker_) {
             resume_on_marker_ = false;
@@ -212,8 +206,8 @@ private:
         int error = garbage.OpenAppend("Garbage", File::AtLink::kRefuse);
         if (error != 0) error = garbage.Create("Garbage", File::AtLink::kRefuse);
         if (error != 0) return Status::RuntimeError(error, "Garbage");
-        std::string line = path_ + " " + std::to_string(g_ref.chapter) + ":" +
-                           std::to_string(g_ref.verse) + "\r\n";
+        std::string line = path_ + " " + std::to_string(verse_.ref.chapter) + ":" +
+                           std::to_string(verse_.ref.verse) + "\r\n";
         IoResult put = garbage.Write(line.data(), line.size());
         if (put.error != 0) return Status::RuntimeError(put.error, "Garbage");
         // A short write: the disk is full.
@@ -226,6 +220,7 @@ private:
     const std::uint8_t book_;
     const std::string path_;
     WordStep& step_;
+    VerseState& verse_;
     File file_;
     std::vector<std::uint8_t> block_;
     int pos_ = 1;
@@ -259,27 +254,16 @@ std::string_view WordRecord::Word() const {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
-VerseRef CurrentVerseRef() { return g_ref; }
-
-std::string_view CurrentVerseText() { return g_verse_text; }
-
-bool VerseMarkerSeenInBook() { return g_marker_in_book; }
-
-void ResetVerseRef() {
-    g_ref = {};
-    g_verse_text.clear();
-    g_marker_in_book = false;
-}
-
-Status ScanBook(int book, std::string_view path, WordStep& step) {
+Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse) {
     step.BeginBook();
-    Scan scan(book, path, step);
+    Scan scan(book, path, step, verse);
     if (scan.file().OpenRead(path) != 0) return Status::Stop(std::string(path) + " - file not found");
     // A FIFO or a device has no end the scan could trust (and one with no writer never ends).
     if (!scan.file().IsRegular()) {
         return Status::Stop(std::string(path) + " - not a regular file");
     }
-    g_marker_in_book = false;
+    verse.marker_in_book = false;
+    step.verse_ = &verse;
     {
         ActiveScan active(step.scan_, scan);
         scan.Run();

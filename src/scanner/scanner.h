@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "booktext/words.h"
@@ -47,6 +48,15 @@ protected:
     ~ScanControl() = default;
 };
 
+// The verse state of a run: it lives across books, since a verse marker of one book still names
+// the words of the next until that book's own first marker. A fresh one is the state at program
+// start (all zero, no marker read).
+struct VerseState {
+    VerseRef ref;              // the current verse reference
+    std::string text;          // chapter text, ':' and verse text of the last marker ("3:16")
+    bool marker_in_book = false;  // a marker of the book being (or last) scanned was read
+};
+
 class WordStep;
 // Scans the book text at `path` (a DOS name) with book number `book`, handing every word to
 // `step`, to the physical end of the text. A stop when the text cannot be opened (path +
@@ -54,7 +64,8 @@ class WordStep;
 // line is in "Garbage"; the stop has no line of its own); a run-time error naming the path when
 // a read fails (before the step's EndBook) or "Garbage" cannot be written. The step's own
 // failures are its own.
-[[nodiscard]] Status ScanBook(int book, std::string_view path, WordStep& step);
+// `verse` is the run's verse state, read and updated by the scan.
+[[nodiscard]] Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse);
 
 // The step that receives every finished word: zdbuild's FileWord, zdtally's CountWord.
 class WordStep {
@@ -85,22 +96,14 @@ protected:
         if (scan_ != nullptr) scan_->SkipToVerseMarker(after);
     }
 
-private:
-    friend Status ScanBook(int book, std::string_view path, WordStep& step);
-    ScanControl* scan_ = nullptr;  // the scan this step is handed to, while it runs
-};
+    // Inside Word only: the verse state of the running scan (words before the book's first
+    // marker carry the reference of the book scanned before).
+    const VerseState& CurrentVerse() const { return *verse_; }
 
-// The current verse reference; it lives for the whole run, across books. All zero until the
-// first verse marker of the run.
-VerseRef CurrentVerseRef();
-// The chapter text, ':' and the verse text of the last verse marker read, exactly as shown in
-// the status window ("3:16"); empty until the first marker of the run.
-std::string_view CurrentVerseText();
-// True once a verse marker of the book being scanned (or last scanned) has been read; words
-// before it carry the reference of the book scanned before.
-bool VerseMarkerSeenInBook();
-// Forgets the current verse reference, as at program start (for harnesses that scan in one
-// process what separate runs would).
-void ResetVerseRef();
+private:
+    friend Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse);
+    ScanControl* scan_ = nullptr;        // the scan this step is handed to, while it runs
+    const VerseState* verse_ = nullptr;  // that scan's verse state
+};
 
 }  // namespace zd

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/merge.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "settings/settings.h"
@@ -68,6 +69,7 @@ protected:
     }
 
     testkit::TempWorkDir dir_;
+    MergeLog merged_;  // what this test's merges wrote, as one run's
 
 private:
     ExitTrap trap_;

@@ -80,7 +80,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
             ++refused;
             MergeMemory memory;
             try {
-                EndOn(MergeRun('A', memory));
+                EndOn(MergeRun('A', memory, merged_));
                 ADD_FAILURE() << "merged a file damaged at " << checker.damage().offset << ": "
                               << checker.damage().reason;
             } catch (const ProgramExit& stopped) {
@@ -97,7 +97,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
         while (ReadEntry(source, entry) == EntryStatus::kEntry) before.push_back(entry);
         MergeMemory memory;
         try {
-            EndOn(MergeRun('A', memory));
+            EndOn(MergeRun('A', memory, merged_));
         } catch (const ProgramExit& stopped) {
             ADD_FAILURE() << "stopped with " << stopped.status;
             continue;

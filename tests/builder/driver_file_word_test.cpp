@@ -28,7 +28,7 @@ using testing_builder::Record;
 class FileWordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetVerseRef();
+        verse_ = {};
         Exclude({});
         console::ClearScreen();
         console::Window(1, 2, 80, 5);
@@ -54,7 +54,7 @@ protected:
         console::Window(1, 2, 80, 5);  // as the driver sets it for every book
         try {
             FileWord step(path_);
-            EndOn(ScanBook(book, path_, step));
+            EndOn(ScanBook(book, path_, step, verse_));
         } catch (const ProgramExit& stop) {
             return stop.status;
         }
@@ -69,6 +69,7 @@ protected:
 
     testkit::TempWorkDir dir_;
     std::string path_;
+    VerseState verse_;
     ExitTrap trap_;
 };
 

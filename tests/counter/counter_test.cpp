@@ -59,7 +59,7 @@ TEST(BookRange, DefaultsAndCuts) {
 class CountTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetVerseRef();
+        verse_ = {};
         console::ClearScreen();
         console::Window(1, 2, console::kColumns, 5);
     }
@@ -67,10 +67,11 @@ protected:
                        AfterSkip after = AfterSkip::kParseMarker) {
         testkit::WriteFile(dir_ / "BOOK.TXT", text);
         CountWord step(MakeSearchWord(word), after);
-        EndOn(ScanBook(1, dir_ / "BOOK.TXT", step));
+        EndOn(ScanBook(1, dir_ / "BOOK.TXT", step, verse_));
         return step.MatchCount();
     }
     testkit::TempDir dir_;
+    VerseState verse_;
 };
 
 struct MatchCase {
@@ -127,16 +128,16 @@ TEST_F(CountTest, SkipResumesOnTheMarkerSoItIsParsed) {
     std::string text = VerseLine(1, 1, "the lord") + VerseLine(1, 2, "nothing here", "LORD") +
                        VerseLine(1, 3, "the end", "LORD");
     EXPECT_EQ(Count(text, "lord", AfterSkip::kParseMarker), 1);
-    EXPECT_EQ(CurrentVerseText(), "1:3");
+    EXPECT_EQ(verse_.text, "1:3");
     EXPECT_EQ(console::Row(3).substr(0, 23), StatusRow("1:3", 1) + " ");
 
-    ResetVerseRef();
+    verse_ = {};
     console::ClearScreen();
     console::Window(1, 2, console::kColumns, 5);
     // The older way: "LORD1:2" is read as the word lord, a false match, and so is "LORD1:3"; no
     // marker after the first is ever read, so the status window stays on 1:1.
     EXPECT_EQ(Count(text, "lord", AfterSkip::kPassMarker), 3);
-    EXPECT_EQ(CurrentVerseText(), "1:1");
+    EXPECT_EQ(verse_.text, "1:1");
     EXPECT_EQ(console::Row(3).substr(0, 23), StatusRow("1:1", 3) + " ");
 }
 
@@ -148,10 +149,10 @@ TEST_F(CountTest, SkipAcrossTheBlockBoundary) {
         text += std::string(static_cast<std::size_t>(marker_at - 1) - text.size(), 'x');
         text += VerseLine(2, 7, "lord");
         ASSERT_EQ(text[static_cast<std::size_t>(marker_at - 1)], '\x1f');
-        ResetVerseRef();
+        verse_ = {};
         EXPECT_EQ(Count(text, "lord"), 2) << marker_at;
-        EXPECT_EQ(CurrentVerseText(), "2:7") << marker_at;
-        EXPECT_EQ(CurrentVerseRef(), (VerseRef{1, 2, 7})) << marker_at;
+        EXPECT_EQ(verse_.text, "2:7") << marker_at;
+        EXPECT_EQ(verse_.ref, (VerseRef{1, 2, 7})) << marker_at;
     }
 }
 
@@ -208,11 +209,11 @@ TEST_F(CountTest, PassingOverVersesCountsAndShowsAsTheFullScan) {
                              "x", "lo'srd", "lordqa", "zz", "xx", "qq", "xxxx"}) {
         SetUp();
         CountWord fast(MakeSearchWord(word));
-        EndOn(ScanBook(1, dir_ / "BOOK.TXT", fast));
+        EndOn(ScanBook(1, dir_ / "BOOK.TXT", fast, verse_));
         std::string fast_screen = status_window();
         SetUp();
         FullScanCount full(MakeSearchWord(word));
-        EndOn(ScanBook(1, dir_ / "BOOK.TXT", full));
+        EndOn(ScanBook(1, dir_ / "BOOK.TXT", full, verse_));
         EXPECT_EQ(fast.MatchCount(), full.MatchCount()) << word;
         EXPECT_EQ(fast_screen, status_window()) << word;
     }
@@ -222,8 +223,8 @@ TEST_F(CountTest, CountRunsOnAcrossBooks) {
     testkit::WriteFile(dir_ / "A.TXT", VerseLine(1, 1, "lord") + VerseLine(1, 2, "lord"));
     testkit::WriteFile(dir_ / "B.TXT", VerseLine(1, 1, "lord"));
     CountWord step("lord");
-    EndOn(ScanBook(1, dir_ / "A.TXT", step));
-    EndOn(ScanBook(2, dir_ / "B.TXT", step));
+    EndOn(ScanBook(1, dir_ / "A.TXT", step, verse_));
+    EndOn(ScanBook(2, dir_ / "B.TXT", step, verse_));
     EXPECT_EQ(step.MatchCount(), 3);
 }
 

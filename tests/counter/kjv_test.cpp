@@ -161,12 +161,12 @@ TEST(TallyKjv, PassingOverVersesCountsAsTheFullScan) {
     for (const char* word : {"lord", "god", "the", "o", "lord's", "selah"}) words.emplace_back(word);
     for (const std::string& word : words) {
         console::ClearScreen();
-        ResetVerseRef();
+        VerseState verse;
         CountWord fast(MakeSearchWord(word));
         FullScanCount full(MakeSearchWord(word));
         for (std::size_t b = 0; b < names.size(); ++b) {
-            EndOn(ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], fast));
-            EndOn(ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], full));
+            EndOn(ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], fast, verse));
+            EndOn(ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], full, verse));
         }
         EXPECT_EQ(fast.MatchCount(), full.MatchCount()) << word;
     }

@@ -65,7 +65,8 @@ TEST(FinderWordTest, TypedWordsAreNormalisedAsTheScannerRecordsThem) {
                            "1:1 " +
                                std::string(typed) + "\r\n");
         Collect step;
-        EndOn(ScanBook(1, dir / "BOOK.TXT", step));
+        VerseState verse;
+        EndOn(ScanBook(1, dir / "BOOK.TXT", step, verse));
         ASSERT_FALSE(step.words.empty()) << typed;
         EXPECT_EQ(step.words[0], RecordedWord(typed)) << typed;
     }

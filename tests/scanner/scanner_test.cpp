@@ -51,7 +51,7 @@ public:
 class ScannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetVerseRef();
+        verse_ = {};
         console::ClearScreen();
         console::Window(1, 2, 80, 5);  // the status window, as the driver sets it
     }
@@ -62,7 +62,7 @@ protected:
         return path;
     }
     void Scan(const std::string& bytes, Collect& step, int book = 1) {
-        EndOn(ScanBook(book, Book("BOOK.TXT", bytes), step));
+        EndOn(ScanBook(book, Book("BOOK.TXT", bytes), step, verse_));
     }
     // Scans and expects a stop with exit status 1.
     void ScanExpectingStop(const std::string& bytes, Collect& step, int book = 1) {
@@ -80,6 +80,7 @@ protected:
     }
 
     testkit::TempWorkDir dir_;
+    VerseState verse_;
     ExitTrap trap_;
 };
 
@@ -145,8 +146,8 @@ TEST_F(ScannerTest, VerseMarkersSetTheReference) {
          step, 2);
     EXPECT_EQ(step.Described(),
               (std::vector<std::string>{"a@2.1.1", "b@2.1.2", "c@2.44.5", "d@2.0.9", "e@2.31.7"}));
-    EXPECT_EQ(CurrentVerseRef(), (VerseRef{2, 31, 7}));
-    EXPECT_EQ(CurrentVerseText(), "$1F:+7");
+    EXPECT_EQ(verse_.ref, (VerseRef{2, 31, 7}));
+    EXPECT_EQ(verse_.text, "$1F:+7");
 }
 
 // Marker texts without their ':' or blank within four bytes: all four are taken as the number.
@@ -154,7 +155,7 @@ TEST_F(ScannerTest, OverlongMarkerNumbersTakeFourBytes) {
     Collect step;
     Scan(std::string(1, '\x1f') + "    12345 word", step);
     EXPECT_EQ(step.Described(), (std::vector<std::string>{"word@1.210.5"}));
-    EXPECT_EQ(CurrentVerseText(), "1234:5");
+    EXPECT_EQ(verse_.text, "1234:5");
 }
 
 // Behind a word the marker only ends the word; what follows it is ordinary text.
@@ -169,11 +170,11 @@ TEST_F(ScannerTest, ReferenceCarriesAcrossBooks) {
     Collect first, second;
     Scan("early " + Verse(4, 9, "a"), first, 3);
     EXPECT_EQ(first.Described(), (std::vector<std::string>{"early@0.0.0", "a@3.4.9"}));
-    EXPECT_TRUE(VerseMarkerSeenInBook());
+    EXPECT_TRUE(verse_.marker_in_book);
     Scan("late " + Verse(1, 1, "b"), second, 2);
     EXPECT_EQ(second.Described(), (std::vector<std::string>{"late@3.4.9", "b@2.1.1"}));
     Scan("none", second, 1);
-    EXPECT_FALSE(VerseMarkerSeenInBook());
+    EXPECT_FALSE(verse_.marker_in_book);
 }
 
 TEST_F(ScannerTest, StatusWindowShowsTheVerse) {
@@ -287,7 +288,7 @@ TEST_F(ScannerTest, MissingOrDirectoryBookStopsWithMessage) {
         Collect step;
         std::string path = dir_ / name;
         try {
-            EndOn(ScanBook(1, path, step));
+            EndOn(ScanBook(1, path, step, verse_));
             ADD_FAILURE() << "no stop for " << name;
         } catch (const ProgramExit& stop) {
             EXPECT_EQ(stop.status, kExitStopped);
@@ -316,7 +317,7 @@ TEST_F(ScannerTest, SkipToVerseMarkerPassesOverTheRestOfTheVerse) {
     Scan(text, pass);
     EXPECT_EQ(pass.Described(), (std::vector<std::string>{"a@1.1.1", "x@1.1.1", "four@1.1.1",
                                                           "@1.1.1", "d@1.1.1"}));
-    ResetVerseRef();
+    verse_ = {};
     Skipper parse(AfterSkip::kParseMarker);
     Scan(text, parse);
     EXPECT_EQ(parse.Described(), (std::vector<std::string>{"a@1.1.1", "x@1.1.1", "d@1.2.2"}));
