@@ -54,13 +54,16 @@ ZD_FUZZ_HARNESS void CheckBookBytes(const std::string& bytes) {
     }
 }
 
+// Empty: every word reaches "TempCord.txt" or "BadWord".
+const zd::ExcludeList kNoExclusions;
+
 void ScanBooks(const imp::BookCollection& books) {
     zd::VerseState verse;
     for (int book = 1; book <= zd::books::CanonBookCount(); ++book) {
         if (!books.Has(book)) continue;
         CheckBookBytes(books.Bytes(book));
         zd::fuzz::WriteFile(kBook, books.Bytes(book));
-        zd::FileWord step(kBook);
+        zd::FileWord step(kBook, kNoExclusions);
         try {
             zd::EndOn(zd::ScanBook(book, kBook, step, verse));
         } catch (const zd::ProgramExit&) {
@@ -95,8 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::fuzz::StartInput();
     zd::Settings = zd::SettingsRecord{};
     zd::BookList = zd::BookListRecord{};
-    zd::Settings.ExcludeName = "NONE.XCL";
-    zd::EndOn(zd::LoadExcludeList());  // empty: every word reaches "TempCord.txt" or "BadWord"
 
     std::string_view content = zd::fuzz::AsText(data + 1, size - 1);
     static constexpr imp::Format kFormats[] = {imp::Format::kAuto, imp::Format::kBible,

@@ -42,8 +42,8 @@ ZD_FUZZ_HARNESS void CheckTempCord(int book) {
     }
 }
 
-void ScanWithFileWord(int book, zd::VerseState& verse) {
-    zd::FileWord step(kBook);
+void ScanWithFileWord(int book, const zd::ExcludeList& excluded, zd::VerseState& verse) {
+    zd::FileWord step(kBook, excluded);
     try {
         zd::EndOn(zd::ScanBook(book, kBook, step, verse));
         CheckTempCord(book);
@@ -61,11 +61,11 @@ void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
     }
 }
 
-void ScanAll(std::string_view text, bool padded) {
+void ScanAll(std::string_view text, bool padded, const zd::ExcludeList& excluded) {
     zd::fuzz::WriteFile(kBook, text);
     zd::VerseState verse;  // one run's: the second book goes on from the first
-    ScanWithFileWord(1, verse);
-    if (!padded) ScanWithFileWord(2, verse);
+    ScanWithFileWord(1, excluded, verse);
+    if (!padded) ScanWithFileWord(2, excluded, verse);
 
     // Search words of each kind: a common one, a one-letter prefix, one with an apostrophe
     // (never matches), and one of the full 16 letters.
@@ -82,19 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::Settings = zd::SettingsRecord{};
     zd::BookList = zd::BookListRecord{};
     zd::Settings.ExcludeName = "EXCL.XCL";
+    zd::ExcludeList excluded;
     zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
     try {
-        zd::EndOn(zd::LoadExcludeList());
+        zd::EndOn(zd::LoadExcludeList(zd::Settings.ExcludeName, excluded));
     } catch (const zd::ProgramExit&) {
         std::abort();  // the fixed list above is well within bounds
     }
 
     std::string_view text = zd::fuzz::AsText(data, size);
-    ScanAll(text, false);
+    ScanAll(text, false, excluded);
     if (std::string padded = zd::fuzz::PadToBlockBoundary("\x1fGE  1:1 ", " ", 1, text,
                                                           zd::kBlockSize);
         !padded.empty()) {
-        ScanAll(padded, true);
+        ScanAll(padded, true, excluded);
     }
     return 0;
 }

@@ -65,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const zd::ProgramExit&) {
     }
     try {
-        zd::EndOn(zd::LoadExcludeList());
-        ZD_FUZZ_CHECK(zd::ExcludeCount() >= 0 && zd::ExcludeCount() <= zd::kMaxExclude);
-        (void)zd::IsExcluded("the");
+        zd::ExcludeList excluded;
+        zd::EndOn(zd::LoadExcludeList(zd::Settings.ExcludeName, excluded));
+        ZD_FUZZ_CHECK(excluded.Count() >= 0 && excluded.Count() <= zd::kMaxExclude);
+        (void)excluded.IsExcluded("the");
     } catch (const zd::ProgramExit&) {
     }
     return 0;

@@ -81,9 +81,10 @@ void ShowUsageAndStop() {
     Stop();
 }
 
-// What one build carries from book to book: the verse the last marker named, what the merges
-// wrote, and the verification's most-referenced word.
+// What one build carries from book to book: the words it leaves out, the verse the last marker
+// named, what the merges wrote, and the verification's most-referenced word.
 struct BuildRun {
+    ExcludeList excluded;
     VerseState verse;
     MergeLog merged;
     VerifyResult verified;
@@ -102,7 +103,7 @@ void BuildBook(int k, BuildRun& run) {
 
     console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
     std::string path = BookPath(k);
-    FileWord file_word(path);
+    FileWord file_word(path, run.excluded);
     EndOn(ScanBook(k, path, file_word, run.verse));
 
     console::Window(1, 6, console::kColumns, console::kRows);
@@ -143,9 +144,9 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     const int count = BookList.BookCount;
     if (first < 1 || first > count || last < 1 || last > count) ShowUsageAndStop();
 
-    EndOn(LoadExcludeList());
-    if (first > last) std::swap(first, last);
     BuildRun run;
+    EndOn(LoadExcludeList(Settings.ExcludeName, run.excluded));
+    if (first > last) std::swap(first, last);
     for (int k = last; k >= first; --k) BuildBook(k, run);
 }
 

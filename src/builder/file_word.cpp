@@ -20,7 +20,8 @@ void WriteOrFail(File& file, std::string_view text, std::string_view name) {
 
 }  // namespace
 
-FileWord::FileWord(std::string_view book_path) : book_path_(book_path) {
+FileWord::FileWord(std::string_view book_path, const ExcludeList& excluded)
+    : book_path_(book_path), excluded_(excluded) {
     held_.reserve(kRecordsPerWrite * kWordRecordSize);
 }
 
@@ -35,7 +36,7 @@ void FileWord::BeginBook() {
 
 void FileWord::Word(const WordRecord& record) {
     std::string_view word = record.Word();
-    if (IsExcluded(word)) return;
+    if (excluded_.IsExcluded(word)) return;
     if (word.empty() || word[0] < 'a') {
         Flush();  // the records before this word go out first, as they came first
         std::string line(word);

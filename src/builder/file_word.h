@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "scanner/scanner.h"
+#include "settings/exclude.h"
 
 namespace zd {
 
@@ -21,8 +22,9 @@ public:
     // Records go out in writes of this many (32,756 bytes, within the 32,760 of one DOS block).
     static constexpr std::size_t kRecordsPerWrite = 1724;
 
-    // `book_path` names the book text in the step's own messages.
-    explicit FileWord(std::string_view book_path);
+    // `book_path` names the book text in the step's own messages; the words of `excluded` are
+    // not recorded.
+    FileWord(std::string_view book_path, const ExcludeList& excluded);
 
     // Creates "BadWord" and "TempCord.txt" anew; a failure is the run-time error report.
     void BeginBook() override;
@@ -43,6 +45,7 @@ private:
     [[noreturn]] void RefuseReference(std::string_view verse_text, std::string_view why);
 
     std::string book_path_;
+    const ExcludeList& excluded_;
     File temp_cord_, bad_word_;
     std::vector<unsigned char> held_;  // records not yet written, whole records only
     std::int64_t records_ = 0;         // records of this book so far

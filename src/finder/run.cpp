@@ -118,10 +118,10 @@ Shown shown;
 
 // The settings' own stops (more than 253 books, more than 100 excluded words, an exclusion list
 // that cannot be read) go to standard error with zdfind's error status.
-bool ReadSettings() {
+bool ReadSettings(ExcludeList& excluded) {
     ReadDefaults();
     Status status = ReadBookList();
-    if (status.ok()) status = LoadExcludeList();
+    if (status.ok()) status = LoadExcludeList(Settings.ExcludeName, excluded);
     if (status.ok()) return true;
     Complain(status.line ? *status.line
                          : shown.Name(status.location) + ": " + DosErrorText(status.error));
@@ -344,7 +344,7 @@ int RunShow(const Block& block) {
     return missing || lines.empty() ? kExitNothing : kExitFound;
 }
 
-int RunSearch(const Block& block) {
+int RunSearch(const Block& block, const ExcludeList& excluded) {
     const Options& options = block.options;
     Stemmer stemmer;
     std::string problem;
@@ -356,7 +356,7 @@ int RunSearch(const Block& block) {
     std::vector<Term> terms, not_terms;
     for (const std::string& word : options.words) {
         Term term;
-        if (!MakeTerm(word, options.regex, stem, term, problem)) {
+        if (!MakeTerm(word, options.regex, stem, excluded, term, problem)) {
             Complain(problem);
             return kExitError;
         }
@@ -364,7 +364,7 @@ int RunSearch(const Block& block) {
     }
     for (const std::string& word : options.not_words) {
         Term term;
-        if (!MakeTerm(word, options.regex, stem, term, problem)) {
+        if (!MakeTerm(word, options.regex, stem, excluded, term, problem)) {
             Complain(problem);
             return kExitError;
         }
@@ -386,7 +386,7 @@ int RunSearch(const Block& block) {
     {
         BlockReader source(master);
         EntryReader reader(source);
-        found = Search(reader, terms, not_terms, Combination{options.any, stem}, books);
+        found = Search(reader, terms, not_terms, Combination{options.any, stem, &excluded}, books);
         if (found.status == ReadStatus::kDamaged) {
             ReportDamage(reader.damage());
             return kExitError;
@@ -417,11 +417,12 @@ int RunSearch(const Block& block) {
 
 int RunOne(const Options& options, const std::string* folder, bool labelled) {
     shown.Read(folder != nullptr ? *folder : std::string());
-    if (!ReadSettings()) return kExitError;
+    ExcludeList excluded;
+    if (!ReadSettings(excluded)) return kExitError;
     Block block{options, labelled ? folder : nullptr};
     if (options.dump) return RunDump(block);
     if (options.show) return RunShow(block);
-    return RunSearch(block);
+    return RunSearch(block, excluded);
 }
 
 }  // namespace

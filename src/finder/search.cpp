@@ -31,7 +31,8 @@ std::string Lowered(std::string_view text) {
 
 }  // namespace
 
-bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, Term& term,
+bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer,
+              const ExcludeList& excluded, Term& term,
               std::string& problem) {
     term = Term{};
     term.typed = std::string(argument);
@@ -70,7 +71,7 @@ bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, Term& ter
         term.word = stemmer->Stem(query.word);
         return true;
     }
-    if (term.kind == TermKind::kWord && IsExcluded(term.word)) {
+    if (term.kind == TermKind::kWord && excluded.IsExcluded(term.word)) {
         // The concordance has no entry for it, but the texts have the word: a phrase of one.
         term.kind = TermKind::kPhrase;
         term.excluded_word = term.word;

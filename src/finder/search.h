@@ -41,12 +41,13 @@ struct Term {
 struct Combination {
     bool any = false;
     Stemmer* stemmer = nullptr;  // for kForms
+    const ExcludeList* excluded = nullptr;  // words a phrase finds in the texts, not the master
 };
 
 // Turns one argument into a term. A word that the exclusion list holds becomes a one-word
 // phrase. False with `problem` set when the argument holds no word.
-bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, Term& term,
-              std::string& problem);
+bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer,
+              const ExcludeList& excluded, Term& term, std::string& problem);
 
 // A book text that could not be read: its DOS name and the DOS error.
 struct FileProblem {
@@ -128,7 +129,7 @@ SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
             }
             term.phrase_lists.clear();
             for (const std::string& w : term.phrase) {
-                if (IsExcluded(w)) continue;
+                if (how.excluded != nullptr && how.excluded->IsExcluded(w)) continue;
                 term.phrase_lists.push_back(phrase_words.size());
                 slots.push_back({&term, static_cast<int>(phrase_words.size()), w});
                 phrase_words.emplace_back();

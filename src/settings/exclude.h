@@ -1,24 +1,54 @@
 // The exclusion list: words zdbuild never indexes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+#include "booktext/words.h"
 #include "platform/status.h"
 
 namespace zd {
 
 inline constexpr int kMaxExclude = 100;
 
-// Reads Settings.ExcludeName, one entry per line (first 16 characters, A-Z lowered, nothing
-// trimmed). A missing file leaves the list empty. Past 100 lines: a stop with "Only 100 words
-// can be excluded."; a file that cannot be opened or read: a run-time error naming it. The list
-// is empty after either.
-Status LoadExcludeList();
+// The words of one run's exclusion list, as LoadExcludeList read them. Empty when made.
+class ExcludeList {
+public:
+    // True when `word` equals one of the entries exactly (same length, same characters).
+    bool IsExcluded(std::string_view word) const;
+    // How many entries are loaded.
+    int Count() const { return count_; }
 
-// True when `word` equals one of the entries exactly (same length, same characters).
-bool IsExcluded(std::string_view word);
+private:
+    friend Status LoadExcludeList(std::string_view name, ExcludeList& list);
+    // An entry longer than the longest word could never match.
+    static constexpr std::size_t kMaxWord = booktext::kMaxWordLength;
 
-// How many entries are loaded.
-int ExcludeCount();
+    // Fixed-size entries: IsExcluded runs for every scanned word and must not allocate.
+    struct Entry {
+        char text[kMaxWord];
+        std::size_t length;
+    };
+    // The entries again as two 8-byte numbers each (the text zero-filled to 16 bytes), grouped
+    // by length: a word is compared only with the entries of its own length, two compares each.
+    struct Key {
+        std::uint64_t low, high;
+        bool operator==(const Key&) const = default;
+    };
+    static Key KeyOf(const char* text, std::size_t length);
+    void IndexByLength();
+
+    Entry words_[kMaxExclude] = {};
+    int count_ = 0;
+    Key keys_[kMaxExclude] = {};
+    int first_[kMaxWord + 2] = {};  // the entries of length n are keys_[first_[n], first_[n + 1])
+};
+
+// Reads the exclusion file `name` into `list`, one entry per line (first 16 characters, A-Z
+// lowered, nothing trimmed). A missing file leaves the list empty. Past 100 lines: a stop with
+// "Only 100 words can be excluded."; a file that cannot be opened or read: a run-time error
+// naming it. The list is empty after either.
+Status LoadExcludeList(std::string_view name, ExcludeList& list);
 
 }  // namespace zd

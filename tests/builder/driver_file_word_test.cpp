@@ -45,7 +45,7 @@ protected:
             for (const auto& line : lines) text += line + "\r\n";
             testkit::WriteFile(Settings.ExcludeName, text);
         }
-        EndOn(LoadExcludeList());
+        EndOn(LoadExcludeList(Settings.ExcludeName, excluded_));
     }
     // Scans `text` as book `book` through FileWord; returns the exit status of a stop, or -1.
     int Build(const std::string& text, int book = 1) {
@@ -53,7 +53,7 @@ protected:
         testkit::WriteFile(path_, text);
         console::Window(1, 2, 80, 5);  // as the driver sets it for every book
         try {
-            FileWord step(path_);
+            FileWord step(path_, excluded_);
             EndOn(ScanBook(book, path_, step, verse_));
         } catch (const ProgramExit& stop) {
             return stop.status;
@@ -70,6 +70,7 @@ protected:
     testkit::TempWorkDir dir_;
     std::string path_;
     VerseState verse_;
+    ExcludeList excluded_;
     ExitTrap trap_;
 };
 

@@ -13,6 +13,12 @@ namespace {
 
 class ExcludeTest : public SettingsFixture {
 protected:
+    // The list of this test, loaded from the file the settings name.
+    Status LoadExcludeList() { return zd::LoadExcludeList(Settings.ExcludeName, excluded_); }
+    int ExcludeCount() const { return excluded_.Count(); }
+    bool IsExcluded(std::string_view word) const { return excluded_.IsExcluded(word); }
+    ExcludeList excluded_;
+
     // Writes the exclusion file at its default place and loads it.
     void Load(const std::string& bytes) {
         WriteData("CONWORD.XCL", bytes);
@@ -106,7 +112,7 @@ TEST_F(ExcludeTest, HundredLinesLoad) {
 TEST_F(ExcludeTest, HundredAndOneLinesStop) {
     WriteData("CONWORD.XCL", Words(101));
     ReadDefaults();
-    EXPECT_EQ(StopMessage([] { EndOn(LoadExcludeList()); }), "Only 100 words can be excluded.");
+    EXPECT_EQ(StopMessage([this] { EndOn(LoadExcludeList()); }), "Only 100 words can be excluded.");
 }
 
 }  // namespace
