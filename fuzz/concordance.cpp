@@ -89,7 +89,7 @@ void CheckMaster(std::string_view bytes, bool padded) {
 
     try {
         zd::VerifyResult result;
-        zd::EndOn(zd::VerifyConcordance(result));
+        zd::EndOn(zd::VerifyConcordance(std::string(kMaster), result));
         ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
     } catch (const zd::ProgramExit&) {
     }

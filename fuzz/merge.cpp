@@ -141,7 +141,7 @@ void CheckMerge(std::string_view master) {
     bool completed = false;
     try {
         zd::MergeLog log;  // a fresh run for every input
-        zd::EndOn(zd::MergeBook(log));
+        zd::EndOn(zd::MergeBook(std::string(kMaster), log));
         completed = true;
     } catch (const zd::ProgramExit&) {
     }

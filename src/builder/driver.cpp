@@ -107,7 +107,7 @@ void BuildBook(int k, BuildRun& run) {
     EndOn(ScanBook(k, path, file_word, run.verse));
 
     console::Window(1, 6, console::kColumns, console::kRows);
-    EndOn(MergeBook(run.merged));
+    EndOn(MergeBook(Settings.ConcordanceName, run.merged));
 
     std::string line = name + "\r\n";
     IoResult put = book_done.Write(line.data(), line.size());
@@ -115,7 +115,7 @@ void BuildBook(int k, BuildRun& run) {
     if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 
-    EndOn(VerifyConcordance(run.verified));
+    EndOn(VerifyConcordance(Settings.ConcordanceName, run.verified));
 }
 
 }  // namespace

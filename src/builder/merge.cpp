@@ -16,7 +16,6 @@
 #include "platform/file.h"
 #include "platform/replace_file.h"
 #include "scanner/scanner.h"
-#include "settings/settings.h"
 
 namespace zd {
 namespace {
@@ -78,8 +77,10 @@ bool IsWatchedWord(std::string_view word) {
 // One pass of one run over the master. Holds the merge's state between its steps.
 class RunMerge {
 public:
-    RunMerge(MergeMemory& memory, File& run, File* master, ReplaceFile& out, bool check_master)
-        : memory_(memory), run_(run, kWordRecordSize * 2048), check_master_(check_master), out_(out) {
+    RunMerge(MergeMemory& memory, File& run, File* master, std::string_view master_name,
+             ReplaceFile& out, bool check_master)
+        : memory_(memory), run_(run, kWordRecordSize * 2048), master_name_(master_name),
+          check_master_(check_master), out_(out) {
         if (master != nullptr) {
             master_.emplace(*master);
         } else {
@@ -319,7 +320,7 @@ private:
         FlushShownWords();
         out_.Discard();
         if (console::WhereX() != 1) console::WriteLine();
-        console::WriteLine(Settings.ConcordanceName + " is damaged at offset " +
+        console::WriteLine(master_name_ + " is damaged at offset " +
                            std::to_string(damage.offset) + ":");
         console::WriteLine(damage.reason + ".");
         status_ = Status::Stop("Nothing was merged; the concordance is unchanged.");
@@ -378,6 +379,7 @@ private:
     MergeMemory& memory_;
     BlockReader run_;
     std::optional<BlockReader> master_;
+    const std::string master_name_;
     const bool check_master_;
     LayoutCheck check_;
     ReplaceFile& out_;
@@ -409,7 +411,7 @@ private:
 
 }  // namespace
 
-Status MergeRun(char letter, MergeMemory& memory, MergeLog& log) {
+Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name, MergeLog& log) {
     memory.held.word.clear();
     memory.held.references.clear();
     memory.set_aside.word.clear();
@@ -420,7 +422,6 @@ Status MergeRun(char letter, MergeMemory& memory, MergeLog& log) {
     File run;
     if (run.OpenRead(name) != 0) return Status::Stop("Lost a merge input file" + name);
 
-    const std::string& master_name = Settings.ConcordanceName;
     File master;
     int open_error = master.OpenRead(master_name);
     // Only a master that does not exist is an empty concordance; one that exists but cannot be
@@ -438,7 +439,7 @@ Status MergeRun(char letter, MergeMemory& memory, MergeLog& log) {
         // A master this run wrote, unchanged since, was checked as it was written: only
         // the one found at the start of the build (or changed meanwhile) is checked again.
         bool check = open_error == kOk && (!log.written || master.Stamp() != log.written);
-        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, out, check);
+        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, master_name, out, check);
         if (Status merged = merge.Merge(); !merged.ok()) return merged;
     }
     if (int error = run.Close(); error != 0) {
@@ -470,13 +471,13 @@ Status MergeRun(char letter, MergeMemory& memory, MergeLog& log) {
     return Status::Ok();
 }
 
-Status MergeBook(MergeLog& log) {
+Status MergeBook(const std::string& master_name, MergeLog& log) {
     console::ClearWindow();
     MergeMemory memory;
     int runs = 0;
     if (Status sorted = WriteSortedRuns(memory.sort, runs); !sorted.ok()) return sorted;
     for (int k = 0; k < runs; ++k) {
-        if (Status merged = MergeRun(static_cast<char>('A' + k), memory, log); !merged.ok()) {
+        if (Status merged = MergeRun(static_cast<char>('A' + k), memory, master_name, log); !merged.ok()) {
             return merged;
         }
     }

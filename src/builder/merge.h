@@ -44,15 +44,15 @@ struct MergeLog {
     std::optional<FileStamp> written;
 };
 
-// Sorts "TempCord.txt" into runs and merges every run into the master file
-// (Settings.ConcordanceName). A book without records leaves the master untouched. Clears the
+// Sorts "TempCord.txt" into runs and merges every run into the master file `master_name`. A book without records leaves the master untouched. Clears the
 // current window first. The first failure (a stop with its message, or a run-time error) ends
 // it and comes back to end the program on; every failure leaves the master file as the last
 // completed run left it, and no unfinished "ZanDore.new".
-[[nodiscard]] Status MergeBook(MergeLog& log);
+[[nodiscard]] Status MergeBook(const std::string& master_name, MergeLog& log);
 
 // Merges the run file of `letter` into the master file and puts the result in its place. A
 // missing master file is a concordance without entries. Fails as MergeBook does.
-[[nodiscard]] Status MergeRun(char letter, MergeMemory& memory, MergeLog& log);
+[[nodiscard]] Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name,
+                              MergeLog& log);
 
 }  // namespace zd

@@ -8,7 +8,6 @@
 #include "concordance/layout.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "settings/settings.h"
 
 namespace zd {
 namespace {
@@ -86,13 +85,14 @@ Status Close(File& file, const char* what) {
 // One pass over the master.
 class Verification {
 public:
-    explicit Verification(VerifyResult& result) : result_(result) {}
+    Verification(const std::string& master_name, VerifyResult& result)
+        : master_name_(master_name), result_(result) {}
 
     Status Run() {
         result_.word_count = 0;
         console::ClearWindow();
-        if (master_.OpenRead(Settings.ConcordanceName) != 0) {
-            return Status::Stop(Settings.ConcordanceName + " Not found.", false);
+        if (master_.OpenRead(master_name_) != 0) {
+            return Status::Stop(master_name_ + " Not found.", false);
         }
         if (int error = bad_word_.Create(kBadWord, File::AtLink::kRefuse); error != 0) {
             return Status::RuntimeError(error, "VerifyConcordance create BadWord");
@@ -197,6 +197,7 @@ private:
         console::GotoXY(static_cast<int>(shown_length) + 1, 1);
     }
 
+    const std::string master_name_;
     VerifyResult& result_;
     File master_, bad_word_;
     std::string previous_[3];  // the words of the one, two and three entries before
@@ -209,6 +210,8 @@ private:
 
 }  // namespace
 
-Status VerifyConcordance(VerifyResult& result) { return Verification(result).Run(); }
+Status VerifyConcordance(const std::string& master_name, VerifyResult& result) {
+    return Verification(master_name, result).Run();
+}
 
 }  // namespace zd

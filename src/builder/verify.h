@@ -19,13 +19,13 @@ struct VerifyResult {
     std::string most_referenced;
 };
 
-// Reads Settings.ConcordanceName from front to back in the current window: row 1 shows each
+// Reads the master file `master_name` from front to back in the current window: row 1 shows each
 // entry's word and reference count, row 3 the most-referenced word, its count and "Word count
 // is " with the number of entries. "BadWord" is created anew. Ok after a pass in order; a stop
 // when the master cannot be opened (path + " Not found.", no line end) or a word is smaller than
 // one of the three before it (the "BadWord" line, the two words on row 12 and " sort error");
 // a run-time error when "BadWord" or a close fails. Counts are 64-bit: a concordance of more
 // than 32,767 words is counted right.
-[[nodiscard]] Status VerifyConcordance(VerifyResult& result);
+[[nodiscard]] Status VerifyConcordance(const std::string& master_name, VerifyResult& result);
 
 }  // namespace zd

@@ -52,7 +52,6 @@ inline std::string Encode(const Model& model) {
 class BuilderDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        Settings.ConcordanceName = "ZANDORE.KJV";
         console::ClearScreen();
         console::Window(1, 6, 80, 25);
     }
@@ -69,6 +68,7 @@ protected:
     }
 
     testkit::TempWorkDir dir_;
+    std::string master_ = "ZANDORE.KJV";  // the master file the steps merge into and verify
     MergeLog merged_;  // what this test's merges wrote, as one run's
 
 private:

@@ -51,7 +51,7 @@ TEST_F(DamagedFile, VerificationReportsOrPassesNeverCrashes) {
         console::Window(1, 6, 80, 25);
         try {
             VerifyResult result;
-            EndOn(VerifyConcordance(result));
+            EndOn(VerifyConcordance(master_, result));
             EXPECT_NE(LowerRow(3).find("Word count is "), std::string::npos);
         } catch (const ProgramExit& stopped) {
             EXPECT_EQ(stopped.status, 1);
@@ -80,7 +80,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
             ++refused;
             MergeMemory memory;
             try {
-                EndOn(MergeRun('A', memory, merged_));
+                EndOn(MergeRun('A', memory, master_, merged_));
                 ADD_FAILURE() << "merged a file damaged at " << checker.damage().offset << ": "
                               << checker.damage().reason;
             } catch (const ProgramExit& stopped) {
@@ -97,7 +97,7 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
         while (ReadEntry(source, entry) == EntryStatus::kEntry) before.push_back(entry);
         MergeMemory memory;
         try {
-            EndOn(MergeRun('A', memory, merged_));
+            EndOn(MergeRun('A', memory, master_, merged_));
         } catch (const ProgramExit& stopped) {
             ADD_FAILURE() << "stopped with " << stopped.status;
             continue;

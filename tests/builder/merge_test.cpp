@@ -35,7 +35,7 @@ class Merge : public BuilderDir {
 protected:
     void MergeWords(const std::vector<Occurrence>& words) {
         Write("TempCord.txt", TempCord(words));
-        EndOn(MergeBook(merged_));
+        EndOn(MergeBook(master_, merged_));
     }
 };
 
@@ -189,7 +189,7 @@ TEST_F(Merge, MasterEntryPastTheBufferIsRefusedNotTruncated) {
 
 TEST_F(Merge, LostRunFile) {
     MergeMemory memory;
-    EXPECT_STOPS(EndOn(MergeRun('C', memory, merged_)), 1);
+    EXPECT_STOPS(EndOn(MergeRun('C', memory, master_, merged_)), 1);
     EXPECT_EQ(LowerRow(1), "Processing file CSort.txtLost a merge input fileCSort.txt");
 }
 
@@ -234,7 +234,7 @@ TEST_F(Merge, SetAsideEntryFailingTheWordTestIsReportedAndKept) {
     Write("ZANDORE.KJV", "\xff" "Zed\xfe" + Bytes({2, 1, 1}));
     Write("ASort.txt", Record("Abc", 1, 1, 1));
     MergeMemory memory;
-    EndOn(MergeRun('A', memory, merged_));
+    EndOn(MergeRun('A', memory, master_, merged_));
     // The next step shows the entry taken up again over the first 34 columns.
     EXPECT_EQ(LowerRow(3), Shown("Zed") + Shown("") + "Found a bugg");
     EXPECT_EQ(Read("ZANDORE.KJV"), "\xff" "Abc\xfe" + Bytes({1, 1, 1}) + "\xff" "Zed\xfe" + Bytes({2, 1, 1}));

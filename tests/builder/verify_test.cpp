@@ -24,7 +24,7 @@ protected:
 TEST_F(Verify, OrderedFileShowsTheMostReferencedWordAndTheCount) {
     Write("ZANDORE.KJV", Entry("and", 2) + Entry("lord", 5) + Entry("the", 5) + Entry("zeal", 1));
     Write("BadWord", "left by the scanner\r\n");
-    EndOn(VerifyConcordance(result_));
+    EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(Read("BadWord"), "");
     // Of two words with the highest count the earlier one stays.
     EXPECT_EQ(LowerRow(3), "lord 5 Word count is 4");
@@ -35,7 +35,7 @@ TEST_F(Verify, OrderedFileShowsTheMostReferencedWordAndTheCount) {
 
 TEST_F(Verify, OrderBrokenAtTheSecondEntry) {
     Write("ZANDORE.KJV", Entry("b", 1) + Entry("a", 1));
-    EXPECT_STOPS(EndOn(VerifyConcordance(result_)), 1);
+    EXPECT_STOPS(EndOn(VerifyConcordance(master_, result_)), 1);
     EXPECT_EQ(Read("BadWord"), ",,b,a\r\n");
     EXPECT_EQ(LowerRow(12), "b,a sort error");
 }
@@ -44,14 +44,14 @@ TEST_F(Verify, WordSmallerThanTheThirdBeforeItFails) {
     // "ba" is above "b" and "bz" but below "c", three entries back.
     Write("ZANDORE.KJV", Entry("c", 1) + Entry("d", 1) + Entry("e", 1) + Entry("f", 1) +
                              Entry("cz", 1));
-    EXPECT_STOPS(EndOn(VerifyConcordance(result_)), 1);
+    EXPECT_STOPS(EndOn(VerifyConcordance(master_, result_)), 1);
     EXPECT_EQ(Read("BadWord"), "d,e,f,cz\r\n");
     EXPECT_EQ(LowerRow(12), "f,cz sort error");
 }
 
 TEST_F(Verify, EqualNeighboursAndPrefixesPass) {
     Write("ZANDORE.KJV", Entry("abc", 1) + Entry("abc", 1) + Entry("abcd", 2) + Entry("abd", 1));
-    EndOn(VerifyConcordance(result_));
+    EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(LowerRow(3), "abcd 2 Word count is 4");
 }
 
@@ -85,7 +85,7 @@ TEST_F(Verify, WordCountAtTheEndOfTheData) {
     };
     for (const Case& c : cases) {
         Write("ZANDORE.KJV", c.file);
-        EndOn(VerifyConcordance(result_));
+        EndOn(VerifyConcordance(master_, result_));
         EXPECT_EQ(result_.word_count, c.count) << c.name;
         EXPECT_EQ(LowerRow(3).substr(LowerRow(3).find("Word count is ")),
                   "Word count is " + std::to_string(c.count))
@@ -93,7 +93,7 @@ TEST_F(Verify, WordCountAtTheEndOfTheData) {
     }
     // The word across the boundary (bytes 31,994 to 32,001) is read as one piece.
     Write("ZANDORE.KJV", blocks + Entry("zzzzzzzz", 40) + Entry("zzzzzzzzz", 1));
-    EndOn(VerifyConcordance(result_));
+    EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(LowerRow(3), "zzzzzzzz 40 Word count is " + std::to_string(whole + 2));
 }
 
@@ -106,30 +106,30 @@ TEST_F(Verify, MoreThan32767WordsAreCountedRight) {
         file += Entry(w, 1 + (i == 30000 ? 40 : 0));
     }
     Write("ZANDORE.KJV", file);
-    EndOn(VerifyConcordance(result_));
+    EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(result_.word_count, 40000);
     EXPECT_EQ(LowerRow(3), "bsjw 41 Word count is 40000");
 }
 
 TEST_F(Verify, MissingMasterStops) {
-    Settings.ConcordanceName = "NOWHERE.KJV";
-    EXPECT_STOPS(EndOn(VerifyConcordance(result_)), 1);
+    master_ = "NOWHERE.KJV";
+    EXPECT_STOPS(EndOn(VerifyConcordance(master_, result_)), 1);
     EXPECT_EQ(LowerRow(1), "NOWHERE.KJV Not found.");
 }
 
 TEST_F(Verify, MostReferencedWordIsKeptAcrossPasses) {
     Write("ZANDORE.KJV", Entry("lord", 3));
-    EndOn(VerifyConcordance(result_));
+    EndOn(VerifyConcordance(master_, result_));
     // A pass over entries without references keeps the word of the pass before.
     Write("ZANDORE.KJV", "\xff" "god\xfe" "\xff" "lamb\xfe");
-    EndOn(VerifyConcordance(result_));
+    EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(LowerRow(3), "lord 0 Word count is 2");
 }
 
 TEST_F(Verify, WordLongerThanEighteenBytesIsCountedOnceWithoutTheOrderTest) {
     // A converted file may hold long words; the pass must not read the tail as a word.
     Write("ZANDORE.KJV", Entry("b", 1) + Entry("abcdefghijklmnopqrstuvwxyz", 2) + Entry("c", 1));
-    EndOn(VerifyConcordance(result_));
+    EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(LowerRow(3), "b 1 Word count is 3");
 }
 
