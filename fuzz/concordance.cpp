@@ -99,8 +99,6 @@ void CheckMaster(std::string_view bytes, bool padded) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
-    zd::Settings = zd::SettingsRecord{};
-    zd::Settings.ConcordanceName = kMaster;
     std::string_view bytes = zd::fuzz::AsText(data, size);
     CheckMaster(bytes, false);
     std::string padded = zd::fuzz::PadToBlockBoundary("\xff" "a\xfe", "\x01\x01\x01", 3, bytes,

@@ -149,7 +149,7 @@ void CheckReferences(std::string_view bytes) {
     std::string text(bytes.substr(0, 256));
     if (find::ParseReferences({text}, names, references, problem)) {
         for (const find::Reference& ref : references) {
-            ZD_FUZZ_CHECK(ref.book >= 1 && ref.book <= zd::BookList.BookCount);
+            ZD_FUZZ_CHECK(ref.book >= 1 && ref.book <= find::BookList.BookCount);
             ZD_FUZZ_CHECK(ref.from_chapter >= 1 && ref.from_verse >= 1);
         }
     } else {
@@ -164,10 +164,10 @@ void CheckReferences(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
-    zd::Settings = zd::SettingsRecord{};
-    zd::BookList = zd::BookListRecord{};
-    zd::Settings.Dir = "";
-    zd::EndOn(zd::ReadBookList());  // the built-in books: no "ConBooks.txt" here
+    find::Settings = zd::SettingsRecord{};
+    find::BookList = zd::BookListRecord{};
+    find::Settings.Dir = "";
+    zd::EndOn(zd::ReadBookList(find::Settings, find::BookList));  // the built-in books: no "ConBooks.txt" here
     std::string_view bytes = zd::fuzz::AsText(data, size);
     zd::fuzz::WriteFile(kMaster, bytes);
 

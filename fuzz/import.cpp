@@ -96,8 +96,6 @@ void ImportWhole(std::string_view content) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     zd::fuzz::StartInput();
-    zd::Settings = zd::SettingsRecord{};
-    zd::BookList = zd::BookListRecord{};
 
     std::string_view content = zd::fuzz::AsText(data + 1, size - 1);
     static constexpr imp::Format kFormats[] = {imp::Format::kAuto, imp::Format::kBible,

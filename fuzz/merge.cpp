@@ -164,8 +164,6 @@ void CheckMerge(std::string_view master) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    zd::Settings = zd::SettingsRecord{};
-    zd::Settings.ConcordanceName = kMaster;
     std::string_view master = zd::fuzz::AsText(data, size);
     CheckMerge(master);
     if (std::string large = BehindLargeEntry(master); !large.empty()) CheckMerge(large);

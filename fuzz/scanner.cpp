@@ -79,13 +79,10 @@ void ScanAll(std::string_view text, bool padded, const zd::ExcludeList& excluded
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
-    zd::Settings = zd::SettingsRecord{};
-    zd::BookList = zd::BookListRecord{};
-    zd::Settings.ExcludeName = "EXCL.XCL";
     zd::ExcludeList excluded;
     zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
     try {
-        zd::EndOn(zd::LoadExcludeList(zd::Settings.ExcludeName, excluded));
+        zd::EndOn(zd::LoadExcludeList("EXCL.XCL", excluded));
     } catch (const zd::ProgramExit&) {
         std::abort();  // the fixed list above is well within bounds
     }

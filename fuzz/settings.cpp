@@ -30,8 +30,8 @@ ZD_FUZZ_HARNESS void CheckNumberReading(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
-    zd::Settings = zd::SettingsRecord{};
-    zd::BookList = zd::BookListRecord{};
+    zd::SettingsRecord settings;
+    zd::BookListRecord books;
     auto parts = zd::fuzz::SplitParts(zd::fuzz::AsText(data, size), 3);
     zd::fuzz::WriteFile("ZANDORE.DEF", parts[0]);
     zd::fuzz::WriteFile("ConBooks.txt", parts[1]);
@@ -44,29 +44,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        zd::ReadDefaults();
+        zd::ReadDefaults(settings);
     } catch (const zd::ProgramExit&) {
         std::abort();  // always returns
     }
-    ZD_FUZZ_CHECK(!zd::Settings.Dir.empty());
-    ZD_FUZZ_CHECK(zd::Settings.ConcordanceName.size() <= 255 && zd::Settings.ExcludeName.size() <= 255);
-    ZD_FUZZ_CHECK(zd::Settings.ReverseV != 0);
+    ZD_FUZZ_CHECK(!settings.Dir.empty());
+    ZD_FUZZ_CHECK(settings.ConcordanceName.size() <= 255 && settings.ExcludeName.size() <= 255);
+    ZD_FUZZ_CHECK(settings.ReverseV != 0);
 
     // The book list and the exclusion list from the files of this input, wherever DIR= points.
-    zd::Settings.Dir.clear();
-    zd::Settings.ExcludeName = "EXCL.XCL";
+    settings.Dir.clear();
+    settings.ExcludeName = "EXCL.XCL";
     try {
-        zd::EndOn(zd::ReadBookList());
-        ZD_FUZZ_CHECK(zd::BookList.BookCount >= 0 && zd::BookList.BookCount <= zd::kMaxBooks);
-        for (int k = 1; k <= zd::BookList.BookCount; ++k) {
-            ZD_FUZZ_CHECK(zd::BookList.BookFile[k].size() <= 12);
-            ZD_FUZZ_CHECK(zd::BookList.BookAbbrev[k].size() <= 4);
+        zd::EndOn(zd::ReadBookList(settings, books));
+        ZD_FUZZ_CHECK(books.BookCount >= 0 && books.BookCount <= zd::kMaxBooks);
+        for (int k = 1; k <= books.BookCount; ++k) {
+            ZD_FUZZ_CHECK(books.BookFile[k].size() <= 12);
+            ZD_FUZZ_CHECK(books.BookAbbrev[k].size() <= 4);
         }
     } catch (const zd::ProgramExit&) {
     }
     try {
         zd::ExcludeList excluded;
-        zd::EndOn(zd::LoadExcludeList(zd::Settings.ExcludeName, excluded));
+        zd::EndOn(zd::LoadExcludeList(settings.ExcludeName, excluded));
         ZD_FUZZ_CHECK(excluded.Count() >= 0 && excluded.Count() <= zd::kMaxExclude);
         (void)excluded.IsExcluded("the");
     } catch (const zd::ProgramExit&) {

@@ -37,12 +37,12 @@ void EmptyBookDone() {
 
 // One build at a time in this folder and on this master: their work files have fixed names,
 // and the last rename would win.
-void LockFolders() {
-    const std::vector<std::string> names = {std::string(kTempCordName), Settings.ConcordanceName};
+void LockFolders(const SettingsRecord& settings) {
+    const std::vector<std::string> names = {std::string(kTempCordName), settings.ConcordanceName};
     if (std::optional<std::size_t> held = LockFoldersOf(names)) {
         console::WriteLine(*held == 0 ? std::string(kTempCordName) +
                                             " and the other work files are in use by another program."
-                                      : Settings.ConcordanceName + kInUseByAnotherProgram);
+                                      : settings.ConcordanceName + kInUseByAnotherProgram);
         Stop();
     }
 }
@@ -81,9 +81,12 @@ void ShowUsageAndStop() {
     Stop();
 }
 
-// What one build carries from book to book: the words it leaves out, the verse the last marker
-// named, what the merges wrote, and the verification's most-referenced word.
+// What one build carries from book to book: its settings and books, the words it leaves out,
+// the verse the last marker named, what the merges wrote, and the verification's
+// most-referenced word.
 struct BuildRun {
+    SettingsRecord settings;
+    BookListRecord books;
     ExcludeList excluded;
     VerseState verse;
     MergeLog merged;
@@ -95,19 +98,19 @@ void BuildBook(int k, BuildRun& run) {
     if (int error = book_done.OpenAppend(kBookDoneName, File::AtLink::kRefuse); error != 0) {
         RuntimeError(error, kBookDoneName);
     }
-    const std::string& name = BookList.BookFile[static_cast<std::size_t>(k)];
+    const std::string& name = run.books.BookFile[static_cast<std::size_t>(k)];
 
     console::Window(1, 1, console::kColumns, 1);
     console::ClearWindow();
     console::Write(name);
 
     console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
-    std::string path = BookPath(k);
+    std::string path = BookPath(run.settings, run.books, k);
     FileWord file_word(path, run.excluded);
     EndOn(ScanBook(k, path, file_word, run.verse));
 
     console::Window(1, 6, console::kColumns, console::kRows);
-    EndOn(MergeBook(Settings.ConcordanceName, run.merged));
+    EndOn(MergeBook(run.settings.ConcordanceName, run.merged));
 
     std::string line = name + "\r\n";
     IoResult put = book_done.Write(line.data(), line.size());
@@ -115,7 +118,7 @@ void BuildBook(int k, BuildRun& run) {
     if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 
-    EndOn(VerifyConcordance(Settings.ConcordanceName, run.verified));
+    EndOn(VerifyConcordance(run.settings.ConcordanceName, run.verified));
 }
 
 }  // namespace
@@ -127,12 +130,13 @@ int ReadBookNumber(std::string_view argument) {
 
 void RunBuilder(std::span<const std::string_view> arguments) {
     console::ClearScreen();
-    ReadDefaults();
-    LockFolders();
-    RefuseWorkFileName(Settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
-    EndOn(ReadBookList());
-    for (int k = 1; k <= BookList.BookCount; ++k) {
-        RefuseWorkFileName(BookPath(k), "The book text", "ConBooks.txt");
+    BuildRun run;
+    ReadDefaults(run.settings);
+    LockFolders(run.settings);
+    RefuseWorkFileName(run.settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
+    EndOn(ReadBookList(run.settings, run.books));
+    for (int k = 1; k <= run.books.BookCount; ++k) {
+        RefuseWorkFileName(BookPath(run.settings, run.books, k), "The book text", "ConBooks.txt");
     }
     EmptyBookDone();
 
@@ -141,11 +145,10 @@ void RunBuilder(std::span<const std::string_view> arguments) {
 
     console::GotoXY(1, 15);
     console::Write(kBuilderBanner);
-    const int count = BookList.BookCount;
+    const int count = run.books.BookCount;
     if (first < 1 || first > count || last < 1 || last > count) ShowUsageAndStop();
 
-    BuildRun run;
-    EndOn(LoadExcludeList(Settings.ExcludeName, run.excluded));
+    EndOn(LoadExcludeList(run.settings.ExcludeName, run.excluded));
     if (first > last) std::swap(first, last);
     for (int k = last; k >= first; --k) BuildBook(k, run);
 }

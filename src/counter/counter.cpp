@@ -74,8 +74,10 @@ namespace counter {
 
 int Run(std::span<const std::string_view> arguments) {
     StartProgram();
-    ReadDefaults();
-    EndOn(ReadBookList());
+    SettingsRecord settings;
+    BookListRecord books;
+    ReadDefaults(settings);
+    EndOn(ReadBookList(settings, books));
 
     // Argument i counts from 1, the first behind the program's name.
     auto argument = [&](std::size_t i) -> std::optional<std::string_view> {
@@ -83,7 +85,7 @@ int Run(std::span<const std::string_view> arguments) {
         return std::nullopt;
     };
     std::string search_word = MakeSearchWord(argument(1).value_or(""));
-    BookRange range = ReadBookRange(argument(2), argument(3), BookList.BookCount);
+    BookRange range = ReadBookRange(argument(2), argument(3), books.BookCount);
 
     console::GotoXY(1, kBannerGapRow);
     console::WriteLine();
@@ -98,9 +100,9 @@ int Run(std::span<const std::string_view> arguments) {
     for (int k = range.first; k <= range.last; ++k) {
         console::Window(1, kBookRow, console::kColumns, kBookRow);
         console::ClearWindow();
-        console::Write(BookList.BookFile[k]);
+        console::Write(books.BookFile[k]);
         console::Window(1, kStatusTop, console::kColumns, kStatusBottom);
-        std::string path = BookPath(k);
+        std::string path = BookPath(settings, books, k);
         EndOn(ScanBook(k, path, count_word, verse));
         ShowScreen();
     }

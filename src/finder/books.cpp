@@ -7,6 +7,9 @@
 #include "settings/settings.h"
 
 namespace zd::finder {
+
+SettingsRecord Settings;
+BookListRecord BookList;
 namespace {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {

@@ -11,9 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace zd::finder {
 
-// The book list's books (1 to BookCount) as zdfind knows them. Built from the global BookList.
+// The settings and book list of the folder zdfind looks in, read by its run for each folder.
+extern SettingsRecord Settings;
+extern BookListRecord BookList;
+
+// The path of book k of that list.
+inline std::string BookPath(int k) { return zd::BookPath(Settings, BookList, k); }
+
+// The book list's books (1 to BookCount) as zdfind knows them. Built from BookList.
 class BookNames {
   public:
     BookNames();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "booktext/words.h"
+#include "finder/books.h"
 #include "settings/settings.h"
 
 namespace zd::finder {

@@ -119,8 +119,8 @@ Shown shown;
 // The settings' own stops (more than 253 books, more than 100 excluded words, an exclusion list
 // that cannot be read) go to standard error with zdfind's error status.
 bool ReadSettings(ExcludeList& excluded) {
-    ReadDefaults();
-    Status status = ReadBookList();
+    ReadDefaults(Settings);
+    Status status = ReadBookList(Settings, BookList);
     if (status.ok()) status = LoadExcludeList(Settings.ExcludeName, excluded);
     if (status.ok()) return true;
     Complain(status.line ? *status.line

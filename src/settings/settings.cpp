@@ -9,8 +9,6 @@
 
 namespace zd {
 
-SettingsRecord Settings;
-BookListRecord BookList;
 
 namespace {
 
@@ -98,12 +96,12 @@ std::string_view DefaultBookAbbrev(int k) {
     return kDefaultBooks[k - 1].abbrev;
 }
 
-void ReadDefaults() {
-    Settings.Dir.clear();
-    Settings.ConcordanceName.clear();
-    Settings.ExcludeName.clear();
-    Settings.CopyName.clear();
-    Settings.RefFileName.clear();
+void ReadDefaults(SettingsRecord& settings) {
+    settings.Dir.clear();
+    settings.ConcordanceName.clear();
+    settings.ExcludeName.clear();
+    settings.CopyName.clear();
+    settings.RefFileName.clear();
     std::string boarder_b, boarder_f, text_b, text_f, reverse_v;
 
     File file;
@@ -118,11 +116,11 @@ void ReadDefaults() {
                 if (line.compare(0, key.text.size(), key.text) != 0) continue;
                 std::size_t n = key.text.size();
                 switch (key.target) {
-                    case Target::kDir: Settings.Dir = ValueOf(line, n, kMaxPath); break;
-                    case Target::kConcordance: Settings.ConcordanceName = ValueOf(line, n, kMaxPath); break;
-                    case Target::kExclude: Settings.ExcludeName = ValueOf(line, n, kMaxPath); break;
-                    case Target::kCopy: Settings.CopyName = ValueOf(line, n, kMaxPath); break;
-                    case Target::kRefFile: Settings.RefFileName = ValueOf(line, n, kMaxPath); break;
+                    case Target::kDir: settings.Dir = ValueOf(line, n, kMaxPath); break;
+                    case Target::kConcordance: settings.ConcordanceName = ValueOf(line, n, kMaxPath); break;
+                    case Target::kExclude: settings.ExcludeName = ValueOf(line, n, kMaxPath); break;
+                    case Target::kCopy: settings.CopyName = ValueOf(line, n, kMaxPath); break;
+                    case Target::kRefFile: settings.RefFileName = ValueOf(line, n, kMaxPath); break;
                     case Target::kBoarderB: boarder_b = ValueOf(line, n, kColourLine); break;
                     case Target::kBoarderF: boarder_f = ValueOf(line, n, kColourLine); break;
                     case Target::kTextB: text_b = ValueOf(line, n, kColourLine); break;
@@ -135,59 +133,59 @@ void ReadDefaults() {
         file.Close();  // opened for reading only: nothing a failing close could lose
     }
 
-    if (Settings.Dir.empty()) Settings.Dir = "C:\\BIBLE\\";
-    if (Settings.ConcordanceName.empty()) Settings.ConcordanceName = "ZANDORE.KJV";
-    if (Settings.CopyName.empty()) Settings.CopyName = "C:\\BIBLE\\COPY.TXT";
-    if (Settings.ExcludeName.empty()) Settings.ExcludeName = "CONWORD.XCL";
-    Settings.ConcordanceName = Cut(Settings.Dir + Settings.ConcordanceName, kMaxPath);
-    Settings.ExcludeName = Cut(Settings.Dir + Settings.ExcludeName, kMaxPath);
+    if (settings.Dir.empty()) settings.Dir = "C:\\BIBLE\\";
+    if (settings.ConcordanceName.empty()) settings.ConcordanceName = "ZANDORE.KJV";
+    if (settings.CopyName.empty()) settings.CopyName = "C:\\BIBLE\\COPY.TXT";
+    if (settings.ExcludeName.empty()) settings.ExcludeName = "CONWORD.XCL";
+    settings.ConcordanceName = Cut(settings.Dir + settings.ConcordanceName, kMaxPath);
+    settings.ExcludeName = Cut(settings.Dir + settings.ExcludeName, kMaxPath);
 
-    Settings.TextB = ColourNumber(text_b, 0);
-    Settings.TextF = ColourNumber(text_f, 14);
-    Settings.BoarderB = ColourNumber(boarder_b, 0);
-    Settings.BoarderF = ColourNumber(boarder_f, 14);
+    settings.TextB = ColourNumber(text_b, 0);
+    settings.TextF = ColourNumber(text_f, 14);
+    settings.BoarderB = ColourNumber(boarder_b, 0);
+    settings.BoarderF = ColourNumber(boarder_f, 14);
 
     // Four characters of value hold at most 9999 or $FFFF, so the number fits 16 bits as it did.
     std::int64_t reverse = ReadWholeNumber(reverse_v);
-    Settings.ReverseV = reverse == 0 ? kDefaultReverseV : static_cast<std::int16_t>(reverse);
+    settings.ReverseV = reverse == 0 ? kDefaultReverseV : static_cast<std::int16_t>(reverse);
 }
 
-std::string BookPath(int k) {
-    return Cut(Settings.Dir + BookList.BookFile[static_cast<std::size_t>(k)], kMaxPath);
+std::string BookPath(const SettingsRecord& settings, const BookListRecord& books, int k) {
+    return Cut(settings.Dir + books.BookFile[static_cast<std::size_t>(k)], kMaxPath);
 }
 
-Status ReadBookList() {
-    BookList.BookCount = 0;
+Status ReadBookList(const SettingsRecord& settings, BookListRecord& books) {
+    books.BookCount = 0;
     File file;
-    if (file.OpenRead(Cut(Settings.Dir + "ConBooks.txt", kMaxPath)) != 0) {
+    if (file.OpenRead(Cut(settings.Dir + "ConBooks.txt", kMaxPath)) != 0) {
         for (int k = 1; k <= kDefaultBookCount; ++k) {
-            BookList.BookFile[k] = std::string(DefaultBookFile(k));
-            BookList.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));
+            books.BookFile[k] = std::string(DefaultBookFile(k));
+            books.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));
         }
-        BookList.BookCount = kDefaultBookCount;
+        books.BookCount = kDefaultBookCount;
         return Status::Ok();
     }
     TextReader reader(file);
     while (!reader.AtEnd()) {
-        ++BookList.BookCount;
-        if (BookList.BookCount > kMaxBooks) {
-            BookList.BookCount = 0;
+        ++books.BookCount;
+        if (books.BookCount > kMaxBooks) {
+            books.BookCount = 0;
             return Status::Stop("Only " + std::to_string(kMaxBooks) + " books can be used.");
         }
         std::string line = reader.ReadLine();
         std::size_t comma = line.find(',');
-        int k = BookList.BookCount;
+        int k = books.BookCount;
         if (comma == std::string::npos) {
-            BookList.BookFile[k] = Cut(line, kMaxBookFile);
-            BookList.BookAbbrev[k].clear();
+            books.BookFile[k] = Cut(line, kMaxBookFile);
+            books.BookAbbrev[k].clear();
         } else {
-            BookList.BookFile[k] = Cut(std::string_view(line).substr(0, comma), kMaxBookFile);
-            BookList.BookAbbrev[k] = Cut(std::string_view(line).substr(comma + 1), kMaxBookAbbrev);
+            books.BookFile[k] = Cut(std::string_view(line).substr(0, comma), kMaxBookFile);
+            books.BookAbbrev[k] = Cut(std::string_view(line).substr(comma + 1), kMaxBookAbbrev);
         }
     }
-    for (int k = 1; k <= BookList.BookCount; ++k) {
-        UpperCaseText(BookList.BookFile[k]);
-        UpperCaseText(BookList.BookAbbrev[k]);
+    for (int k = 1; k <= books.BookCount; ++k) {
+        UpperCaseText(books.BookFile[k]);
+        UpperCaseText(books.BookAbbrev[k]);
     }
     file.Close();
     return Status::Ok();

@@ -1,5 +1,6 @@
 // The shared settings of zdbuild and zdtally: the defaults file "ZANDORE.DEF" and the book list
-// "ConBooks.txt" (or the 66 built-in books). Filled once at start, read-only afterwards.
+// "ConBooks.txt" (or the 66 built-in books). Each program reads them once at start into its
+// own records and hands them on.
 #pragma once
 
 #include <array>
@@ -37,25 +38,21 @@ struct BookListRecord {
     std::array<std::string, kMaxBooks + 1> BookAbbrev; // [1..BookCount], at most 4 characters
 };
 
-// The one instance of each, for the whole run.
-extern SettingsRecord Settings;
-extern BookListRecord BookList;
-
 // The built-in table of 66 books: file name and abbreviation of book k (1-based).
 inline constexpr int kDefaultBookCount = books::kBookCount;
 std::string_view DefaultBookFile(int k);
 std::string_view DefaultBookAbbrev(int k);
 
-// Fills every field of Settings from "ZANDORE.DEF" in the current directory; a missing file, an
+// Fills every field of `settings` from "ZANDORE.DEF" in the current directory; a missing file, an
 // unknown key or a bad value leaves the defaults. Always returns.
-void ReadDefaults();
+void ReadDefaults(SettingsRecord& settings);
 
-// The path of book k of the list: Settings.Dir and its file name, cut to kMaxPath. zdbuild and
+// The path of book k of `books`: settings.Dir and its file name, cut to kMaxPath. zdbuild and
 // zdtally scan it and zdfind reads verse texts from it, so all three name the same file.
-std::string BookPath(int k);
+std::string BookPath(const SettingsRecord& settings, const BookListRecord& books, int k);
 
-// Fills BookList from Settings.Dir + "ConBooks.txt", or from the built-in table when that file
+// Fills `books` from settings.Dir + "ConBooks.txt", or from the built-in table when that file
 // cannot be opened. Past 253 lines: a stop with "Only 253 books can be used." and no books.
-Status ReadBookList();
+Status ReadBookList(const SettingsRecord& settings, BookListRecord& books);
 
 }  // namespace zd

@@ -33,19 +33,16 @@ protected:
         console::ClearScreen();
         console::Window(1, 2, 80, 5);
     }
-    void TearDown() override {
-        Settings.ExcludeName.clear();
-    }
     // Loads an exclusion list of these lines (none: a missing file, so an empty list).
     void Exclude(const std::vector<std::string>& lines) {
-        Settings.ExcludeName = dir_ / "CONWORD.XCL";
-        std::filesystem::remove(Settings.ExcludeName);
+        const std::string name = dir_ / "CONWORD.XCL";
+        std::filesystem::remove(name);
         if (!lines.empty()) {
             std::string text;
             for (const auto& line : lines) text += line + "\r\n";
-            testkit::WriteFile(Settings.ExcludeName, text);
+            testkit::WriteFile(name, text);
         }
-        EndOn(LoadExcludeList(Settings.ExcludeName, excluded_));
+        EndOn(LoadExcludeList(name, excluded_));
     }
     // Scans `text` as book `book` through FileWord; returns the exit status of a stop, or -1.
     int Build(const std::string& text, int book = 1) {

@@ -1,4 +1,5 @@
 // zdfind's library: word normalisation, the checked entry reader, lookups, and output forms.
+#include "finder/books.h"
 #include "finder/finder.h"
 
 #include <gtest/gtest.h>

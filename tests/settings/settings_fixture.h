@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/status.h"
+#include "settings/settings.h"
 #include "testkit.h"
 
 namespace zd {
@@ -43,6 +45,13 @@ protected:
         std::string row1 = rows.substr(0, rows.find('\n'));
         return row1.substr(0, row1.find_last_not_of(' ') + 1);
     }
+
+    // The records a program reads at start, and the readers filling them.
+    void ReadDefaults() { zd::ReadDefaults(Settings); }
+    Status ReadBookList() { return zd::ReadBookList(Settings, BookList); }
+    std::string BookPath(int k) const { return zd::BookPath(Settings, BookList, k); }
+    SettingsRecord Settings;
+    BookListRecord BookList;
 
     testkit::TempWorkDir dir_;
 };

@@ -266,7 +266,7 @@ TEST_F(SettingsTest, BookListOf253LinesIsAccepted) {
 TEST_F(SettingsTest, BookListOf254LinesStops) {
     WriteData("ConBooks.txt", Lines(254));
     ReadDefaults();
-    EXPECT_EQ(StopMessage([] { EndOn(ReadBookList()); }), "Only 253 books can be used.");
+    EXPECT_EQ(StopMessage([this] { EndOn(ReadBookList()); }), "Only 253 books can be used.");
 }
 
 }  // namespace
