@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "concordance/reader.h"
-#include "platform/block_reader.h"
 #include "builder/verify.h"
+#include "concordance/reader.h"
 #include "fuzz_support.h"
+#include "platform/block_reader.h"
 #include "platform/file.h"
 #include "settings/settings.h"
 
@@ -31,7 +31,8 @@ std::vector<Read> ReadAllFromMemory(std::string_view bytes, std::size_t limit) {
     zd::MemoryReader source(bytes);
     for (;;) {
         std::size_t start = source.offset();
-        while (start < bytes.size() && static_cast<std::uint8_t>(bytes[start]) == zd::kEntryMarker) ++start;
+        while (start < bytes.size() && static_cast<std::uint8_t>(bytes[start]) == zd::kEntryMarker)
+            ++start;
         Read read{zd::EntryStatus::kEnd, {}, 0};
         read.status = zd::ReadEntry(source, read.entry, limit);
         read.consumed = source.offset() - start;
@@ -81,7 +82,8 @@ void CheckMaster(std::string_view bytes, bool padded) {
 
     std::vector<Read> entries = ReadAllFromMemory(bytes, SIZE_MAX);
     // Reads of a byte or a few at a time only where they stay cheap.
-    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{zd::kVerifyBlock}}) {
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{zd::kVerifyBlock}}) {
         if (!padded || block > 1000) CheckFileReads(entries, block);
     }
     CheckLimit(entries, bytes, 24);
@@ -101,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::fuzz::StartInput();
     std::string_view bytes = zd::fuzz::AsText(data, size);
     CheckMaster(bytes, false);
-    std::string padded = zd::fuzz::PadToBlockBoundary("\xff" "a\xfe", "\x01\x01\x01", 3, bytes,
-                                                      zd::kVerifyBlock);
+    std::string padded = zd::fuzz::PadToBlockBoundary(
+        "\xff"
+        "a\xfe",
+        "\x01\x01\x01", 3, bytes, zd::kVerifyBlock);
     if (!padded.empty()) CheckMaster(padded, true);
     return 0;
 }

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "concordance/reader.h"
-#include "platform/block_reader.h"
 #include "converter/converter.h"
 #include "finder/finder.h"
 #include "fuzz_support.h"
+#include "platform/block_reader.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
     const std::size_t size = in.size();
     const int offset = zd::converter::kBookOffset;
     // A 0 ends the data only as the input's last byte; anywhere else it stops the conversion.
-    if (const void* zero = std::memchr(bytes, 0, size); zero != nullptr && zero != bytes + size - 1) {
+    if (const void* zero = std::memchr(bytes, 0, size);
+        zero != nullptr && zero != bytes + size - 1) {
         return std::nullopt;
     }
     if (size == 0 || bytes[0] == 0) return std::string("\xff\0", 2);
@@ -54,7 +55,7 @@ ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
         while (at < size && bytes[at] != 0 && bytes[at] <= offset) {
             *put++ = static_cast<char>(bytes[at++]);
         }
-        if (at == word) return std::nullopt;  // references before any word
+        if (at == word) return std::nullopt;                    // references before any word
         if (at == size || bytes[at] == 0) return std::nullopt;  // a word the data end behind
         *put++ = '\xfe';
         while (at < size && bytes[at] > offset) {

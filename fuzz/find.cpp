@@ -88,7 +88,8 @@ void CheckLookups(std::string_view bytes, const Outcome& accepted) {
         for (std::size_t q = 0; q < queries.size(); ++q) {
             std::vector<find::Verse> verses;
             for (const auto& entry : accepted.entries) {
-                if (find::Matches(queries[q], entry.word)) find::AppendVerses(entry.references, verses);
+                if (find::Matches(queries[q], entry.word))
+                    find::AppendVerses(entry.references, verses);
             }
             find::Normalise(verses);
             expected = q == 0 ? verses : find::Intersect(expected, verses);
@@ -167,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     find::Settings = zd::SettingsRecord{};
     find::BookList = zd::BookListRecord{};
     find::Settings.Dir = "";
-    zd::EndOn(zd::ReadBookList(find::Settings, find::BookList));  // the built-in books: no "ConBooks.txt" here
+    zd::EndOn(zd::ReadBookList(find::Settings,
+                               find::BookList));  // the built-in books: no "ConBooks.txt" here
     std::string_view bytes = zd::fuzz::AsText(data, size);
     zd::fuzz::WriteFile(kMaster, bytes);
 

@@ -58,8 +58,8 @@ inline void SetUpOnce() {
     std::random_device random;
     fs::path base = TempBase();
     for (;;) {
-        fs::path dir = base /
-                       ("zd-fuzz-" + std::to_string(random()) + "-" + std::to_string(random()));
+        fs::path dir =
+            base / ("zd-fuzz-" + std::to_string(random()) + "-" + std::to_string(random()));
         std::error_code error;
         if (fs::create_directory(dir, error)) {
             WorkDir() = dir;
@@ -68,7 +68,8 @@ inline void SetUpOnce() {
         if (error && base != fs::temp_directory_path()) {
             base = fs::temp_directory_path();  // not writable here: the ordinary place then
         } else if (error) {
-            std::fprintf(stderr, "fuzz: cannot create %s: %s\n", dir.c_str(), error.message().c_str());
+            std::fprintf(stderr, "fuzz: cannot create %s: %s\n", dir.c_str(),
+                         error.message().c_str());
             std::abort();
         }
     }
@@ -112,7 +113,8 @@ ZD_FUZZ_HARNESS inline std::uint8_t ByteAt(std::string_view bytes, std::size_t i
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
 // Splits the input at every "\n%%\n": one fuzz input feeds several files. Missing parts are empty.
-ZD_FUZZ_HARNESS inline std::vector<std::string_view> SplitParts(std::string_view data, std::size_t count) {
+ZD_FUZZ_HARNESS inline std::vector<std::string_view> SplitParts(std::string_view data,
+                                                                std::size_t count) {
     constexpr std::string_view kSeparator = "\n%%\n";
     std::vector<std::string_view> parts;
     while (parts.size() + 1 < count) {
@@ -126,19 +128,21 @@ ZD_FUZZ_HARNESS inline std::vector<std::string_view> SplitParts(std::string_view
     return parts;
 }
 
-// `head`, then `filler` repeated in whole units of `unit` bytes, then `input`, so that the middle of
-// `input` stands at byte `boundary` (a module's block size): the block edge falls inside what
+// `head`, then `filler` repeated in whole units of `unit` bytes, then `input`, so that the middle
+// of `input` stands at byte `boundary` (a module's block size): the block edge falls inside what
 // the fuzzer controls. Empty when the input is too large for that.
-ZD_FUZZ_HARNESS inline std::string PadToBlockBoundary(std::string_view head, std::string_view filler,
-                                      std::size_t unit, std::string_view input,
-                                      std::size_t boundary) {
+ZD_FUZZ_HARNESS inline std::string PadToBlockBoundary(std::string_view head,
+                                                      std::string_view filler, std::size_t unit,
+                                                      std::string_view input,
+                                                      std::size_t boundary) {
     if (input.size() / 2 + head.size() + unit > boundary) return {};
     std::size_t fill = (boundary - input.size() / 2 - head.size()) / unit * unit;
     std::string bytes(head);
     bytes.reserve(head.size() + fill + input.size());
     bytes.append(filler.substr(0, unit));
     while (bytes.size() < head.size() + fill) {
-        bytes.append(bytes, head.size(), std::min(bytes.size() - head.size(), head.size() + fill - bytes.size()));
+        bytes.append(bytes, head.size(),
+                     std::min(bytes.size() - head.size(), head.size() + fill - bytes.size()));
     }
     bytes.append(input);
     return bytes;

@@ -4,18 +4,19 @@
 // completed master is exactly the union of the old entries and the run's. Each input is merged
 // a second time behind an entry of "a" with so many references that the input's middle stands
 // at the edge of the merge's 32,761-byte entry buffer.
+#include "builder/merge.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "concordance/reader.h"
 #include "builder/file_word.h"
-#include "builder/merge.h"
+#include "concordance/reader.h"
 #include "fuzz_support.h"
 #include "scanner/scanner.h"
 #include "settings/settings.h"
@@ -46,10 +47,10 @@ struct RunRecord {
 // Words at both ends of the order, a prefix of another, the longest a record holds, and
 // repeats of one verse, which the merge must fold into one reference.
 constexpr RunRecord kRun[] = {
-    {"lord", {1, 1, 1}},   {"god", {1, 1, 1}},          {"a", {1, 1, 2}},
-    {"lord", {1, 1, 1}},   {"lord", {2, 3, 4}},         {"zeal", {66, 22, 21}},
-    {"and", {1, 1, 1}},    {"lordship", {1, 1, 1}},     {"beginningbeginni", {1, 1, 1}},
-    {"o'er", {19, 4, 5}},  {"the", {1, 2, 3}},          {"the", {1, 1, 1}},
+    {"lord", {1, 1, 1}},  {"god", {1, 1, 1}},      {"a", {1, 1, 2}},
+    {"lord", {1, 1, 1}},  {"lord", {2, 3, 4}},     {"zeal", {66, 22, 21}},
+    {"and", {1, 1, 1}},   {"lordship", {1, 1, 1}}, {"beginningbeginni", {1, 1, 1}},
+    {"o'er", {19, 4, 5}}, {"the", {1, 2, 3}},      {"the", {1, 1, 1}},
 };
 
 std::string RunBytes() {

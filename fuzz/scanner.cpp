@@ -4,6 +4,8 @@
 // that the verse reference carried from one book into the next is exercised too. Then the same
 // bytes are scanned once more behind a verse of blanks that puts their middle on the boundary
 // of the first two 32,000-byte blocks, where a small input would otherwise never reach.
+#include "scanner/scanner.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +14,6 @@
 #include "counter/counter.h"
 #include "fuzz_support.h"
 #include "platform/process.h"
-#include "scanner/scanner.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
 
@@ -89,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string_view text = zd::fuzz::AsText(data, size);
     ScanAll(text, false, excluded);
-    if (std::string padded = zd::fuzz::PadToBlockBoundary("\x1fGE  1:1 ", " ", 1, text,
-                                                          zd::kBlockSize);
+    if (std::string padded =
+            zd::fuzz::PadToBlockBoundary("\x1fGE  1:1 ", " ", 1, text, zd::kBlockSize);
         !padded.empty()) {
         ScanAll(padded, true, excluded);
     }

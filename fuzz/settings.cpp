@@ -1,6 +1,8 @@
 // The settings module over arbitrary "ZANDORE.DEF", "ConBooks.txt" and exclusion files: one
 // input holds the three, split at "\n%%\n". Every field stays within its size, and the
 // number reading agrees with itself.
+#include "settings/settings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +12,6 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "settings/exclude.h"
-#include "settings/settings.h"
 
 namespace {
 

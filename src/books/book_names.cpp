@@ -1,10 +1,10 @@
 #include "books/book_names.h"
 
 #include <array>
-
-#include "books/canon.h"
 #include <stdexcept>
 #include <unordered_map>
+
+#include "books/canon.h"
 
 namespace zd::books {
 namespace {

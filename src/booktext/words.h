@@ -19,7 +19,14 @@ inline constexpr std::uint8_t kApostrophe = 39;
 
 constexpr bool IsTerminator(std::uint8_t b) {
     switch (b) {
-        case '!': case ',': case '.': case ':': case ';': case '?': case ')': case '-':
+        case '!':
+        case ',':
+        case '.':
+        case ':':
+        case ';':
+        case '?':
+        case ')':
+        case '-':
             return true;
         default:
             return false;
@@ -54,7 +61,8 @@ struct TextCursor {
 // Letters, the blank, the line ends, Ctrl-Z, the verse marker and the terminators. In a stretch
 // of text made of these bytes alone there is no bad byte, and every word stores exactly its
 // letters, lowered: its stored text stands in the text as it is, but for case.
-inline constexpr std::uint8_t kPlainMarks[] = {kBlank, 10, 13, 26, 31, '!', ',', '.', ':', ';', '?', ')', '-'};
+inline constexpr std::uint8_t kPlainMarks[] = {kBlank, 10,  13,  26,  31,  '!', ',',
+                                               '.',    ':', ';', '?', ')', '-'};
 constexpr bool IsPlainByte(std::uint8_t b) {
     if (IsLetter(b)) return true;
     for (std::uint8_t mark : kPlainMarks) {

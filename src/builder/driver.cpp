@@ -2,8 +2,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "builder/file_word.h"
 #include "builder/merge.h"
@@ -31,7 +31,8 @@ void CloseOrFail(File& file, std::string_view name) {
 // Emptied at every start, so that it lists only the books of this run.
 void EmptyBookDone() {
     File book_done;
-    if (int error = book_done.Create(kBookDoneName, File::AtLink::kRefuse); error != 0) RuntimeError(error, kBookDoneName);
+    if (int error = book_done.Create(kBookDoneName, File::AtLink::kRefuse); error != 0)
+        RuntimeError(error, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 }
 
@@ -40,9 +41,10 @@ void EmptyBookDone() {
 void LockFolders(const SettingsRecord& settings) {
     const std::vector<std::string> names = {std::string(kTempCordName), settings.ConcordanceName};
     if (std::optional<std::size_t> held = LockFoldersOf(names)) {
-        console::WriteLine(*held == 0 ? std::string(kTempCordName) +
-                                            " and the other work files are in use by another program."
-                                      : settings.ConcordanceName + kInUseByAnotherProgram);
+        console::WriteLine(*held == 0
+                               ? std::string(kTempCordName) +
+                                     " and the other work files are in use by another program."
+                               : settings.ConcordanceName + kInUseByAnotherProgram);
         Stop();
     }
 }

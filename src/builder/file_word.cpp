@@ -28,7 +28,8 @@ FileWord::FileWord(std::string_view book_path, const ExcludeList& excluded)
 void FileWord::BeginBook() {
     held_.clear();
     records_ = 0;
-    if (int error = bad_word_.Create(kBadWordName, File::AtLink::kRefuse); error != 0) RuntimeError(error, kBadWordName);
+    if (int error = bad_word_.Create(kBadWordName, File::AtLink::kRefuse); error != 0)
+        RuntimeError(error, kBadWordName);
     if (int error = temp_cord_.Create(kTempCordName, File::AtLink::kRefuse); error != 0) {
         RuntimeError(error, kTempCordName);
     }

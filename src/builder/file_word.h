@@ -18,7 +18,7 @@ inline constexpr std::string_view kTempCordName = "TempCord.txt";
 inline constexpr std::string_view kBadWordName = "BadWord";
 
 class FileWord : public WordStep {
-public:
+  public:
     // Records go out in writes of this many (32,756 bytes, within the 32,760 of one DOS block).
     static constexpr std::size_t kRecordsPerWrite = 1724;
 
@@ -41,7 +41,7 @@ public:
     // Flushes and closes both files; a failing close is the run-time error report.
     void EndBook() override;
 
-private:
+  private:
     [[noreturn]] void RefuseReference(std::string_view verse_text, std::string_view why);
 
     std::string book_path_;

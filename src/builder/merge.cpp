@@ -49,15 +49,18 @@ void FindChange(const char* a, const char* b, int& first, int& last) {
     for (; k < kChunks; ++k) {
         if (std::uint64_t x = Chunk(a, k) ^ Chunk(b, k); x != 0) {
             first = 8 * k + (std::endian::native == std::endian::little ? std::countr_zero(x)
-                                                                        : std::countl_zero(x)) / 8;
+                                                                        : std::countl_zero(x)) /
+                                8;
             break;
         }
     }
     if (k == kChunks) return;
     for (int m = kChunks - 1; m >= k; --m) {
         if (std::uint64_t x = Chunk(a, m) ^ Chunk(b, m); x != 0) {
-            last = 8 * m + 7 - (std::endian::native == std::endian::little ? std::countl_zero(x)
-                                                                           : std::countr_zero(x)) / 8;
+            last = 8 * m + 7 -
+                   (std::endian::native == std::endian::little ? std::countl_zero(x)
+                                                               : std::countr_zero(x)) /
+                       8;
             return;
         }
     }
@@ -67,20 +70,27 @@ void FindChange(const char* a, const char* b, int& first, int& last) {
 // kept on purpose: the screens stay byte for byte what users and their tools know.
 bool IsWatchedWord(std::string_view word) {
     switch (word.size()) {
-        case 1: return word == "v";
-        case 7: return word == "utterly" || word == "various";
-        case 9: return word == "violently";
-        default: return false;
+        case 1:
+            return word == "v";
+        case 7:
+            return word == "utterly" || word == "various";
+        case 9:
+            return word == "violently";
+        default:
+            return false;
     }
 }
 
 // One pass of one run over the master. Holds the merge's state between its steps.
 class RunMerge {
-public:
+  public:
     RunMerge(MergeMemory& memory, File& run, File* master, std::string_view master_name,
              ReplaceFile& out, bool check_master)
-        : memory_(memory), run_(run, kWordRecordSize * 2048), master_name_(master_name),
-          check_master_(check_master), out_(out) {
+        : memory_(memory),
+          run_(run, kWordRecordSize * 2048),
+          master_name_(master_name),
+          check_master_(check_master),
+          out_(out) {
         if (master != nullptr) {
             master_.emplace(*master);
         } else {
@@ -103,7 +113,7 @@ public:
         return Status::Ok();
     }
 
-private:
+  private:
     bool failed() const { return !status_.ok(); }
     // Ends the pass: the steps after a failure do nothing, as the program stops there.
     void Fail(Status status) {
@@ -282,7 +292,8 @@ private:
         std::size_t stop = block.find(static_cast<char>(kEntryMarker), word_end + 1);
         if (stop == std::string_view::npos) return false;
         const void* zero = std::memchr(block.data() + word_end + 1, kDataEnd, stop - word_end - 1);
-        if (zero != nullptr) stop = static_cast<std::size_t>(static_cast<const char*>(zero) - block.data());
+        if (zero != nullptr)
+            stop = static_cast<std::size_t>(static_cast<const char*>(zero) - block.data());
         if (stop > static_cast<std::size_t>(kEntryBufferSize)) return false;
         block_word_ = block.substr(0, word_end);
         block_entry_ = block.substr(0, stop);
@@ -311,7 +322,8 @@ private:
     // The merge's form of WriteEntry: 255, the word, 254, the references.
     void WriteHeldEntry() {
         if (!holding_) return;
-        WriteResult r = held_in_block_ ? writer_.WriteEntryBytes(block_entry_) : writer_.WriteEntry(held_);
+        WriteResult r =
+            held_in_block_ ? writer_.WriteEntryBytes(block_entry_) : writer_.WriteEntry(held_);
         if (!r.ok()) status_ = WriteFailed(r);
     }
 
@@ -320,8 +332,8 @@ private:
         FlushShownWords();
         out_.Discard();
         if (console::WhereX() != 1) console::WriteLine();
-        console::WriteLine(master_name_ + " is damaged at offset " +
-                           std::to_string(damage.offset) + ":");
+        console::WriteLine(master_name_ + " is damaged at offset " + std::to_string(damage.offset) +
+                           ":");
         console::WriteLine(damage.reason + ".");
         status_ = Status::Stop("Nothing was merged; the concordance is unchanged.");
     }
@@ -386,7 +398,7 @@ private:
     ConcordanceWriter writer_{out_.file()};
     Status status_;  // the failure that ended the pass
 
-    ConcordanceEntry& held_ = memory_.held;       // the entry held; its word is the master word
+    ConcordanceEntry& held_ = memory_.held;        // the entry held; its word is the master word
     ConcordanceEntry& aside_ = memory_.set_aside;  // the master entry set aside
     bool holding_ = false;
     bool held_with_marker_ = false;  // begun from a run record: counts its 255 in the buffer
@@ -399,9 +411,9 @@ private:
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
     const bool watched_ = console::Watched();  // the screen is drawn as it changes
-    char line_[kShownBytes] = {};   // row 3 as the current step shows it, then blanks
-    bool line_pending_ = false;     // line_ is not written to the model yet
-    char shown_[kShownBytes] = {};  // row 3 as last written to the model, then blanks
+    char line_[kShownBytes] = {};              // row 3 as the current step shows it, then blanks
+    bool line_pending_ = false;                // line_ is not written to the model yet
+    char shown_[kShownBytes] = {};             // row 3 as last written to the model, then blanks
     bool shown_valid_ = false;
     bool held_in_block_ = false;    // the held entry is block_entry_ in the master's block
     std::string_view block_word_;   // its word
@@ -457,7 +469,8 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     // renaming: the name always holds a whole concordance. A failed rename leaves the old master,
     // so it is reported, not ignored (the book would otherwise count as merged).
     switch (ReplaceFile::Result done = out.Commit(); done.step) {
-        case ReplaceFile::Step::kNone: break;
+        case ReplaceFile::Step::kNone:
+            break;
         case ReplaceFile::Step::kSync:
             return Status::RuntimeError(done.error, "MergeRun sync ZanDore.new");
         case ReplaceFile::Step::kClose:
@@ -477,7 +490,8 @@ Status MergeBook(const std::string& master_name, MergeLog& log) {
     int runs = 0;
     if (Status sorted = WriteSortedRuns(memory.sort, runs); !sorted.ok()) return sorted;
     for (int k = 0; k < runs; ++k) {
-        if (Status merged = MergeRun(static_cast<char>('A' + k), memory, master_name, log); !merged.ok()) {
+        if (Status merged = MergeRun(static_cast<char>('A' + k), memory, master_name, log);
+            !merged.ok()) {
             return merged;
         }
     }

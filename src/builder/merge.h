@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "concordance/layout.h"
 #include "builder/run_sort.h"
+#include "concordance/layout.h"
 #include "platform/file.h"
 #include "platform/status.h"
 
@@ -44,10 +44,11 @@ struct MergeLog {
     std::optional<FileStamp> written;
 };
 
-// Sorts "TempCord.txt" into runs and merges every run into the master file `master_name`. A book without records leaves the master untouched. Clears the
-// current window first. The first failure (a stop with its message, or a run-time error) ends
-// it and comes back to end the program on; every failure leaves the master file as the last
-// completed run left it, and no unfinished "ZanDore.new".
+// Sorts "TempCord.txt" into runs and merges every run into the master file `master_name`. A book
+// without records leaves the master untouched. Clears the current window first. The first failure
+// (a stop with its message, or a run-time error) ends it and comes back to end the program on;
+// every failure leaves the master file as the last completed run left it, and no unfinished
+// "ZanDore.new".
 [[nodiscard]] Status MergeBook(const std::string& master_name, MergeLog& log);
 
 // Merges the run file of `letter` into the master file and puts the result in its place. A

@@ -40,13 +40,13 @@ Status CheckRecord(const std::uint8_t* record, std::int64_t number) {
     if (!bad) return Status::Ok();
     std::string word(reinterpret_cast<const char*>(record),
                      std::find(record, record + kWordFieldSize, 0) - record);
-    return Refuse(std::string(kTempCord) + " record " + std::to_string(number) + " (" + word +
-                  " " + std::to_string(record[16]) + ":" + std::to_string(record[17]) + ":" +
+    return Refuse(std::string(kTempCord) + " record " + std::to_string(number) + " (" + word + " " +
+                  std::to_string(record[16]) + ":" + std::to_string(record[17]) + ":" +
                   std::to_string(record[18]) + ") cannot go into the concordance.");
 }
 
 class RunWriter {
-public:
+  public:
     explicit RunWriter(SortMemory& memory) : memory_(memory) {}
 
     // Sorts slots 1 to n and writes them as the next run file.
@@ -84,8 +84,7 @@ public:
 
     int runs() const { return runs_; }
 
-
-private:
+  private:
     SortMemory& memory_;
     int run_counter_ = 64;  // the letter before 'A'
     int runs_ = 0;
@@ -150,7 +149,7 @@ namespace {
 // One pass over "TempCord.txt": records taken from its blocks into the table, each full table
 // written as a run. A failing step leaves its status and ends the pass.
 class RunSortPass {
-public:
+  public:
     explicit RunSortPass(SortMemory& memory) : memory_(memory), writer_(memory) {}
 
     Status Run(int& runs) {
@@ -181,7 +180,7 @@ public:
         return Status::Ok();
     }
 
-private:
+  private:
     // The next block of the input; false when the read failed. Taking a failed read as the end
     // of the input would merge part of the book and carry on as if it were whole; the master is
     // not touched yet, so the book stops here.
@@ -241,7 +240,7 @@ private:
     std::int64_t record_number_ = 0;
     std::size_t got_ = 0;  // the latest read's byte count; 0 once the input has ended
     std::size_t pos_ = 1;
-    bool ended_ = false;   // the input ended inside a record: those bytes are no record
+    bool ended_ = false;  // the input ended inside a record: those bytes are no record
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ inline constexpr int kMaxSliceRecords = 3120;
 inline constexpr int kSortReadBlock = 32760;  // "TempCord.txt" is read in requests of this size
 inline constexpr int kMaxRuns = 26;           // A to Z
 inline constexpr std::int64_t kMaxBookRecords = std::int64_t{kMaxRuns} * kMaxSliceRecords;
-inline constexpr int kSlotSize = 21;          // a length byte and up to 20 bytes
+inline constexpr int kSlotSize = 21;  // a length byte and up to 20 bytes
 
 // One slot of the record table: byte 0 the length, bytes 1 to 19 the record when it holds one.
 using RecordSlot = std::array<std::uint8_t, kSlotSize>;

@@ -18,7 +18,7 @@ constexpr std::size_t kMaxCollected = 18;  // word bytes collected before giving
 // The master read in blocks of 32,000 bytes into a buffer that is zero-filled before every
 // read, so that every position behind the bytes read holds 0: the end of the data.
 class BlockCursor {
-public:
+  public:
     explicit BlockCursor(File& file) : file_(file), buffer_(kVerifyBlock + 1, 0) {
         pos_ = kVerifyBlock + 1;
         Advance();
@@ -69,7 +69,7 @@ public:
         return steps;
     }
 
-private:
+  private:
     File& file_;
     std::vector<std::uint8_t> buffer_;  // positions 1 to 32,000 receive the file
     std::size_t pos_;
@@ -84,7 +84,7 @@ Status Close(File& file, const char* what) {
 
 // One pass over the master.
 class Verification {
-public:
+  public:
     Verification(const std::string& master_name, VerifyResult& result)
         : master_name_(master_name), result_(result) {}
 
@@ -121,7 +121,7 @@ public:
         return Summary();
     }
 
-private:
+  private:
     // Collects the word; a 255 inside it is passed over without being collected. False for a
     // word without a 254 within 18 bytes: a longer word than this system writes (a converted
     // file). Its remaining bytes and its references are then passed over and the entry is

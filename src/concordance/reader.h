@@ -245,7 +245,8 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     const bool keeping = keep(std::string_view(entry.word));
     const std::uint64_t refs_start = source_.offset();
     int stop = -1;
-    for (std::string_view window = source_.Buffered(); !window.empty(); window = source_.Buffered()) {
+    for (std::string_view window = source_.Buffered(); !window.empty();
+         window = source_.Buffered()) {
         std::size_t n = 0;
         while (n < window.size()) {
             if (!FitsReference(static_cast<std::uint8_t>(window[n]))) break;
@@ -298,7 +299,8 @@ class LayoutCheck {
         const bool after_marker = word_offset_ > entry_offset_;
         if (status == EntryStatus::kEnd) {
             if (source.Peek() < 0) {
-                if (after_marker) return At(word_offset_, "the file ends after an entry marker, before any word");
+                if (after_marker)
+                    return At(word_offset_, "the file ends after an entry marker, before any word");
                 return std::nullopt;
             }
             // zdconv writes an empty concordance as 255, 0: a marker with no entry behind it.
@@ -306,7 +308,8 @@ class LayoutCheck {
                 return At(word_offset_, "byte 0 where a word begins");
             }
             source.Get();
-            if (source.Peek() >= 0) return At(word_offset_, "byte 0 ends the data here, but the file goes on");
+            if (source.Peek() >= 0)
+                return At(word_offset_, "byte 0 ends the data here, but the file goes on");
             return std::nullopt;
         }
         if (status != EntryStatus::kEntry) return std::nullopt;
@@ -314,20 +317,25 @@ class LayoutCheck {
         if (std::size_t at = word.find(static_cast<char>(kDataEnd)); at != std::string_view::npos) {
             return At(word_offset_ + at, "byte 0 inside a word");
         }
-        if (std::size_t at = word.find(static_cast<char>(kEntryMarker)); at != std::string_view::npos) {
+        if (std::size_t at = word.find(static_cast<char>(kEntryMarker));
+            at != std::string_view::npos) {
             return At(word_offset_ + at, "an entry marker inside the word that begins at offset " +
-                                             std::to_string(word_offset_) + " (its 254 is missing)");
+                                             std::to_string(word_offset_) +
+                                             " (its 254 is missing)");
         }
         if (have_previous_ && CompareWords(word, previous_) <= 0) {
-            return At(word_offset_, Quoted(word) + " does not sort after " + Quoted(previous_) + " before it");
+            return At(word_offset_,
+                      Quoted(word) + " does not sort after " + Quoted(previous_) + " before it");
         }
         const std::uint64_t refs_offset = word_offset_ + word.size() + 1;
         if (std::size_t at = refs.find(static_cast<char>(kWordEnd)); at != std::string_view::npos) {
             return At(refs_offset + at, "byte 254 inside the references of " + Quoted(word));
         }
-        if (refs.empty()) return At(refs_offset, "the entry of " + Quoted(word) + " has no references");
+        if (refs.empty())
+            return At(refs_offset, "the entry of " + Quoted(word) + " has no references");
         if (refs.size() % kReferenceSize != 0) {
-            return At(refs_offset + refs.size(), "a reference of " + Quoted(word) + " is cut short");
+            return At(refs_offset + refs.size(),
+                      "a reference of " + Quoted(word) + " is cut short");
         }
         previous_.assign(word);
         have_previous_ = true;
@@ -335,7 +343,9 @@ class LayoutCheck {
     }
 
   private:
-    static Damage At(std::uint64_t offset, std::string reason) { return {offset, std::move(reason), 0}; }
+    static Damage At(std::uint64_t offset, std::string reason) {
+        return {offset, std::move(reason), 0};
+    }
 
     std::uint64_t entry_offset_ = 0, word_offset_ = 0;
     std::string previous_;

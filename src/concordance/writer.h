@@ -30,7 +30,7 @@ WriteResult WriteEntry(File& file, const ConcordanceEntry& entry);
 // then being written is the one the failure is reported with; everything before it is either
 // written or in the same failed request, and the file is not to be used either way.
 class ConcordanceWriter {
-public:
+  public:
     explicit ConcordanceWriter(File& file, std::size_t buffer_size = 256 * 1024);
     ConcordanceWriter(const ConcordanceWriter&) = delete;
     ConcordanceWriter& operator=(const ConcordanceWriter&) = delete;
@@ -46,7 +46,7 @@ public:
     // Bytes handed over so far (written or collected).
     std::uint64_t total() const { return total_; }
 
-private:
+  private:
     WriteResult Drain();
     // Drains first when `size` more bytes would not fit; then counts them and drains a full buffer.
     WriteResult MakeRoom(std::size_t size);

@@ -44,7 +44,7 @@ inline bool BothStorable(std::uint32_t word4) {
 }
 
 class Conversion {
-public:
+  public:
     Conversion(File& input, File& output)
         : input_(input), output_(output), in_(kBlockSize), out_(kBlockSize) {}
 
@@ -57,7 +57,7 @@ public:
         return result_;
     }
 
-private:
+  private:
     void Convert() {
         ReadBlock();
         if (in_[0] == kEntryMarker) {
@@ -174,7 +174,8 @@ private:
     void EndData() {
         // A 0 of the input (not the cleared buffer behind its end) ends the data only as its
         // last byte; taken for the end anywhere else, it would drop everything behind it.
-        if (in_pos_ < block_count_ && !LastInputByte()) Fail(Outcome::kStrayZero, in_pos_, 0, "", 0);
+        if (in_pos_ < block_count_ && !LastInputByte())
+            Fail(Outcome::kStrayZero, in_pos_, 0, "", 0);
         // Written out, the letters would run into the final 0, which readers take for one more
         // letter of a word without end. An input that ends before any letter has none pending.
         if (word_pending_ && word_length_ > 0) {
@@ -311,7 +312,7 @@ private:
     std::uint64_t word_length_ = 0;       // its whole length
     std::string entry_word_;              // the word of the entry whose references are read
     std::uint64_t entry_word_length_ = 0;
-    bool word_pending_ = true;            // letters are being copied: the entry has no 254 yet
+    bool word_pending_ = true;  // letters are being copied: the entry has no 254 yet
     Result result_;
 };
 
@@ -401,7 +402,7 @@ std::vector<std::string> InputFaultLines(const Result& result, const std::string
 // One run of zdconv: the command line, both files, the conversion and the summary. Every step
 // ends the program when it fails, with the output as it was (or absent).
 class Program {
-public:
+  public:
     explicit Program(std::span<const std::string_view> arguments)
         // Names are taken whole: a cut name could open or create a file the user never named.
         : input_name_(arguments.size() > 0 ? arguments[0] : std::string_view()),
@@ -425,7 +426,7 @@ public:
         Finish();
     }
 
-private:
+  private:
     // One writer at a time in the output's folder: the temporary file has a fixed name there.
     void LockOutputFolder() {
         const std::string names[] = {output_name_};

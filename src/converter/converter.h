@@ -42,10 +42,10 @@ enum class Outcome {
     kReadFailed,        // a read of the input failed with `error`; `output` is incomplete
     // The input holds what version 3 cannot store; `offset`, `value` and `word` tell where.
     // `output` is incomplete: it keeps the blocks written before.
-    kSeparatorInReference,  // a chapter or verse byte 0, 254 or 255 (`value`) at `offset`
-    kEndInsideReference,    // the data end at `offset`, inside a reference
-    kEndBehindWord,         // the data end at `offset`, behind a word that has no reference
-    kReferenceBeforeWord,   // the data begin with a book byte (`offset` 0): no word for it
+    kSeparatorInReference,    // a chapter or verse byte 0, 254 or 255 (`value`) at `offset`
+    kEndInsideReference,      // the data end at `offset`, inside a reference
+    kEndBehindWord,           // the data end at `offset`, behind a word that has no reference
+    kReferenceBeforeWord,     // the data begin with a book byte (`offset` 0): no word for it
     kByte188BehindReference,  // a 188 at `offset`, directly behind a reference of `word`
     kStrayZero,               // a 0 at `offset` that is not the input's last byte
 };

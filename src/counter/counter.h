@@ -51,7 +51,7 @@ BookRange ReadBookRange(std::optional<std::string_view> first_argument,
 // window shows the right verse); AfterSkip::kPassMarker gives the older behaviour of stepping
 // over the marker byte.
 class CountWord : public WordStep {
-public:
+  public:
     explicit CountWord(std::string_view search_word, AfterSkip after = AfterSkip::kParseMarker);
     // Compares the run of letters a to z at the start of the word (never more than 16); on a
     // match adds 1, shows the count at column 22 of the status window's second row, and skips
@@ -62,7 +62,7 @@ public:
     // 64 bits: a list of up to 253 books can hold far more than 32,767 matching verses.
     std::int64_t MatchCount() const { return match_count_; }
 
-private:
+  private:
     char word_[kMaxSearchWord] = {};
     std::size_t length_ = 0;
     AfterSkip after_;

@@ -93,7 +93,8 @@ bool ParseRanges(const std::vector<std::string>& ranges, const BookNames& names,
                 // A hyphen parts the two ends; no book name holds one.
                 std::size_t dash = part.find('-');
                 std::string_view first = part.substr(0, dash);
-                std::string_view last = dash == std::string_view::npos ? first : part.substr(dash + 1);
+                std::string_view last =
+                    dash == std::string_view::npos ? first : part.substr(dash + 1);
                 int from = names.Find(first), to = names.Find(last);
                 if (from == 0 || to == 0) {
                     problem = "--in: no book \"" + std::string(Trim(from == 0 ? first : last)) +

@@ -31,7 +31,8 @@ bool ParseQuery(std::string_view argument, Query& query, std::string& problem) {
         problem = "\"" + query.typed + "\" holds no word to look up";
         return false;
     }
-    if (std::any_of(rest.begin(), rest.end(), [](char c) { return booktext::IsLetter(static_cast<std::uint8_t>(c)); })) {
+    if (std::any_of(rest.begin(), rest.end(),
+                    [](char c) { return booktext::IsLetter(static_cast<std::uint8_t>(c)); })) {
         problem =
             "\"" + query.typed + "\" is more than one word; give each word as its own argument";
         return false;

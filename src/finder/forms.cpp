@@ -25,9 +25,8 @@ bool Stemmer::Open(std::string_view language, std::string& problem) {
 }
 
 std::string Stemmer::Stem(std::string_view word) {
-    const sb_symbol* stem =
-        sb_stemmer_stem(stemmer_, reinterpret_cast<const sb_symbol*>(word.data()),
-                        static_cast<int>(word.size()));
+    const sb_symbol* stem = sb_stemmer_stem(
+        stemmer_, reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
     if (stem == nullptr) return std::string(word);  // out of memory: the word as it is
     return std::string(reinterpret_cast<const char*>(stem),
                        static_cast<std::size_t>(sb_stemmer_length(stemmer_)));

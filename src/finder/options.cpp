@@ -51,8 +51,8 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, std::s
 }
 
 bool Named(std::string_view arg, std::string_view name) {
-    return arg == name || (arg.starts_with(name) && arg.size() > name.size() &&
-                           arg[name.size()] == '=');
+    return arg == name ||
+           (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
 }
 
 }  // namespace
@@ -112,19 +112,23 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options,
     if (options.help || options.version) return true;
     const char* conflict = nullptr;
     int forms = (options.text ? 1 : 0) + (options.by_book ? 1 : 0) + (options.count ? 1 : 0);
-    if (options.text && options.by_book) conflict = "--text and --by-book exclude each other";
-    else if (forms > 1) conflict = "--count takes neither --text nor --by-book";
+    if (options.text && options.by_book)
+        conflict = "--text and --by-book exclude each other";
+    else if (forms > 1)
+        conflict = "--count takes neither --text nor --by-book";
     else if (options.json && (options.by_book || options.count))
         conflict = "--json takes neither --by-book nor --count";
     else if (options.dump && (options.text || options.by_book || options.count || options.json ||
                               options.any || options.regex || options.forms || options.show ||
                               !options.ranges.empty() || !options.not_words.empty()))
         conflict = "--dump takes no other option";
-    else if (options.dump && !options.words.empty()) conflict = "--dump takes no words";
-    else if (options.regex && options.forms) conflict = "--regex and --forms exclude each other";
-    else if (options.show && (options.any || options.regex || options.forms ||
-                              !options.not_words.empty() || options.by_book ||
-                              !options.ranges.empty()))
+    else if (options.dump && !options.words.empty())
+        conflict = "--dump takes no words";
+    else if (options.regex && options.forms)
+        conflict = "--regex and --forms exclude each other";
+    else if (options.show &&
+             (options.any || options.regex || options.forms || !options.not_words.empty() ||
+              options.by_book || !options.ranges.empty()))
         conflict = "--show takes only --text, --json, --count and -C";
     else if (!options.dump && options.words.empty())
         conflict = options.show ? "no reference given" : "no word given";

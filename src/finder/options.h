@@ -11,11 +11,11 @@ struct Options {
     bool text = false, by_book = false, dump = false, count = false, json = false;
     bool help = false, version = false;
     // How the words combine and what they are.
-    bool any = false;           // the verses of any word instead of all of them
-    bool regex = false;         // every word is a regular expression over the word list
-    bool forms = false;         // every word stands for all words of its stem
-    std::string language;       // the stemmer's language for --forms (english by default)
-    bool show = false;          // the arguments are references, not words
+    bool any = false;                    // the verses of any word instead of all of them
+    bool regex = false;                  // every word is a regular expression over the word list
+    bool forms = false;                  // every word stands for all words of its stem
+    std::string language;                // the stemmer's language for --forms (english by default)
+    bool show = false;                   // the arguments are references, not words
     std::vector<std::string> dirs;       // -C DIR, in order; none means the current directory
     std::vector<std::string> ranges;     // --in RANGE, each as given
     std::vector<std::string> not_words;  // --not WORD

@@ -26,8 +26,8 @@ std::string JsonVerse(const Verse& verse, const std::string* text, const std::st
     std::string line = "{";
     if (data != nullptr) line += "\"data\":\"" + JsonEscaped(*data) + "\",";
     line += "\"book\":" + std::to_string(verse.book) + ",\"abbreviation\":\"" +
-            JsonEscaped(BookLabel(verse.book)) + "\",\"chapter\":" +
-            std::to_string(verse.chapter) + ",\"verse\":" + std::to_string(verse.verse);
+            JsonEscaped(BookLabel(verse.book)) + "\",\"chapter\":" + std::to_string(verse.chapter) +
+            ",\"verse\":" + std::to_string(verse.verse);
     if (text != nullptr) line += ",\"text\":\"" + JsonEscaped(*text) + "\"";
     line += "}";
     return line;

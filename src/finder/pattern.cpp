@@ -59,8 +59,9 @@ bool WordRegex::Compile(std::string_view pattern, std::string& problem) {
     if (compiled->code == nullptr) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, sizeof message);
-        problem = "--regex \"" + std::string(pattern) + "\": " +
-                  reinterpret_cast<const char*>(message) + " at offset " + std::to_string(offset);
+        problem = "--regex \"" + std::string(pattern) +
+                  "\": " + reinterpret_cast<const char*>(message) + " at offset " +
+                  std::to_string(offset);
         return false;
     }
     // Without JIT (some machines forbid it) the interpreter gives the same matches, slower.
@@ -72,8 +73,8 @@ bool WordRegex::Compile(std::string_view pattern, std::string& problem) {
 
 bool WordRegex::Matches(std::string_view word) const {
     if (!compiled_) return false;
-    int rc = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(word.data()), word.size(),
-                         0, 0, compiled_->match, nullptr);
+    int rc = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(word.data()), word.size(), 0,
+                         0, compiled_->match, nullptr);
     return rc >= 0;
 }
 

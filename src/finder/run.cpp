@@ -65,9 +65,12 @@ struct Shown {
             if (line.empty()) break;
             std::string upper = line.substr(0, 255);
             UpperCaseText(upper);
-            if (upper.starts_with("DIR=")) dir = line.substr(4, 251);
-            else if (upper.starts_with("CONCORDANCE=")) concordance = line.substr(12, 243);
-            else if (upper.starts_with("EXCLUDE=")) exclude = line.substr(8, 247);
+            if (upper.starts_with("DIR="))
+                dir = line.substr(4, 251);
+            else if (upper.starts_with("CONCORDANCE="))
+                concordance = line.substr(12, 243);
+            else if (upper.starts_with("EXCLUDE="))
+                exclude = line.substr(8, 247);
         }
         file.Close();  // read only
     }
@@ -175,8 +178,8 @@ bool WithVerseTexts(const std::vector<Verse>& verses, Emit emit) {
         for (std::size_t k = i; k < end; ++k) {
             const VerseText& found = wanted[k - i];
             if (!found.found && read) {
-                Complain(shown.Name(path) + " has no verse " + std::to_string(found.chapter) +
-                         ":" + std::to_string(found.verse));
+                Complain(shown.Name(path) + " has no verse " + std::to_string(found.chapter) + ":" +
+                         std::to_string(found.verse));
                 complete = false;
             }
             emit(verses[k], found.found ? &found.text : nullptr);
@@ -405,7 +408,8 @@ int RunSearch(const Block& block, const ExcludeList& excluded) {
             near = NearestWords(reader, word);
         }
         std::string line = "no entry for \"" + word + "\" in the concordance";
-        for (std::size_t i = 0; i < near.size(); ++i) line += (i == 0 ? "; nearest: " : ", ") + near[i];
+        for (std::size_t i = 0; i < near.size(); ++i)
+            line += (i == 0 ? "; nearest: " : ", ") + near[i];
         Complain(line);
     }
     master.Close();  // read only: nothing to lose

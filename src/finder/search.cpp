@@ -31,9 +31,8 @@ std::string Lowered(std::string_view text) {
 
 }  // namespace
 
-bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer,
-              const ExcludeList& excluded, Term& term,
-              std::string& problem) {
+bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const ExcludeList& excluded,
+              Term& term, std::string& problem) {
     term = Term{};
     term.typed = std::string(argument);
     if (regex) {
@@ -150,7 +149,7 @@ bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& word
         booktext::ReadWord(at, [&](std::uint8_t c) {
             if (slot.length < sizeof slot.bytes) slot.bytes[slot.length++] = static_cast<char>(c);
         });
-        at.Advance();  // the byte that ends the word
+        at.Advance();                    // the byte that ends the word
         if (slot.length == 0) continue;  // no letters: no word
         ++seen;
         next = next + 1 == n ? 0 : next + 1;
@@ -277,8 +276,7 @@ void Note(const Term& term, SearchResult& result) {
             break;  // its words were looked at by the search
         default:
             if (term.words_matched == 0)
-                result.notes.push_back("no word of the concordance matches \"" + term.typed +
-                                       "\"");
+                result.notes.push_back("no word of the concordance matches \"" + term.typed + "\"");
             break;
     }
 }
@@ -294,8 +292,10 @@ void Combine(std::vector<Term>& terms, std::vector<Term>& not_terms,
     std::vector<Verse> plain;
     for (Term& term : terms) {
         if (term.kind == TermKind::kPhrase) continue;
-        if (!have_plain) plain = term.verses;
-        else plain = how.any ? Union(plain, term.verses) : Intersect(plain, term.verses);
+        if (!have_plain)
+            plain = term.verses;
+        else
+            plain = how.any ? Union(plain, term.verses) : Intersect(plain, term.verses);
         have_plain = true;
     }
     std::vector<Verse> verses = plain;
@@ -304,14 +304,17 @@ void Combine(std::vector<Term>& terms, std::vector<Term>& not_terms,
         if (term.kind != TermKind::kPhrase) continue;
         const std::vector<Verse>* within = !how.any && have_plain ? &plain : nullptr;
         AnswerPhrase(term, phrase_words, within, books, result);
-        if (!have) verses = term.verses;
-        else verses = how.any ? Union(verses, term.verses) : Intersect(verses, term.verses);
+        if (!have)
+            verses = term.verses;
+        else
+            verses = how.any ? Union(verses, term.verses) : Intersect(verses, term.verses);
         have = true;
     }
     // Phrases in --not need checking only where they could take a verse away.
     std::vector<Verse> left_out;
     for (Term& term : not_terms) {
-        if (term.kind == TermKind::kPhrase) AnswerPhrase(term, phrase_words, &verses, books, result);
+        if (term.kind == TermKind::kPhrase)
+            AnswerPhrase(term, phrase_words, &verses, books, result);
         left_out = Union(left_out, term.verses);
     }
     result.verses = Difference(verses, left_out);

@@ -30,7 +30,7 @@ struct Term {
                                       // kForms: the stem
     std::vector<std::string> phrase;  // kPhrase: the recorded words in order
     std::unique_ptr<WordRegex> regex;
-    std::string excluded_word;        // set when the term is a word of the exclusion list
+    std::string excluded_word;              // set when the term is a word of the exclusion list
     std::vector<std::size_t> phrase_lists;  // kPhrase: its indexed words' verse lists
     // Filled by the search.
     std::vector<Verse> verses;
@@ -40,14 +40,14 @@ struct Term {
 // How the terms combine.
 struct Combination {
     bool any = false;
-    Stemmer* stemmer = nullptr;  // for kForms
+    Stemmer* stemmer = nullptr;             // for kForms
     const ExcludeList* excluded = nullptr;  // words a phrase finds in the texts, not the master
 };
 
 // Turns one argument into a term. A word that the exclusion list holds becomes a one-word
 // phrase. False with `problem` set when the argument holds no word.
-bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer,
-              const ExcludeList& excluded, Term& term, std::string& problem);
+bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const ExcludeList& excluded,
+              Term& term, std::string& problem);
 
 // A book text that could not be read: its DOS name and the DOS error.
 struct FileProblem {
@@ -59,10 +59,10 @@ struct FileProblem {
 struct SearchResult {
     std::vector<Verse> verses;
     ReadStatus status = ReadStatus::kEnd;  // kDamaged: see the reader's damage
-    bool texts_complete = true;             // false when a book text could not be read
-    std::vector<std::string> notes;         // one line each, for standard error
-    std::vector<std::string> missing;       // words without an entry (for the nearest words)
-    std::vector<FileProblem> unreadable;    // book texts a phrase check could not read
+    bool texts_complete = true;            // false when a book text could not be read
+    std::vector<std::string> notes;        // one line each, for standard error
+    std::vector<std::string> missing;      // words without an entry (for the nearest words)
+    std::vector<FileProblem> unreadable;   // book texts a phrase check could not read
 };
 
 // Runs the search. `master` must be open; its entries are read once, front to back, and only as
@@ -169,8 +169,10 @@ SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
             for (std::size_t s = 0; s < slots.size(); ++s) {
                 if (hit[s]) {
                     AppendVerses(entry.references, found[s]);
-                    if (slots[s].phrase_word < 0) ++slots[s].term->words_matched;
-                    else phrase_hit[s] = true;
+                    if (slots[s].phrase_word < 0)
+                        ++slots[s].term->words_matched;
+                    else
+                        phrase_hit[s] = true;
                 }
                 if (!passed(slots[s], entry.word)) all_passed = false;
             }

@@ -319,8 +319,7 @@ class UsfmReader {
             }
             book_ = FindBook(code);
             if (book_ == 0) {
-                Fail(file_, line_,
-                     "unknown book code \"" + std::string(code) + "\"");
+                Fail(file_, line_, "unknown book code \"" + std::string(code) + "\"");
             }
             code_ = std::string(code);
             chapter_ = 0;

@@ -63,9 +63,9 @@ class Output {
         }
         pending_.clear();
         if (int e = SyncDirectoryOf(JoinDir(dir_, last)); e != 0) {
-            throw ImportCutShort("the directory " + dir_ + " cannot be synced: DOS error " +
-                                     std::to_string(e),
-                                 true);
+            throw ImportCutShort(
+                "the directory " + dir_ + " cannot be synced: DOS error " + std::to_string(e),
+                true);
         }
     }
 
@@ -252,8 +252,8 @@ void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string
             if (!out) continue;
             for (const auto& [input, id] : ids) {
                 if (id == *out) {
-                    throw ImportError(input + " is one of the files the import writes (" +
-                                      written + " in " + std::string(dir) +
+                    throw ImportError(input + " is one of the files the import writes (" + written +
+                                      " in " + std::string(dir) +
                                       "): choose another output directory");
                 }
             }

@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "books/book_names.h"
+#include "books/canon.h"
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "importer/exclusions.h"
-#include "books/book_names.h"
-#include "books/canon.h"
 
 namespace zd::importer {
 
-using books::kBookCount;
 using books::Canon;
+using books::kBookCount;
 
 // What a BookCollection keeps of what the readers give it.
 struct CollectOptions {
@@ -62,7 +62,7 @@ class BookCollection : public VerseSink {
     struct Book {
         std::string bytes;
         std::int64_t verses = 0;
-        std::vector<bool> seen;  // (chapter, verse) pairs already given
+        std::vector<bool> seen;     // (chapter, verse) pairs already given
         std::int64_t left_out = 0;  // verses of a book beyond the 66 left out
         int title_chapter = 0;      // the chapter whose title waits for its verse 1
         std::string title;

@@ -68,20 +68,20 @@ const std::vector<std::string>& CommonWords(std::string_view language) {
     // English: the function words of the KJV corpus list (articles, pronouns, prepositions,
     // conjunctions, forms of "be" and "shall"), which also serve modern English texts.
     static const std::vector<std::string> kEnglish = {
-        "the", "and",  "of",   "a",     "an",   "are",  "as",   "at",    "be",   "but",
-        "by",  "for",  "from", "he",    "her",  "him",  "his",  "i",     "in",   "is",
-        "it",  "me",   "my",   "not",   "o",    "on",   "our",  "she",   "shall", "that",
-        "thee", "their", "them", "they", "this", "thou", "thy", "to",    "unto", "us",
-        "was", "we",   "were", "which", "with", "ye",   "you",  "your"};
+        "the",  "and",   "of",   "a",     "an",   "are",  "as",  "at",  "be",    "but",
+        "by",   "for",   "from", "he",    "her",  "him",  "his", "i",   "in",    "is",
+        "it",   "me",    "my",   "not",   "o",    "on",   "our", "she", "shall", "that",
+        "thee", "their", "them", "they",  "this", "thou", "thy", "to",  "unto",  "us",
+        "was",  "we",    "were", "which", "with", "ye",   "you", "your"};
     // Spanish: articles, pronouns, prepositions, conjunctions and forms of "ser" and "haber",
     // accents folded ("él" is "el", "más" is "mas").
     static const std::vector<std::string> kSpanish = {
-        "de",   "la",   "que",  "el",   "y",    "a",    "en",    "los",  "las",   "del",
-        "se",   "un",   "una",  "por",  "con",  "no",   "su",    "sus",  "para",  "al",
-        "lo",   "le",   "les",  "me",   "te",   "nos",  "os",    "mi",   "tu",    "yo",
-        "como", "mas",  "o",    "pero", "si",   "es",   "son",   "fue",  "era",   "ha",
-        "han",  "he",   "habia", "ser", "este", "esta", "ella",  "ellos", "porque", "cuando",
-        "pues", "ni",   "sobre", "entre", "hasta", "sin"};
+        "de",   "la",  "que",   "el",    "y",     "a",    "en",   "los",   "las",    "del",
+        "se",   "un",  "una",   "por",   "con",   "no",   "su",   "sus",   "para",   "al",
+        "lo",   "le",  "les",   "me",    "te",    "nos",  "os",   "mi",    "tu",     "yo",
+        "como", "mas", "o",     "pero",  "si",    "es",   "son",  "fue",   "era",    "ha",
+        "han",  "he",  "habia", "ser",   "este",  "esta", "ella", "ellos", "porque", "cuando",
+        "pues", "ni",  "sobre", "entre", "hasta", "sin"};
     static const std::vector<std::string> kNone;
     if (language == "english") return kEnglish;
     if (language == "spanish") return kSpanish;

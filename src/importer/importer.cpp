@@ -160,8 +160,7 @@ ImportReport Import(const ImportOptions& options) {
     report.counts = books.Counts();
     std::vector<std::string> inputs = options.inputs;
     if (options.exclude_file) inputs.push_back(*options.exclude_file);
-    report.output =
-        WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr, inputs);
+    report.output = WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr, inputs);
     return report;
 }
 

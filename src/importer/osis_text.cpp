@@ -81,16 +81,16 @@ struct OsisFragment::State {
     XML_Parser parser = nullptr;
 
     int depth = 0;
-    int drop_depth = 0;       // inside a dropped element: its nesting
-    int title_depth = 0;      // inside a psalm title: the title's depth, else 0
-    bool gap = false;         // a dropped note stood here: the next word may need a blank
+    int drop_depth = 0;   // inside a dropped element: its nesting
+    int title_depth = 0;  // inside a psalm title: the title's depth, else 0
+    bool gap = false;     // a dropped note stood here: the next word may need a blank
     bool in_verse = false;
     int container_depth = 0;  // a container verse: its depth, else 0 (a milestone verse)
     VerseId id;
     std::int64_t last_verse = 0;
     int verse_line = 0;
     std::string text, title;
-    std::string error;  // the first fault, which stops the parse
+    std::string error;   // the first fault, which stops the parse
     std::string buffer;  // a fragment with its element around it
 
     void Fail(const std::string& what) {
@@ -162,7 +162,8 @@ struct OsisFragment::State {
         v.book = book;
         v.chapter = static_cast<int>(id.chapter);
         v.verse = static_cast<int>(verse);
-        v.last_verse = is_title ? 0 : static_cast<int>(std::min<std::int64_t>(last_verse, kMaxNumber));
+        v.last_verse =
+            is_title ? 0 : static_cast<int>(std::min<std::int64_t>(last_verse, kMaxNumber));
         v.title = is_title;
         v.text = t;
         sink->Verse(v);
@@ -324,8 +325,8 @@ std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
     if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
         if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (c == 0xED && p[1] >= 0xA0) return 0;  // a surrogate
+        if (c == 0xE0 && p[1] < 0xA0) return 0;                   // overlong
+        if (c == 0xED && p[1] >= 0xA0) return 0;                  // a surrogate
         if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;  // U+FFFE, U+FFFF
         return 3;
     }
@@ -386,7 +387,8 @@ struct OsisFragment::FastReader {
                 const unsigned char* name = p;
                 if (p == end || !IsNameStart(*p)) return Result::kDeclined;
                 while (p < end && IsNameByte(*p)) ++p;
-                std::string_view n(reinterpret_cast<const char*>(name), static_cast<std::size_t>(p - name));
+                std::string_view n(reinterpret_cast<const char*>(name),
+                                   static_cast<std::size_t>(p - name));
                 while (p < end && IsTagBlank(static_cast<char>(*p))) ++p;
                 if (p == end || *p != '>' || open.empty() || open.back() != n) {
                     return Result::kDeclined;
@@ -400,7 +402,8 @@ struct OsisFragment::FastReader {
             if (p == end || !IsNameStart(*p)) return Result::kDeclined;
             const unsigned char* name = p;
             while (p < end && IsNameByte(*p)) ++p;
-            std::string_view n(reinterpret_cast<const char*>(name), static_cast<std::size_t>(p - name));
+            std::string_view n(reinterpret_cast<const char*>(name),
+                               static_cast<std::size_t>(p - name));
             scratch.assign(n).push_back('\0');
             offsets.clear();
             bool empty = false;
@@ -422,7 +425,8 @@ struct OsisFragment::FastReader {
                 if (p == before || !IsNameStart(*p)) return Result::kDeclined;
                 const unsigned char* key = p;
                 while (p < end && IsNameByte(*p)) ++p;
-                std::string_view k(reinterpret_cast<const char*>(key), static_cast<std::size_t>(p - key));
+                std::string_view k(reinterpret_cast<const char*>(key),
+                                   static_cast<std::size_t>(p - key));
                 while (p < end && IsTagBlank(static_cast<char>(*p))) ++p;
                 if (p == end || *p != '=') return Result::kDeclined;
                 ++p;
@@ -443,12 +447,14 @@ struct OsisFragment::FastReader {
                 }
                 if (p == end) return Result::kDeclined;
                 for (std::size_t i = 0; i < offsets.size(); i += 2) {
-                    if (std::string_view(scratch.data() + offsets[i]) == k) return Result::kDeclined;
+                    if (std::string_view(scratch.data() + offsets[i]) == k)
+                        return Result::kDeclined;
                 }
                 offsets.push_back(scratch.size());
                 scratch.append(k).push_back('\0');
                 offsets.push_back(scratch.size());
-                scratch.append(reinterpret_cast<const char*>(value), static_cast<std::size_t>(p - value));
+                scratch.append(reinterpret_cast<const char*>(value),
+                               static_cast<std::size_t>(p - value));
                 scratch.push_back('\0');
                 ++p;  // the closing quote
             }
@@ -506,8 +512,8 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
             break;
     }
     s.buffer.assign("<v>").append(markup).append("</v>");
-    bool ok = XML_Parse(s.parser, s.buffer.data(), static_cast<int>(s.buffer.size()),
-                        XML_FALSE) != XML_STATUS_ERROR &&
+    bool ok = XML_Parse(s.parser, s.buffer.data(), static_cast<int>(s.buffer.size()), XML_FALSE) !=
+                  XML_STATUS_ERROR &&
               s.error.empty() && s.depth == 1;
     if (!ok) {
         OpenDocument(s);

@@ -29,8 +29,7 @@ void ShowUsage() {
         "Reads the Bible text of the INPUT files (format detected unless given) or of a");
     console::WriteLine(
         "SWORD module and writes one book text file per book, ConBooks.txt where the");
-    console::WriteLine(
-        "books are not the 66 of the built-in list, CONWORD.XCL with the words to");
+    console::WriteLine("books are not the 66 of the built-in list, CONWORD.XCL with the words to");
     console::WriteLine(
         "exclude, and ZANDORE.DEF into the existing OUTPUT-DIRECTORY; then run zdbuild");
     console::WriteLine("there. zdimport --version prints the version.");
@@ -168,9 +167,10 @@ void ShowReport(const ImportReport& r) {
             " beyond the 66 (" + codes + "); --canon=all imports them.");
     }
     if (c.numbered_zero > 0) {
-        console::WriteLine("Left out " +
-                           Plural(c.numbered_zero, "title or introduction", "titles and introductions") +
-                           " numbered 0; --psalm-titles puts a title before its verse 1.");
+        console::WriteLine(
+            "Left out " +
+            Plural(c.numbered_zero, "title or introduction", "titles and introductions") +
+            " numbered 0; --psalm-titles puts a title before its verse 1.");
     }
     if (c.titles_joined > 0) {
         console::WriteLine(Plural(c.titles_joined, "title", "titles") +

@@ -50,9 +50,9 @@ void* Open(const char* name, int* osis, char* error, std::size_t error_size) {
         sword::LocaleMgr::setSystemLocaleMgr(new sword::LocaleMgr("/nonexistent/"));
         auto reader = std::make_unique<Reader>();
         // stripText() uses the strip filters every manager installs; no render filters.
-        for (const char* option : {"Footnotes", "Strong's Numbers", "Morphological Tags",
-                                   "Headings", "Cross-references", "Lemmas",
-                                   "Words of Christ in Red"}) {
+        for (const char* option :
+             {"Footnotes", "Strong's Numbers", "Morphological Tags", "Headings", "Cross-references",
+              "Lemmas", "Words of Christ in Red"}) {
             reader->manager.setGlobalOption(option, "Off");
         }
         std::string module_name(name);
@@ -70,8 +70,7 @@ void* Open(const char* name, int* osis, char* error, std::size_t error_size) {
         }
         if (dynamic_cast<sword::VerseKey*>(reader->module->getKey()) == nullptr ||
             std::string_view(reader->module->getType()) != sword::SWMgr::MODTYPE_BIBLES) {
-            SetError("the SWORD module " + module_name + " is not a Bible text", error,
-                     error_size);
+            SetError("the SWORD module " + module_name + " is not a Bible text", error, error_size);
             return nullptr;
         }
         const char* source_type = reader->module->getConfigEntry("SourceType");
@@ -80,8 +79,7 @@ void* Open(const char* name, int* osis, char* error, std::size_t error_size) {
         reader->walk.reset(dynamic_cast<sword::VerseKey*>(walk));
         if (reader->walk == nullptr) {
             delete walk;
-            SetError("the SWORD module " + module_name + " is not a Bible text", error,
-                     error_size);
+            SetError("the SWORD module " + module_name + " is not a Bible text", error, error_size);
             return nullptr;
         }
         reader->walk->setIntros(true);
@@ -127,6 +125,4 @@ const ZdSwordApi kApi = {kZdSwordApiVersion, Open, Next, Strip, Close};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ZdSwordApi* zd_sword_api() {
-    return &kApi;
-}
+extern "C" __attribute__((visibility("default"))) const ZdSwordApi* zd_sword_api() { return &kApi; }

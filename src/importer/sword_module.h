@@ -12,8 +12,8 @@ extern "C" {
 
 // One entry of the module, in the module's order; the pointers hold until the next call.
 struct ZdSwordEntry {
-    int testament;          // 0: the module's introduction
-    int book;               // within the testament; 0: the testament's introduction
+    int testament;  // 0: the module's introduction
+    int book;       // within the testament; 0: the testament's introduction
     int chapter;
     int verse;
     const char* book_name;  // the OSIS name, from the module's versification

@@ -12,7 +12,8 @@ namespace zd::importer {
 bool SwordAvailable() { return false; }
 
 SwordCounts ReadSwordModule(std::string_view, VerseSink&) {
-    throw ImportError("this zdimport was built without SWORD (install libsword-dev and build again)");
+    throw ImportError(
+        "this zdimport was built without SWORD (install libsword-dev and build again)");
 }
 
 #else

@@ -23,7 +23,7 @@
 namespace zd {
 
 class BlockReader {
-public:
+  public:
     static constexpr std::size_t kDefaultBlock = 64 * 1024;
     explicit BlockReader(File& file, std::size_t block_size = kDefaultBlock)
         : file_(file),
@@ -45,7 +45,7 @@ public:
     std::uint64_t offset() const { return base_ + pos_; }
     int error() const { return error_; }
 
-private:
+  private:
     bool Fill();
 
     File& file_;
@@ -58,11 +58,13 @@ private:
 };
 
 class MemoryReader {
-public:
+  public:
     explicit MemoryReader(std::string_view bytes) : bytes_(bytes) {}
 
     int Get() { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1; }
-    int Peek() const { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1; }
+    int Peek() const {
+        return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1;
+    }
     std::string_view Buffered() const { return bytes_.substr(pos_); }
     void Consume(std::size_t n) { pos_ += n; }
     std::size_t Read(void* out, std::size_t n) {
@@ -74,7 +76,7 @@ public:
     std::uint64_t offset() const { return pos_; }
     int error() const { return 0; }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -83,7 +85,7 @@ private:
 // line (files edited on this host have them); Ctrl-Z ends the text; a line is at most 255
 // characters and the rest of a longer line is skipped.
 class TextReader {
-public:
+  public:
     static constexpr std::size_t kMaxLine = 255;
     explicit TextReader(File& file) : reader_(file) {}
     // True when no further line exists: at the physical end, or at a Ctrl-Z.
@@ -92,7 +94,7 @@ public:
     std::string ReadLine();
     int error() const { return reader_.error(); }
 
-private:
+  private:
     BlockReader reader_;
 };
 

@@ -55,13 +55,19 @@ void LineFeed() {
 void PutChar(char ch) {
     Screen& s = S();
     switch (ch) {
-        case '\r': s.x = 1; return;
-        case '\n': LineFeed(); return;
-        case '\a': return;
+        case '\r':
+            s.x = 1;
+            return;
+        case '\n':
+            LineFeed();
+            return;
+        case '\a':
+            return;
         case '\b':
             if (s.x > 1) --s.x;
             return;
-        default: break;
+        default:
+            break;
     }
     s.cells[s.top + s.y - 2][s.left + s.x - 2] = ch;
     if (++s.x > Width()) {

@@ -46,15 +46,24 @@ struct Fault {
 #if ZD_FAULT_INJECTION
 const char* OpName(Op op) {
     switch (op) {
-        case Op::kOpen: return "open";
-        case Op::kCreate: return "create";
-        case Op::kRead: return "read";
-        case Op::kWrite: return "write";
-        case Op::kClose: return "close";
-        case Op::kDelete: return "delete";
-        case Op::kRename: return "rename";
-        case Op::kSync: return "sync";
-        case Op::kTruncate: return "truncate";
+        case Op::kOpen:
+            return "open";
+        case Op::kCreate:
+            return "create";
+        case Op::kRead:
+            return "read";
+        case Op::kWrite:
+            return "write";
+        case Op::kClose:
+            return "close";
+        case Op::kDelete:
+            return "delete";
+        case Op::kRename:
+            return "rename";
+        case Op::kSync:
+            return "sync";
+        case Op::kTruncate:
+            return "truncate";
     }
     return "?";
 }
@@ -222,7 +231,8 @@ IoResult File::Write(const void* buffer, std::size_t n) {
     }
     if (limit_) {
         std::int64_t room = std::max<std::int64_t>(0, *limit_ - position_);
-        wanted = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(n)));
+        wanted =
+            static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(n)));
     }
     const auto* in = static_cast<const unsigned char*>(buffer);
     while (result.count < wanted) {
@@ -252,9 +262,10 @@ std::int64_t File::Size(int* error) const {
 std::optional<FileStamp> File::Stamp() const {
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return FileStamp{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 int File::Truncate(std::int64_t size) {
@@ -331,7 +342,8 @@ bool IsSameFile(std::string_view a, std::string_view b) {
     if (host_a.error != 0 || host_b.error != 0) return false;
     auto split = [](const std::string& path) {
         std::size_t slash = path.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+        std::string dir =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
         return std::pair{dir, slash == std::string::npos ? path : path.substr(slash + 1)};
     };
     auto [dir_a, name_a] = split(host_a.path);

@@ -29,7 +29,7 @@ struct FileStamp {
 // One open file. Not copyable; closes itself (unchecked) when destroyed, so callers that care
 // about the close result call Close() themselves.
 class File {
-public:
+  public:
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -77,7 +77,7 @@ public:
     bool IsRegular() const { return regular_; }
     const std::string& host_path() const { return host_path_; }
 
-private:
+  private:
     int OpenWith(std::string_view dos_name, int flags, bool create, AtLink at_link);
 
     int fd_ = -1;

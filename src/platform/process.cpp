@@ -80,7 +80,8 @@ void RuntimeError(int dos_error, std::string_view location) {
     FinalScreen();
     char number[16];
     std::snprintf(number, sizeof number, "%03d", dos_error);
-    std::string report = "Runtime error " + std::string(number) + " at " + std::string(location) + ".\n";
+    std::string report =
+        "Runtime error " + std::string(number) + " at " + std::string(location) + ".\n";
     std::fflush(stdout);
     display::WriteAll(STDERR_FILENO, report);
     int code = dos_error & 0xff;
@@ -89,13 +90,15 @@ void RuntimeError(int dos_error, std::string_view location) {
 
 void EndOn(const Status& status) {
     switch (status.kind) {
-        case Status::Kind::kOk: return;
+        case Status::Kind::kOk:
+            return;
         case Status::Kind::kStop:
             if (status.line && status.end_line) console::WriteLine(*status.line);
             if (status.line && !status.end_line) console::Write(*status.line);
             if (status.wait_key) WaitKey();
             Stop();
-        case Status::Kind::kRuntimeError: RuntimeError(status.error, status.location);
+        case Status::Kind::kRuntimeError:
+            RuntimeError(status.error, status.location);
     }
 }
 

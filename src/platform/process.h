@@ -44,7 +44,7 @@ struct ProgramExit {
     int status;
 };
 class ExitTrap {
-public:
+  public:
     ExitTrap();
     ~ExitTrap();
     ExitTrap(const ExitTrap&) = delete;

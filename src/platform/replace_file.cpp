@@ -10,7 +10,8 @@ namespace zd {
 std::string NameBeside(std::string_view target, std::string_view name) {
     std::size_t cut = target.find_last_of("\\/");
     if (cut == std::string_view::npos && target.size() >= 2 && target[1] == ':') cut = 1;
-    std::string beside(cut == std::string_view::npos ? std::string_view() : target.substr(0, cut + 1));
+    std::string beside(cut == std::string_view::npos ? std::string_view()
+                                                     : target.substr(0, cut + 1));
     beside += name;
     return beside;
 }

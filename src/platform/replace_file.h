@@ -15,7 +15,7 @@ namespace zd {
 std::string NameBeside(std::string_view target, std::string_view name);
 
 class ReplaceFile {
-public:
+  public:
     // The steps of Commit, for the caller's message about the one that failed.
     enum class Step { kNone, kSync, kClose, kRename, kSyncFolder };
     struct Result {
@@ -53,7 +53,7 @@ public:
     // pending or it was already gone).
     int Discard();
 
-private:
+  private:
     File file_;
     std::string temporary_, target_;
     bool pending_ = false;

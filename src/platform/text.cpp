@@ -40,7 +40,8 @@ std::optional<std::int64_t> TryReadWholeNumber(std::string_view text) {
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
-        int digit = base == 16 ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        int digit = base == 16 ? HexValue(text[i])
+                               : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0) return std::nullopt;  // something other than a digit: not a number
         if (value < (kMin + digit) / base) return std::nullopt;  // too large for any count
         value = value * base - digit;

@@ -21,13 +21,15 @@ using booktext::IsBadByte;
 // is not plain (booktext::IsPlainByte), else 0.
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowered, std::uint8_t* odd) {
+void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowered,
+                     std::uint8_t* odd) {
     std::size_t i = 0;
     for (; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) {
         Bytes16 b;
         std::memcpy(&b, in + i, sizeof b);
         Bytes16 plain = reinterpret_cast<Bytes16>(static_cast<Bytes16>((b | 0x20) - 'a') < 26);
-        for (std::uint8_t mark : booktext::kPlainMarks) plain |= reinterpret_cast<Bytes16>(b == mark);
+        for (std::uint8_t mark : booktext::kPlainMarks)
+            plain |= reinterpret_cast<Bytes16>(b == mark);
         Bytes16 upper = reinterpret_cast<Bytes16>(static_cast<Bytes16>(b - 'A') < 26);
         Bytes16 low = b + (upper & 32);
         Bytes16 not_plain = ~plain & 1;
@@ -46,9 +48,13 @@ using booktext::kVerseMarker;
 // read only when the position passes kBlockSize: the last byte of a block is looked at with the
 // block it came in, which decides where a bad byte is let through (see Run).
 class Scan final : public ScanControl {
-public:
+  public:
     Scan(int book, std::string_view path, WordStep& step, VerseState& verse)
-        : book_(static_cast<std::uint8_t>(book)), path_(path), step_(step), verse_(verse), block_(kBlockSize),
+        : book_(static_cast<std::uint8_t>(book)),
+          path_(path),
+          step_(step),
+          verse_(verse),
+          block_(kBlockSize),
           only_word_(step.OnlyWord()) {}
 
     File& file() { return file_; }
@@ -88,7 +94,8 @@ public:
         // read are passed over the same way up to the next block read.
         while (At() != kVerseMarker && !(bytes_read_ == 0 || failed_)) {
             const std::uint8_t* rest = block_.data() + pos_;
-            const void* marker = std::memchr(rest, kVerseMarker, static_cast<std::size_t>(kBlockSize - pos_));
+            const void* marker =
+                std::memchr(rest, kVerseMarker, static_cast<std::size_t>(kBlockSize - pos_));
             if (marker != nullptr) {
                 pos_ += static_cast<int>(static_cast<const std::uint8_t*>(marker) - rest) + 1;
                 break;
@@ -114,8 +121,7 @@ public:
         return b;
     }
 
-private:
-
+  private:
     // A failed read keeps what it got; the main loop ends the scan after that block, and
     // ScanBook reports the error.
     void ReadBlock() {
@@ -123,7 +129,8 @@ private:
         IoResult got = file_.Read(block_.data(), block_.size());
         bytes_read_ = static_cast<int>(got.count);
         // Behind the bytes read the block holds zeros, which the scan reads as blanks.
-        std::fill(block_.begin() + std::min<std::size_t>(got.count, block_.size()), block_.end(), 0);
+        std::fill(block_.begin() + std::min<std::size_t>(got.count, block_.size()), block_.end(),
+                  0);
         failed_ = got.error != 0;
         if (failed_) read_error_ = got.error;
     }
@@ -152,7 +159,8 @@ private:
         if (pos_ > bytes_read_) return;
         const std::uint8_t* text = block_.data();
         std::size_t from = static_cast<std::size_t>(pos_ - 1);
-        const void* next = std::memchr(text + from, kVerseMarker, static_cast<std::size_t>(bytes_read_) - from);
+        const void* next =
+            std::memchr(text + from, kVerseMarker, static_cast<std::size_t>(bytes_read_) - from);
         if (next == nullptr) return;
         std::size_t to = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - text);
         // A marker right behind a letter ends that word and is stepped over with it.
@@ -257,7 +265,8 @@ std::string_view WordRecord::Word() const {
 Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse) {
     step.BeginBook();
     Scan scan(book, path, step, verse);
-    if (scan.file().OpenRead(path) != 0) return Status::Stop(std::string(path) + " - file not found");
+    if (scan.file().OpenRead(path) != 0)
+        return Status::Stop(std::string(path) + " - file not found");
     // A FIFO or a device has no end the scan could trust (and one with no writer never ends).
     if (!scan.file().IsRegular()) {
         return Status::Stop(std::string(path) + " - not a regular file");

@@ -41,10 +41,10 @@ enum class AfterSkip {
 
 // The running scan as a step may steer it.
 class ScanControl {
-public:
+  public:
     virtual void SkipToVerseMarker(AfterSkip after) = 0;
 
-protected:
+  protected:
     ~ScanControl() = default;
 };
 
@@ -52,8 +52,8 @@ protected:
 // the words of the next until that book's own first marker. A fresh one is the state at program
 // start (all zero, no marker read).
 struct VerseState {
-    VerseRef ref;              // the current verse reference
-    std::string text;          // chapter text, ':' and verse text of the last marker ("3:16")
+    VerseRef ref;                 // the current verse reference
+    std::string text;             // chapter text, ':' and verse text of the last marker ("3:16")
     bool marker_in_book = false;  // a marker of the book being (or last) scanned was read
 };
 
@@ -69,7 +69,7 @@ class WordStep;
 
 // The step that receives every finished word: zdbuild's FileWord, zdtally's CountWord.
 class WordStep {
-public:
+  public:
     virtual ~WordStep() = default;
     // Called before the book text is opened (zdbuild creates "BadWord" and "TempCord.txt").
     virtual void BeginBook() {}
@@ -87,7 +87,7 @@ public:
     // handing its words over. Empty (the default): every word is handed over.
     virtual std::string_view OnlyWord() const { return {}; }
 
-protected:
+  protected:
     // Inside Word only: moves the scan on until the byte at the scan position is a verse marker
     // (31) or the text has ended, looking at none of the bytes passed (no word, no bad-byte
     // test). With kPassMarker the word then ends by stepping over the marker byte, exactly as
@@ -100,7 +100,7 @@ protected:
     // marker carry the reference of the book scanned before).
     const VerseState& CurrentVerse() const { return *verse_; }
 
-private:
+  private:
     friend Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse);
     ScanControl* scan_ = nullptr;        // the scan this step is handed to, while it runs
     const VerseState* verse_ = nullptr;  // that scan's verse state

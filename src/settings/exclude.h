@@ -14,13 +14,13 @@ inline constexpr int kMaxExclude = 100;
 
 // The words of one run's exclusion list, as LoadExcludeList read them. Empty when made.
 class ExcludeList {
-public:
+  public:
     // True when `word` equals one of the entries exactly (same length, same characters).
     bool IsExcluded(std::string_view word) const;
     // How many entries are loaded.
     int Count() const { return count_; }
 
-private:
+  private:
     friend Status LoadExcludeList(std::string_view name, ExcludeList& list);
     // An entry longer than the longest word could never match.
     static constexpr std::size_t kMaxWord = booktext::kMaxWordLength;

@@ -9,7 +9,6 @@
 
 namespace zd {
 
-
 namespace {
 
 constexpr std::size_t kMaxBookFile = 12;
@@ -25,34 +24,45 @@ struct DefaultBook {
 };
 
 constexpr DefaultBook kDefaultBooks[kDefaultBookCount] = {
-    {"GEN.TXT", "GE"},   {"EXO.TXT", "EX"},   {"LEV.TXT", "LEV"},  {"NUM.TXT", "NU"},
-    {"DEU.TXT", "DT"},   {"JOS.TXT", "JOS"},  {"JDG.TXT", "JDG"},  {"RTH.TXT", "RU"},
-    {"SA1.TXT", "1SA"},  {"SA2.TXT", "2SA"},  {"KI1.TXT", "1KI"},  {"KI2.TXT", "2KI"},
-    {"CH1.TXT", "1CH"},  {"CH2.TXT", "2CH"},  {"EZR.TXT", "EZR"},  {"NEH.TXT", "NE"},
-    {"EST.TXT", "EST"},  {"JOB.TXT", "JOB"},  {"PSA.TXT", "PS"},   {"PRO.TXT", "PR"},
-    {"ECC.TXT", "ECC"},  {"SON.TXT", "SS"},   {"ISA.TXT", "ISA"},  {"JER.TXT", "JER"},
-    {"LAM.TXT", "LA"},   {"EZE.TXT", "EZE"},  {"DAN.TXT", "DA"},   {"HOS.TXT", "HOS"},
-    {"JOE.TXT", "JOEL"}, {"AMO.TXT", "AM"},   {"OBA.TXT", "OB"},   {"JON.TXT", "JNH"},
-    {"MIC.TXT", "MIC"},  {"NAH.TXT", "NA"},   {"HAB.TXT", "HAB"},  {"ZEP.TXT", "ZEP"},
-    {"HAG.TXT", "HAG"},  {"ZEC.TXT", "ZEC"},  {"MAL.TXT", "MAL"},  {"MAT.TXT", "MT"},
-    {"MAR.TXT", "MK"},   {"LUK.TXT", "LK"},   {"JOH.TXT", "JN"},   {"ACT.TXT", "AC"},
-    {"ROM.TXT", "RO"},   {"CO1.TXT", "1CO"},  {"CO2.TXT", "2CO"},  {"GAL.TXT", "GAL"},
-    {"EPH.TXT", "EPH"},  {"PHI.TXT", "PHP"},  {"COL.TXT", "COL"},  {"TH1.TXT", "1TH"},
-    {"TH2.TXT", "2TH"},  {"TI1.TXT", "1TI"},  {"TI2.TXT", "2TI"},  {"TIT.TXT", "TIT"},
-    {"PHM.TXT", "PHM"},  {"HEB.TXT", "HEB"},  {"JAM.TXT", "JAS"},  {"PE1.TXT", "1PE"},
-    {"PE2.TXT", "2PE"},  {"JO1.TXT", "1JN"},  {"JO2.TXT", "2JN"},  {"JO3.TXT", "3JN"},
+    {"GEN.TXT", "GE"},   {"EXO.TXT", "EX"},  {"LEV.TXT", "LEV"}, {"NUM.TXT", "NU"},
+    {"DEU.TXT", "DT"},   {"JOS.TXT", "JOS"}, {"JDG.TXT", "JDG"}, {"RTH.TXT", "RU"},
+    {"SA1.TXT", "1SA"},  {"SA2.TXT", "2SA"}, {"KI1.TXT", "1KI"}, {"KI2.TXT", "2KI"},
+    {"CH1.TXT", "1CH"},  {"CH2.TXT", "2CH"}, {"EZR.TXT", "EZR"}, {"NEH.TXT", "NE"},
+    {"EST.TXT", "EST"},  {"JOB.TXT", "JOB"}, {"PSA.TXT", "PS"},  {"PRO.TXT", "PR"},
+    {"ECC.TXT", "ECC"},  {"SON.TXT", "SS"},  {"ISA.TXT", "ISA"}, {"JER.TXT", "JER"},
+    {"LAM.TXT", "LA"},   {"EZE.TXT", "EZE"}, {"DAN.TXT", "DA"},  {"HOS.TXT", "HOS"},
+    {"JOE.TXT", "JOEL"}, {"AMO.TXT", "AM"},  {"OBA.TXT", "OB"},  {"JON.TXT", "JNH"},
+    {"MIC.TXT", "MIC"},  {"NAH.TXT", "NA"},  {"HAB.TXT", "HAB"}, {"ZEP.TXT", "ZEP"},
+    {"HAG.TXT", "HAG"},  {"ZEC.TXT", "ZEC"}, {"MAL.TXT", "MAL"}, {"MAT.TXT", "MT"},
+    {"MAR.TXT", "MK"},   {"LUK.TXT", "LK"},  {"JOH.TXT", "JN"},  {"ACT.TXT", "AC"},
+    {"ROM.TXT", "RO"},   {"CO1.TXT", "1CO"}, {"CO2.TXT", "2CO"}, {"GAL.TXT", "GAL"},
+    {"EPH.TXT", "EPH"},  {"PHI.TXT", "PHP"}, {"COL.TXT", "COL"}, {"TH1.TXT", "1TH"},
+    {"TH2.TXT", "2TH"},  {"TI1.TXT", "1TI"}, {"TI2.TXT", "2TI"}, {"TIT.TXT", "TIT"},
+    {"PHM.TXT", "PHM"},  {"HEB.TXT", "HEB"}, {"JAM.TXT", "JAS"}, {"PE1.TXT", "1PE"},
+    {"PE2.TXT", "2PE"},  {"JO1.TXT", "1JN"}, {"JO2.TXT", "2JN"}, {"JO3.TXT", "3JN"},
     {"JUD.TXT", "JUDE"}, {"REV.TXT", "REV"},
 };
 
 // The PC text-mode colours, in the order they are compared; the index is the colour number.
 constexpr std::string_view kColourNames[16] = {
-    "BLACK", "BLUE",     "GREEN",     "CYAN",       "RED",      "MAGENTA",      "BROWN",  "LIGHTGRAY",
-    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN", "LIGHTRED", "LIGHTMAGENTA", "YELLOW", "WHITE",
+    "BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
+    "BROWN",    "LIGHTGRAY",    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
+    "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE",
 };
 
 // Where a key's value goes; the order is the order in which keys are compared.
-enum class Target { kDir, kConcordance, kExclude, kCopy, kRefFile, kBoarderB, kBoarderF, kTextB,
-                    kTextF, kReverseV };
+enum class Target {
+    kDir,
+    kConcordance,
+    kExclude,
+    kCopy,
+    kRefFile,
+    kBoarderB,
+    kBoarderF,
+    kTextB,
+    kTextF,
+    kReverseV
+};
 
 struct Key {
     std::string_view text;
@@ -116,16 +126,36 @@ void ReadDefaults(SettingsRecord& settings) {
                 if (line.compare(0, key.text.size(), key.text) != 0) continue;
                 std::size_t n = key.text.size();
                 switch (key.target) {
-                    case Target::kDir: settings.Dir = ValueOf(line, n, kMaxPath); break;
-                    case Target::kConcordance: settings.ConcordanceName = ValueOf(line, n, kMaxPath); break;
-                    case Target::kExclude: settings.ExcludeName = ValueOf(line, n, kMaxPath); break;
-                    case Target::kCopy: settings.CopyName = ValueOf(line, n, kMaxPath); break;
-                    case Target::kRefFile: settings.RefFileName = ValueOf(line, n, kMaxPath); break;
-                    case Target::kBoarderB: boarder_b = ValueOf(line, n, kColourLine); break;
-                    case Target::kBoarderF: boarder_f = ValueOf(line, n, kColourLine); break;
-                    case Target::kTextB: text_b = ValueOf(line, n, kColourLine); break;
-                    case Target::kTextF: text_f = ValueOf(line, n, kColourLine); break;
-                    case Target::kReverseV: reverse_v = ValueOf(line, n, kReverseLine); break;
+                    case Target::kDir:
+                        settings.Dir = ValueOf(line, n, kMaxPath);
+                        break;
+                    case Target::kConcordance:
+                        settings.ConcordanceName = ValueOf(line, n, kMaxPath);
+                        break;
+                    case Target::kExclude:
+                        settings.ExcludeName = ValueOf(line, n, kMaxPath);
+                        break;
+                    case Target::kCopy:
+                        settings.CopyName = ValueOf(line, n, kMaxPath);
+                        break;
+                    case Target::kRefFile:
+                        settings.RefFileName = ValueOf(line, n, kMaxPath);
+                        break;
+                    case Target::kBoarderB:
+                        boarder_b = ValueOf(line, n, kColourLine);
+                        break;
+                    case Target::kBoarderF:
+                        boarder_f = ValueOf(line, n, kColourLine);
+                        break;
+                    case Target::kTextB:
+                        text_b = ValueOf(line, n, kColourLine);
+                        break;
+                    case Target::kTextF:
+                        text_f = ValueOf(line, n, kColourLine);
+                        break;
+                    case Target::kReverseV:
+                        reverse_v = ValueOf(line, n, kReverseLine);
+                        break;
                 }
                 break;
             }

@@ -23,9 +23,9 @@ inline constexpr int kMaxBooks = kLastReferenceNumber;
 inline constexpr std::size_t kMaxPath = 255;
 
 struct SettingsRecord {
-    std::string Dir;             // data directory, upper case, used exactly as written
-    std::string ConcordanceName; // Dir + concordance file name
-    std::string ExcludeName;     // Dir + exclusion file name
+    std::string Dir;              // data directory, upper case, used exactly as written
+    std::string ConcordanceName;  // Dir + concordance file name
+    std::string ExcludeName;      // Dir + exclusion file name
     std::string CopyName;
     std::string RefFileName;
     std::int16_t TextB = 0, TextF = 14, BoarderB = 0, BoarderF = 14;
@@ -33,9 +33,9 @@ struct SettingsRecord {
 };
 
 struct BookListRecord {
-    int BookCount = 0;                               // 0 to kMaxBooks
-    std::array<std::string, kMaxBooks + 1> BookFile;   // [1..BookCount], at most 12 characters
-    std::array<std::string, kMaxBooks + 1> BookAbbrev; // [1..BookCount], at most 4 characters
+    int BookCount = 0;                                  // 0 to kMaxBooks
+    std::array<std::string, kMaxBooks + 1> BookFile;    // [1..BookCount], at most 12 characters
+    std::array<std::string, kMaxBooks + 1> BookAbbrev;  // [1..BookCount], at most 4 characters
 };
 
 // The built-in table of 66 books: file name and abbreviation of book k (1-based).

@@ -30,8 +30,8 @@ std::string SetName(std::string_view floppy_name) {
 
 std::string NameArgument(std::span<const std::string_view> arguments, std::size_t index,
                          std::string_view fallback) {
-    std::string_view given = index >= 1 && index <= arguments.size() ? arguments[index - 1]
-                                                                     : std::string_view();
+    std::string_view given =
+        index >= 1 && index <= arguments.size() ? arguments[index - 1] : std::string_view();
     if (given.empty()) given = fallback;
     return std::string(given);
 }

@@ -57,6 +57,4 @@ namespace zd::load {
 int Run(std::span<const std::string_view> arguments);
 }  // namespace zd::load
 
-namespace zd::transfer {
-
-}  // namespace zd::transfer
+namespace zd::transfer {}  // namespace zd::transfer

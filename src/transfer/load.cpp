@@ -44,7 +44,7 @@ std::string TemporaryBeside(const std::string& target, const std::string& floppy
 }
 
 class Load {
-public:
+  public:
     Load(const std::string& floppy_name, const std::string& target)
         : floppy_(floppy_name),
           target_(target),
@@ -57,7 +57,8 @@ public:
         RefuseLongName(floppy_);
         RefuseLongName(target_);
         LockFolderOf(target_);
-        WriteLine("This program will load your concordance from " + SetName(floppy_) + " and put it on");
+        WriteLine("This program will load your concordance from " + SetName(floppy_) +
+                  " and put it on");
         WriteLine(target_ + " on the logged hard drive if a drive is not designated.");
         GotoXY(1, 16);
         Write(kBanner);
@@ -116,7 +117,7 @@ public:
         Finish();
     }
 
-private:
+  private:
     struct LoadedDisk {
         int number;
         FileId id;
@@ -223,8 +224,8 @@ private:
     std::string floppy_, target_, temporary_, drive_, disk_name_;
     File disk_;
     ReplaceFile output_;
-    std::optional<FileId> output_id_;     // the temporary file
-    std::optional<FileId> target_id_;     // the file it will replace, if there is one
+    std::optional<FileId> output_id_;  // the temporary file
+    std::optional<FileId> target_id_;  // the file it will replace, if there is one
     std::vector<LoadedDisk> loaded_;
     std::vector<unsigned char> buffer_;  // the one block buffer of the run
     int disk_number_ = 0;

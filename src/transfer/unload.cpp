@@ -22,9 +22,12 @@ using console::WriteLine;
 constexpr char kBanner[] = "ZDUNLOAD - copies the concordance onto floppy disks";
 
 class Unload {
-public:
+  public:
     Unload(const std::string& source, const std::string& floppy_name)
-        : source_(source), floppy_(floppy_name), drive_(DriveText(floppy_name)), buffer_(kBlockSize) {}
+        : source_(source),
+          floppy_(floppy_name),
+          drive_(DriveText(floppy_name)),
+          buffer_(kBlockSize) {}
 
     [[noreturn]] void Run() {
         console::ClearScreen();
@@ -53,8 +56,8 @@ public:
         do {
             // Never more than the size taken: a source that grows meanwhile must not put a short
             // block in the middle of the set, nor keep the loop going.
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<std::int64_t>(kBlockSize, size - transferred));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, size - transferred));
             IoResult got = input_.Read(buffer_.data(), want);
             if (got.error != 0 || got.count < want) ReadFailed(got.error, size);
 
@@ -68,7 +71,8 @@ public:
                     // A partial block left here would load as a complete (shorter) file.
                     CutBack(put);
                     WriteLine(" ");
-                    WriteLine("Check to make sure you put a good disk in the drive, an error occurred");
+                    WriteLine(
+                        "Check to make sure you put a good disk in the drive, an error occurred");
                     WriteLine("on the output. Start over.");
                     Stop();
                 }
@@ -94,7 +98,7 @@ public:
         Finish();
     }
 
-private:
+  private:
     struct WrittenDisk {
         int number;
         FileId id;

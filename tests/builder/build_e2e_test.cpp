@@ -2,11 +2,10 @@
 // model of the books, built at once or in parts, a book merged twice, a full disk during the
 // merge, every file operation failing in turn, and kills at many moments of a multi-run build.
 // Drive C: maps to a folder holding C:\BIBLE\ (the default data directory).
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,9 +77,11 @@ Corpus MakeCorpus(const std::vector<int>& words_per_book, int words_per_verse = 
                 text += testkit::Verse(chapter, verse);
             }
             // A few frequent words, so that entries hold many references of one book.
-            const std::string& w = vocabulary[next() % 3 == 0 ? next() % 20 : next() % vocabulary.size()];
+            const std::string& w =
+                vocabulary[next() % 3 == 0 ? next() % 20 : next() % vocabulary.size()];
             std::string shown = w;
-            if (next() % 5 == 0) shown[0] = static_cast<char>(shown[0] - 'a' + 'A');  // read as lower case
+            if (next() % 5 == 0)
+                shown[0] = static_cast<char>(shown[0] - 'a' + 'A');  // read as lower case
             text += shown + (n % 13 == 12 ? ",\r\n" : " ");
             corpus.model[w].insert({book, chapter, verse});
         }
@@ -90,7 +91,7 @@ Corpus MakeCorpus(const std::vector<int>& words_per_book, int words_per_verse = 
 }
 
 class BuildTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Reset(); }
 
     // An empty work folder and a data folder with the books and no master.
@@ -100,8 +101,9 @@ protected:
         testkit::MakeDir(dir_ / "work");
         testkit::MakeDir(dir_ / "c/BIBLE");
         for (std::size_t k = 0; k < corpus_.texts.size(); ++k) {
-            testkit::WriteFile(dir_ / ("c/BIBLE/" + std::string(DefaultBookFile(static_cast<int>(k) + 1))),
-                               corpus_.texts[k]);
+            testkit::WriteFile(
+                dir_ / ("c/BIBLE/" + std::string(DefaultBookFile(static_cast<int>(k) + 1))),
+                corpus_.texts[k]);
         }
     }
     std::string MasterPath() const { return dir_ / "c/BIBLE/ZANDORE.KJV"; }
@@ -167,7 +169,7 @@ protected:
 // Fewer, longer verses: far fewer file operations for the fault walk (the scanner's word step
 // writes once per verse), and still two runs in book 1.
 class FaultWalkTest : public BuildTest {
-protected:
+  protected:
     FaultWalkTest() { corpus_ = MakeCorpus({3300, 400, 900}, 150); }
 };
 
@@ -198,8 +200,10 @@ TEST_F(BuildTest, ScreenShowsTheMostReferencedWordAndTheWordCount) {
 TEST_F(BuildTest, AtOnceAndInPartsGiveTheSameBytes) {
     ExpectBuilt(1, 5);
     const std::string whole = Master();
-    const std::vector<std::vector<std::pair<int, int>>> plans = {
-        {{3, 5}, {1, 2}}, {{1, 2}, {3, 5}}, {{5, 5}, {2, 4}, {1, 1}}, {{2, 2}, {5, 5}, {1, 1}, {3, 4}}};
+    const std::vector<std::vector<std::pair<int, int>>> plans = {{{3, 5}, {1, 2}},
+                                                                 {{1, 2}, {3, 5}},
+                                                                 {{5, 5}, {2, 4}, {1, 1}},
+                                                                 {{2, 2}, {5, 5}, {1, 1}, {3, 4}}};
     for (const auto& plan : plans) {
         Reset();
         std::string shown;
@@ -225,7 +229,11 @@ TEST_F(BuildTest, MasterOutOfOrderIsRefusedByTheMergeAndKept) {
     // "zz"): merged on, they would go into the new master and replace the old one. The merge of
     // the first book reads the whole master and refuses it, naming the offset of the second
     // word; the master stays, and no book is logged as done.
-    const std::string damaged = "\xff" "zzzzz\xfe\x09\x01\x01" "\xff" "zzzzy\xfe\x09\x01\x01";
+    const std::string damaged =
+        "\xff"
+        "zzzzz\xfe\x09\x01\x01"
+        "\xff"
+        "zzzzy\xfe\x09\x01\x01";
     SetMaster(damaged);
     RunResult run = Build(4, 5);
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
@@ -244,9 +252,9 @@ TEST_F(BuildTest, FullDiskDuringTheMergeLeavesTheMasterAsItWas) {
     const std::string before = Master();
     ASSERT_GT(before.size(), 40u * 1024);
     testkit::RunOptions options = Options();
-    RunResult run = testkit::Run("/bin/sh", {"-c", "ulimit -f 40 && exec \"$0\" 3 3",
-                                             testkit::ProgramPath("zdbuild")},
-                                 dir_ / "work", options);
+    RunResult run = testkit::Run(
+        "/bin/sh", {"-c", "ulimit -f 40 && exec \"$0\" 3 3", testkit::ProgramPath("zdbuild")},
+        dir_ / "work", options);
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
     EXPECT_NE(run.Row(8).find("Disaster writing Master output"), std::string::npos) << run.Row(8);
     EXPECT_EQ(Master(), before);

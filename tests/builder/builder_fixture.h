@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,7 +50,7 @@ inline std::string Encode(const Model& model) {
 }
 
 class BuilderDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console::ClearScreen();
         console::Window(1, 6, 80, 25);
@@ -69,21 +69,21 @@ protected:
 
     testkit::TempWorkDir dir_;
     std::string master_ = "ZANDORE.KJV";  // the master file the steps merge into and verify
-    MergeLog merged_;  // what this test's merges wrote, as one run's
+    MergeLog merged_;                     // what this test's merges wrote, as one run's
 
-private:
+  private:
     ExitTrap trap_;
 };
 
 // Runs `step`, expecting a stop with exit status `status`.
-#define EXPECT_STOPS(step, expected_status)                                       \
-    do {                                                                 \
-        try {                                                            \
-            step;                                                        \
-            ADD_FAILURE() << "no stop from " #step;                      \
-        } catch (const ::zd::ProgramExit& stopped) {                    \
-            EXPECT_EQ(stopped.status, (expected_status)) << #step;                \
-        }                                                                \
+#define EXPECT_STOPS(step, expected_status)                        \
+    do {                                                           \
+        try {                                                      \
+            step;                                                  \
+            ADD_FAILURE() << "no stop from " #step;                \
+        } catch (const ::zd::ProgramExit& stopped) {               \
+            EXPECT_EQ(stopped.status, (expected_status)) << #step; \
+        }                                                          \
     } while (0)
 
 }  // namespace zd::testing_builder

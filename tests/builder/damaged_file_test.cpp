@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "concordance/reader.h"
-#include "platform/block_reader.h"
 #include "builder/merge.h"
 #include "builder/verify.h"
 #include "builder_fixture.h"
+#include "concordance/reader.h"
+#include "platform/block_reader.h"
 
 namespace zd {
 namespace {
@@ -75,7 +75,8 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
         EntryReader<MemoryReader> checker(check_source);
         ConcordanceEntry checked;
         ReadStatus status;
-        while ((status = checker.Next(checked)) == ReadStatus::kEntry) {}
+        while ((status = checker.Next(checked)) == ReadStatus::kEntry) {
+        }
         if (status == ReadStatus::kDamaged) {
             ++refused;
             MergeMemory memory;
@@ -114,8 +115,12 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
             }
             EXPECT_TRUE(kept) << "entry of " << e.word.size() << " bytes lost";
         }
-        EXPECT_NE(after.find("\xff" "b\xfe"), std::string::npos);
-        EXPECT_NE(after.find("\xff" "mmm\xfe"), std::string::npos);
+        EXPECT_NE(after.find("\xff"
+                             "b\xfe"),
+                  std::string::npos);
+        EXPECT_NE(after.find("\xff"
+                             "mmm\xfe"),
+                  std::string::npos);
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(merged, 0);

@@ -28,7 +28,7 @@ const std::string kUsage2(kBuilderUsage2);
 using testing_builder::Record;
 
 class ZdbuildTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testkit::MakeDir(dir_ / "work");
         testkit::MakeDir(dir_ / "c/BIBLE");
@@ -192,7 +192,8 @@ TEST_F(ZdbuildTest, BadByteLogsGarbageAndStops) {
     RunResult run = Build({"1", "1"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(Work("Garbage"), "C:\\BIBLE\\OLD.TXT 9:9\r\nC:\\BIBLE\\GEN.TXT 1:2\r\n");
-    EXPECT_EQ(Work("TempCord.txt"), Record("a", 1, 1, 1) + Record("b", 1, 1, 1) + Record("c", 1, 1, 2));
+    EXPECT_EQ(Work("TempCord.txt"),
+              Record("a", 1, 1, 1) + Record("b", 1, 1, 1) + Record("c", 1, 1, 2));
     EXPECT_EQ(Work("BadWord"), "\r\n'tis\r\n");
     EXPECT_EQ(Work("BookDone"), "");
     ExpectScreen(run, {{1, "GEN.TXT"}, {3, "1:2"}, {15, kBanner}});
@@ -217,7 +218,8 @@ TEST_F(ZdbuildTest, FullDiskStopsAtTheRecordThatDoesNotFit) {
     for (int v = 1; v <= 40; ++v) {
         std::string verse;
         for (int w = 0; w < 10; ++w) {
-            std::string word = {'w', static_cast<char>('a' + w), 'v', static_cast<char>('a' + v % 26)};
+            std::string word = {'w', static_cast<char>('a' + w), 'v',
+                                static_cast<char>('a' + v % 26)};
             verse += word + " ";
             records += Record(word, 1, 1, v);
         }
@@ -227,7 +229,8 @@ TEST_F(ZdbuildTest, FullDiskStopsAtTheRecordThatDoesNotFit) {
     testkit::RunOptions options;
     options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
     RunResult run = testkit::Run(
-        "/bin/bash", {"-c", "ulimit -f 4 && exec \"$0\" \"$@\"", testkit::ProgramPath("zdbuild"), "1", "1"},
+        "/bin/bash",
+        {"-c", "ulimit -f 4 && exec \"$0\" \"$@\"", testkit::ProgramPath("zdbuild"), "1", "1"},
         dir_ / "work", options);
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
     EXPECT_EQ(Work("TempCord.txt"), records.substr(0, 4096));

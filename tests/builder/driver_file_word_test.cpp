@@ -1,7 +1,5 @@
 // zdbuild's word step in process: what reaches "TempCord.txt" and "BadWord", the exclusion list,
 // and the words the concordance cannot place. Stops are caught through the exit hook.
-#include "builder/file_word.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +7,13 @@
 #include <vector>
 
 #include "book_text.h"
+#include "builder/file_word.h"
+#include "builder_fixture.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "scanner/scanner.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
-#include "builder_fixture.h"
 #include "testkit.h"
 
 namespace zd {
@@ -26,7 +25,7 @@ using testkit::VerseMarkerText;
 using testing_builder::Record;
 
 class FileWordTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         verse_ = {};
         Exclude({});
@@ -129,15 +128,17 @@ TEST_P(Refusals, StopWithALineNamingTheBookAndVerse) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileWord, Refusals,
-    ::testing::Values(
-        RefusalCase{"WordBeforeFirstMarker", "In " + Verse(1, 1, "the"), "", 2,
-                    " - word before the first verse marker"},
-        RefusalCase{"Chapter256", Verse(1, 1, "a ") + Verse(256, 1, "b"), Record("a", 1, 1, 1), 4,
-                    " 256:1 - chapter or verse not 1 to 253"},
-        RefusalCase{"Verse254", Verse(2, 254, "b"), "", 4, " 2:254 - chapter or verse not 1 to 253"},
-        RefusalCase{"Verse255", Verse(2, 255, "b"), "", 4, " 2:255 - chapter or verse not 1 to 253"},
-        RefusalCase{"ChapterNotANumber", VerseMarkerText("x", "1") + "b", "", 4,
-                    " x:1 - chapter or verse not 1 to 253"}),
+    ::testing::Values(RefusalCase{"WordBeforeFirstMarker", "In " + Verse(1, 1, "the"), "", 2,
+                                  " - word before the first verse marker"},
+                      RefusalCase{"Chapter256", Verse(1, 1, "a ") + Verse(256, 1, "b"),
+                                  Record("a", 1, 1, 1), 4,
+                                  " 256:1 - chapter or verse not 1 to 253"},
+                      RefusalCase{"Verse254", Verse(2, 254, "b"), "", 4,
+                                  " 2:254 - chapter or verse not 1 to 253"},
+                      RefusalCase{"Verse255", Verse(2, 255, "b"), "", 4,
+                                  " 2:255 - chapter or verse not 1 to 253"},
+                      RefusalCase{"ChapterNotANumber", VerseMarkerText("x", "1") + "b", "", 4,
+                                  " x:1 - chapter or verse not 1 to 253"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only a record that would reach "TempCord.txt" is refused.

@@ -32,7 +32,7 @@ std::string Shown(std::string word) {
 }
 
 class Merge : public BuilderDir {
-protected:
+  protected:
     void MergeWords(const std::vector<Occurrence>& words) {
         Write("TempCord.txt", TempCord(words));
         EndOn(MergeBook(master_, merged_));
@@ -41,11 +41,15 @@ protected:
 
 TEST_F(Merge, FirstBookWithoutMasterMakesEveryWordAnEntry) {
     // Text order, with a word twice in one verse and references out of order.
-    MergeWords({{"the", {3, 1, 2}}, {"lord", {3, 1, 1}}, {"the", {3, 1, 1}}, {"the", {3, 1, 2}},
-                {"and", {3, 2, 1}}, {"lord", {3, 1, 1}}});
-    EXPECT_EQ(Read("ZANDORE.KJV"), Encode({{"and", {{3, 2, 1}}},
-                                           {"lord", {{3, 1, 1}}},
-                                           {"the", {{3, 1, 1}, {3, 1, 2}}}}));
+    MergeWords({{"the", {3, 1, 2}},
+                {"lord", {3, 1, 1}},
+                {"the", {3, 1, 1}},
+                {"the", {3, 1, 2}},
+                {"and", {3, 2, 1}},
+                {"lord", {3, 1, 1}}});
+    EXPECT_EQ(
+        Read("ZANDORE.KJV"),
+        Encode({{"and", {{3, 2, 1}}}, {"lord", {{3, 1, 1}}}, {"the", {{3, 1, 1}, {3, 1, 2}}}}));
     EXPECT_FALSE(Exists("ZanDore.new"));
     EXPECT_TRUE(Exists("ASort.txt"));  // run files stay for the user to look at
 }
@@ -53,14 +57,15 @@ TEST_F(Merge, FirstBookWithoutMasterMakesEveryWordAnEntry) {
 TEST_F(Merge, EarlierBookReferencesGoBeforeTheLaterOnes) {
     Write("ZANDORE.KJV", Encode({{"god", {{5, 1, 1}, {7, 2, 2}}}, {"zion", {{9, 9, 9}}}}));
     MergeWords({{"god", {2, 3, 1}}, {"god", {2, 1, 4}}, {"god", {2, 3, 1}}});
-    EXPECT_EQ(Read("ZANDORE.KJV"),
-              Encode({{"god", {{2, 1, 4}, {2, 3, 1}, {5, 1, 1}, {7, 2, 2}}}, {"zion", {{9, 9, 9}}}}));
+    EXPECT_EQ(Read("ZANDORE.KJV"), Encode({{"god", {{2, 1, 4}, {2, 3, 1}, {5, 1, 1}, {7, 2, 2}}},
+                                           {"zion", {{9, 9, 9}}}}));
 }
 
 TEST_F(Merge, ReferenceInsertedInTheMiddleAndAtTheEnd) {
     Write("ZANDORE.KJV", Encode({{"god", {{1, 1, 1}, {1, 9, 9}}}}));
     MergeWords({{"god", {1, 5, 5}}, {"god", {1, 200, 1}}, {"god", {1, 1, 1}}});
-    EXPECT_EQ(Read("ZANDORE.KJV"), Encode({{"god", {{1, 1, 1}, {1, 5, 5}, {1, 9, 9}, {1, 200, 1}}}}));
+    EXPECT_EQ(Read("ZANDORE.KJV"),
+              Encode({{"god", {{1, 1, 1}, {1, 5, 5}, {1, 9, 9}, {1, 200, 1}}}}));
 }
 
 TEST_F(Merge, NewFirstAndNewLastEntries) {
@@ -83,8 +88,11 @@ TEST_F(Merge, ApplePrecedesApplesauceFromEitherSide) {
 }
 
 TEST_F(Merge, MergingABookASecondTimeChangesNothing) {
-    std::vector<Occurrence> book = {{"in", {1, 1, 1}}, {"the", {1, 1, 1}}, {"beginning", {1, 1, 1}},
-                                    {"the", {1, 1, 2}}, {"earth", {1, 1, 2}}};
+    std::vector<Occurrence> book = {{"in", {1, 1, 1}},
+                                    {"the", {1, 1, 1}},
+                                    {"beginning", {1, 1, 1}},
+                                    {"the", {1, 1, 2}},
+                                    {"earth", {1, 1, 2}}};
     MergeWords(book);
     std::string once = Read("ZANDORE.KJV");
     MergeWords(book);
@@ -132,8 +140,9 @@ TEST_F(Merge, ManyBooksAgreeWithTheModel) {
     for (int book = 12; book >= 1; --book) {
         std::vector<Occurrence> words;
         for (int i = 0; i < 2500; ++i) {
-            Occurrence o{vocabulary[random() % vocabulary.size()],
-                         {book, 1 + static_cast<int>(random() % 50), 1 + static_cast<int>(random() % 40)}};
+            Occurrence o{
+                vocabulary[random() % vocabulary.size()],
+                {book, 1 + static_cast<int>(random() % 50), 1 + static_cast<int>(random() % 40)}};
             words.push_back(o);
             want[o.word].insert(o.ref);
         }
@@ -152,8 +161,11 @@ TEST_F(Merge, ConverterFileWithTrailingZeroIsMergedAndEndsAtItsLastReference) {
 
 // Entry of "abc" with n references, from book 2 on, ascending.
 std::string BigEntry(int n) {
-    std::string out = "\xff" "abc\xfe";
-    for (int i = 0; i < n; ++i) out += Bytes({2 + i / (200 * 200), 1 + (i / 200) % 200, 1 + i % 200});
+    std::string out =
+        "\xff"
+        "abc\xfe";
+    for (int i = 0; i < n; ++i)
+        out += Bytes({2 + i / (200 * 200), 1 + (i / 200) % 200, 1 + i % 200});
     return out;
 }
 
@@ -162,7 +174,8 @@ TEST_F(Merge, InsertionMayNotPass32760Bytes) {
     Write("ZANDORE.KJV", BigEntry(10918));
     EXPECT_STOPS(MergeWords({{"abc", {1, 1, 1}}}), 1);
     // Written at the cursor, behind the two words of the step on row 3.
-    EXPECT_EQ(LowerRow(3), Shown("abc") + Shown("abc") + "abc occurs too many times, must be excluded.");
+    EXPECT_EQ(LowerRow(3),
+              Shown("abc") + Shown("abc") + "abc occurs too many times, must be excluded.");
     EXPECT_EQ(Read("ZANDORE.KJV"), BigEntry(10918));
     // The unfinished new master does not stay behind.
     EXPECT_FALSE(Exists("ZanDore.new"));
@@ -204,40 +217,72 @@ TEST_F(Merge, StepLineShowsBothWordsAndWhatsWrongForTheFourWords) {
         console::ClearWindow();
         MergeWords({{c.run_word, {1, 1, 1}}});
         // The last step shows the new entry's word as the master word and an empty run word.
-        EXPECT_EQ(LowerRow(3), c.flagged ? Shown(c.run_word) + Shown("") + "Whats wrong" : c.run_word)
+        EXPECT_EQ(LowerRow(3),
+                  c.flagged ? Shown(c.run_word) + Shown("") + "Whats wrong" : c.run_word)
             << c.run_word;
     }
 }
 
 TEST_F(Merge, WordTestFailureIsReportedAndTheEntryCarriedOver) {
-    Write("ZANDORE.KJV", "\xff" "Abc\xfe" + Bytes({2, 1, 1}) + "\xff" "abc\xfe" + Bytes({2, 1, 1}));
+    Write("ZANDORE.KJV",
+          "\xff"
+          "Abc\xfe" +
+              Bytes({2, 1, 1}) +
+              "\xff"
+              "abc\xfe" +
+              Bytes({2, 1, 1}));
     MergeWords({{"abc", {1, 1, 1}}});
     EXPECT_EQ(LowerRow(1), "Processing file ASort.txtfound another bug");
     EXPECT_EQ(Read("ZANDORE.KJV"),
-              "\xff" "Abc\xfe" + Bytes({2, 1, 1}) + "\xff" "abc\xfe" + Bytes({1, 1, 1, 2, 1, 1}));
+              "\xff"
+              "Abc\xfe" +
+                  Bytes({2, 1, 1}) +
+                  "\xff"
+                  "abc\xfe" +
+                  Bytes({1, 1, 1, 2, 1, 1}));
 }
 
 TEST_F(Merge, EveryStepsMessageGoesBehindTheWordsOnRow3) {
     // Three entries of bad words: each step shows the words, and each message is written
     // behind them on row 3, not where the message before left the cursor.
-    std::string bad = "\xff" "Abc\xfe" + Bytes({2, 1, 1}) + "\xff" "Abd\xfe" + Bytes({2, 1, 1}) +
-                      "\xff" "Abe\xfe" + Bytes({2, 1, 1});
+    std::string bad =
+        "\xff"
+        "Abc\xfe" +
+        Bytes({2, 1, 1}) +
+        "\xff"
+        "Abd\xfe" +
+        Bytes({2, 1, 1}) +
+        "\xff"
+        "Abe\xfe" +
+        Bytes({2, 1, 1});
     Write("ZANDORE.KJV", bad);
     MergeWords({{"b", {1, 1, 1}}});
     EXPECT_EQ(LowerRow(3), Shown("b") + Shown("") + "found another bug");
     EXPECT_EQ(LowerRow(4), "");
-    EXPECT_EQ(Read("ZANDORE.KJV"), bad + "\xff" "b\xfe" + Bytes({1, 1, 1}));
+    EXPECT_EQ(Read("ZANDORE.KJV"), bad +
+                                       "\xff"
+                                       "b\xfe" +
+                                       Bytes({1, 1, 1}));
 }
 
 TEST_F(Merge, SetAsideEntryFailingTheWordTestIsReportedAndKept) {
     // A run word below a master word that begins below 'a' sets that entry aside.
-    Write("ZANDORE.KJV", "\xff" "Zed\xfe" + Bytes({2, 1, 1}));
+    Write("ZANDORE.KJV",
+          "\xff"
+          "Zed\xfe" +
+              Bytes({2, 1, 1}));
     Write("ASort.txt", Record("Abc", 1, 1, 1));
     MergeMemory memory;
     EndOn(MergeRun('A', memory, master_, merged_));
     // The next step shows the entry taken up again over the first 34 columns.
     EXPECT_EQ(LowerRow(3), Shown("Zed") + Shown("") + "Found a bugg");
-    EXPECT_EQ(Read("ZANDORE.KJV"), "\xff" "Abc\xfe" + Bytes({1, 1, 1}) + "\xff" "Zed\xfe" + Bytes({2, 1, 1}));
+    EXPECT_EQ(Read("ZANDORE.KJV"),
+              "\xff"
+              "Abc\xfe" +
+                  Bytes({1, 1, 1}) +
+                  "\xff"
+                  "Zed\xfe" +
+                  Bytes({2, 1, 1}));
 }
 
 TEST_F(Merge, MasterThatExistsButCannotBeReadIsNotReplaced) {
@@ -251,8 +296,9 @@ TEST_F(Merge, CountsPast16BitsAreKept) {
     std::vector<Occurrence> book;
     Model want;
     for (int i = 0; i < 40000; ++i) {
-        std::string w = {static_cast<char>('a' + i / 2000 % 26), static_cast<char>('a' + i / 80 % 25),
-                         static_cast<char>('a' + i / 3 % 26), static_cast<char>('a' + i % 3)};
+        std::string w = {static_cast<char>('a' + i / 2000 % 26),
+                         static_cast<char>('a' + i / 80 % 25), static_cast<char>('a' + i / 3 % 26),
+                         static_cast<char>('a' + i % 3)};
         book.push_back({w, {1, 1 + i % 100, 1 + i % 7}});
         want[w].insert(book.back().ref);
     }

@@ -24,12 +24,13 @@ std::string WordOf(int n) {
 
 std::vector<std::string> RecordsOf(const std::string& run_file) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i + 19 <= run_file.size(); i += 19) out.push_back(run_file.substr(i, 19));
+    for (std::size_t i = 0; i + 19 <= run_file.size(); i += 19)
+        out.push_back(run_file.substr(i, 19));
     return out;
 }
 
 class RunSort : public BuilderDir {
-protected:
+  protected:
     int Sort() {
         SortMemory memory;
         int runs = 0;
@@ -54,7 +55,8 @@ TEST_F(RunSort, SliceBoundaryAt3120Records) {
         std::string input;
         // Descending words, so that every slice is really sorted; record 1,725 straddles the
         // first 32,760-byte block (bytes 32,757 to 32,775).
-        for (int i = count - 1; i >= 0; --i) input += Record(WordOf(i), 1, 1 + i % 200, 1 + i % 150);
+        for (int i = count - 1; i >= 0; --i)
+            input += Record(WordOf(i), 1, 1 + i % 200, 1 + i % 150);
         Write("TempCord.txt", input);
         ASSERT_EQ(Sort(), count == 3120 ? 1 : 2) << count;
         std::vector<std::string> a = RecordsOf(Read("ASort.txt"));
@@ -85,8 +87,8 @@ TEST_F(RunSort, RecordAcrossTheBlockBoundaryIsReadWhole) {
 }
 
 TEST_F(RunSort, ShortWordsFirstAndOneWordTogether) {
-    Write("TempCord.txt", Record("abd", 1, 1, 1) + Record("abc", 1, 1, 2) + Record("abcd", 1, 1, 3) +
-                              Record("abc", 1, 1, 4));
+    Write("TempCord.txt", Record("abd", 1, 1, 1) + Record("abc", 1, 1, 2) +
+                              Record("abcd", 1, 1, 3) + Record("abc", 1, 1, 4));
     ASSERT_EQ(Sort(), 1);
     std::vector<std::string> a = RecordsOf(Read("ASort.txt"));
     ASSERT_EQ(a.size(), 4u);
@@ -160,11 +162,15 @@ TEST_F(RunSort, RecordsThatWouldBreakTheMasterFileStopTheBook) {
         const char* shown;
     };
     const Case cases[] = {
-        {Record("word", 1, 0, 5), "TempCord.txt record 2 (word 1:0:5) cannot go into the concordance."},
-        {Record("word", 1, 254, 5), "TempCord.txt record 2 (word 1:254:5) cannot go into the concordance."},
-        {Record("word", 255, 1, 5), "TempCord.txt record 2 (word 255:1:5) cannot go into the concordance."},
+        {Record("word", 1, 0, 5),
+         "TempCord.txt record 2 (word 1:0:5) cannot go into the concordance."},
+        {Record("word", 1, 254, 5),
+         "TempCord.txt record 2 (word 1:254:5) cannot go into the concordance."},
+        {Record("word", 255, 1, 5),
+         "TempCord.txt record 2 (word 255:1:5) cannot go into the concordance."},
         {Record("", 1, 1, 5), "TempCord.txt record 2 ( 1:1:5) cannot go into the concordance."},
-        {Record("wo\xfe", 1, 1, 5), "TempCord.txt record 2 (wo\xfe 1:1:5) cannot go into the concordance."},
+        {Record("wo\xfe", 1, 1, 5),
+         "TempCord.txt record 2 (wo\xfe 1:1:5) cannot go into the concordance."},
     };
     for (const Case& c : cases) {
         console::ClearWindow();

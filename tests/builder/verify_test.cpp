@@ -17,7 +17,7 @@ std::string Entry(const std::string& word, int references) {
 }
 
 class Verify : public BuilderDir {
-protected:
+  protected:
     VerifyResult result_;  // one run's: the passes of a test share it
 };
 
@@ -42,8 +42,8 @@ TEST_F(Verify, OrderBrokenAtTheSecondEntry) {
 
 TEST_F(Verify, WordSmallerThanTheThirdBeforeItFails) {
     // "ba" is above "b" and "bz" but below "c", three entries back.
-    Write("ZANDORE.KJV", Entry("c", 1) + Entry("d", 1) + Entry("e", 1) + Entry("f", 1) +
-                             Entry("cz", 1));
+    Write("ZANDORE.KJV",
+          Entry("c", 1) + Entry("d", 1) + Entry("e", 1) + Entry("f", 1) + Entry("cz", 1));
     EXPECT_STOPS(EndOn(VerifyConcordance(master_, result_)), 1);
     EXPECT_EQ(Read("BadWord"), "d,e,f,cz\r\n");
     EXPECT_EQ(LowerRow(12), "f,cz sort error");
@@ -79,7 +79,8 @@ TEST_F(Verify, WordCountAtTheEndOfTheData) {
         {"EndsInsideABlock", blocks, whole},
         {"EndsAtTheBlockBoundary", blocks + tail, whole + 1},
         {"ConverterZeroAtTheEnd", blocks + tail + Bytes({0}), whole + 1},
-        {"WordStraddlesTwoBlocks", blocks + Entry("zzzzzzzz", 40) + Entry("zzzzzzzzz", 1), whole + 2},
+        {"WordStraddlesTwoBlocks", blocks + Entry("zzzzzzzz", 40) + Entry("zzzzzzzzz", 1),
+         whole + 2},
         {"Empty", "", 0},
         {"OnlyTheZero", Bytes({0}), 0},
     };
@@ -121,7 +122,11 @@ TEST_F(Verify, MostReferencedWordIsKeptAcrossPasses) {
     Write("ZANDORE.KJV", Entry("lord", 3));
     EndOn(VerifyConcordance(master_, result_));
     // A pass over entries without references keeps the word of the pass before.
-    Write("ZANDORE.KJV", "\xff" "god\xfe" "\xff" "lamb\xfe");
+    Write("ZANDORE.KJV",
+          "\xff"
+          "god\xfe"
+          "\xff"
+          "lamb\xfe");
     EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(LowerRow(3), "lord 0 Word count is 2");
 }

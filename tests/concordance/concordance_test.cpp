@@ -1,13 +1,12 @@
 // ReadEntry, WriteEntry and the order of words and references.
-#include "concordance/reader.h"
-#include "concordance/writer.h"
-#include "platform/block_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "concordance/reader.h"
+#include "concordance/writer.h"
+#include "platform/block_reader.h"
 #include "platform/file.h"
 #include "testkit.h"
 
@@ -24,12 +23,12 @@ std::string Bytes(std::initializer_list<int> values) {
 
 // A source without Buffered(), so that ReadEntry takes its byte-by-byte path.
 class ByteOnly {
-public:
+  public:
     explicit ByteOnly(std::string_view bytes) : source_(bytes) {}
     int Get() { return source_.Get(); }
     int Peek() { return source_.Peek(); }
 
-private:
+  private:
     MemoryReader source_;
 };
 static_assert(!BlockByteSource<ByteOnly> && BlockByteSource<MemoryReader> &&
@@ -88,18 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"MergeWritten", kAb, {{"ab", Bytes({2, 3, 16})}}},
         ReadCase{"ConverterWrittenWithTrailingZero", kAb + Bytes({0}), {{"ab", Bytes({2, 3, 16})}}},
-        ReadCase{"ZeroEndsTheDataWhateverFollows", kAb + Bytes({0, 255, 99, 254, 1, 1, 1}),
+        ReadCase{"ZeroEndsTheDataWhateverFollows",
+                 kAb + Bytes({0, 255, 99, 254, 1, 1, 1}),
                  {{"ab", Bytes({2, 3, 16})}}},
-        ReadCase{"EmptyFile", "", {}},
-        ReadCase{"SingleZero", Bytes({0}), {}},
+        ReadCase{"EmptyFile", "", {}}, ReadCase{"SingleZero", Bytes({0}), {}},
         ReadCase{"OnlyMarkers", Bytes({255, 255}), {}},
-        ReadCase{"SeveralMarkersSkipped", Bytes({255, 255, 255, 97, 254, 1, 2, 3, 255, 255, 98, 254, 4, 5, 6}),
+        ReadCase{"SeveralMarkersSkipped",
+                 Bytes({255, 255, 255, 97, 254, 1, 2, 3, 255, 255, 98, 254, 4, 5, 6}),
                  {{"a", Bytes({1, 2, 3})}, {"b", Bytes({4, 5, 6})}}},
-        ReadCase{"NoMarkerBeforeTheFirstEntry", Bytes({97, 254, 1, 2, 3, 255, 98, 254, 4, 5, 6}),
+        ReadCase{"NoMarkerBeforeTheFirstEntry",
+                 Bytes({97, 254, 1, 2, 3, 255, 98, 254, 4, 5, 6}),
                  {{"a", Bytes({1, 2, 3})}, {"b", Bytes({4, 5, 6})}}},
-        ReadCase{"EndsInsideTheWord", Bytes({255, 97, 254, 1, 1, 1, 255, 98, 99}),
+        ReadCase{"EndsInsideTheWord",
+                 Bytes({255, 97, 254, 1, 1, 1, 255, 98, 99}),
                  {{"a", Bytes({1, 1, 1})}, {"bc", ""}}},
-        ReadCase{"LastReferenceCutShort", Bytes({255, 97, 254, 1, 1, 1, 2, 2}),
+        ReadCase{"LastReferenceCutShort",
+                 Bytes({255, 97, 254, 1, 1, 1, 2, 2}),
                  {{"a", Bytes({1, 1, 1, 2, 2})}}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 

@@ -92,7 +92,8 @@ inline std::vector<ConcordanceEntry> Varied(int count, int most_references = 7) 
                             static_cast<char>('a' + i % 26)};
         std::size_t length = 3 + next() % 14;
         while (word.size() < length) word += static_cast<char>('a' + next() % 26);
-        entries.push_back({word, References(1 + static_cast<int>(next() % most_references), 1 + i % 66)});
+        entries.push_back(
+            {word, References(1 + static_cast<int>(next() % most_references), 1 + i % 66)});
     }
     return entries;
 }

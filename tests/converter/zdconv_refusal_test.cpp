@@ -3,7 +3,6 @@
 // place the screen's cursor had reached, and leaves the output as it was: the conversion goes
 // into ZDCONV.$$$ beside it, which every stop removes.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +25,8 @@ using testkit::RunResult;
 using testkit::TempDir;
 using testkit::WriteFile;
 
-const std::string kUsage1 = "This program will convert a Trovelin concordace Version 2 to a Version";
+const std::string kUsage1 =
+    "This program will convert a Trovelin concordace Version 2 to a Version";
 const std::string kUsage2 = "concordance. To run it, please read the documentation in ZANDORE.PRN.";
 const std::string kOneEntry = Bytes({97, 98, 190, 3, 16});
 
@@ -102,11 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"InputPathMissing", {"nodir\\in.v2", "out.v3"}, "Input File nodir\\in.v2 error 3"},
         OpenCase{"InputIsAFolder", {"folder", "out.v3"}, "Input File folder error 5"},
         OpenCase{"InputOnAnUnmappedDrive", {"Q:IN.V2", "out.v3"}, "Input File Q:IN.V2 error 3"},
-        OpenCase{"OutputPathMissing", {"in.v2", "nodir\\out.v3"},
-                 "Output File nodir\\out.v3 error 3"},
+        OpenCase{
+            "OutputPathMissing", {"in.v2", "nodir\\out.v3"}, "Output File nodir\\out.v3 error 3"},
         OpenCase{"OutputIsAFolder", {"in.v2", "FOLDER"}, "Output File FOLDER error 5"},
-        OpenCase{"OutputOnAnUnmappedDrive", {"in.v2", "Q:OUT.V3"},
-                 "Output File Q:OUT.V3 error 3"}));
+        OpenCase{
+            "OutputOnAnUnmappedDrive", {"in.v2", "Q:OUT.V3"}, "Output File Q:OUT.V3 error 3"}));
 
 TEST(ZdconvRefusal, InputAlreadyConvertedLeavesTheOutputAsItWas) {
     TempDir dir;
@@ -143,11 +143,11 @@ TEST_P(ZdconvSameFile, IsRefusedAndTheInputStaysWhole) {
     ASSERT_EQ(::symlink("sub/in.v2", (dir / "link.v2").c_str()), 0);
     ASSERT_EQ(::link((dir / "sub/in.v2").c_str(), (dir / "hard.v2").c_str()), 0);
     std::vector<std::string> before = Listing(dir);
-    RunResult run = Zdconv(dir, {"sub\\in.v2", c.output},
-                           {.env = {{"ZANDORE_DRIVE_E", dir.path()}}});
+    RunResult run =
+        Zdconv(dir, {"sub\\in.v2", c.output}, {.env = {{"ZANDORE_DRIVE_E", dir.path()}}});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.Row(2), "Input File sub\\in.v2 and Output File " + c.output +
-                              " are the same file.");
+    EXPECT_EQ(run.Row(2),
+              "Input File sub\\in.v2 and Output File " + c.output + " are the same file.");
     EXPECT_EQ(run.Row(3), "Nothing was written: the output must be another file.");
     for (int r = 4; r <= 25; ++r) EXPECT_EQ(run.Row(r), "") << "row " << r;
     EXPECT_EQ(ReadFile(dir / "sub/in.v2"), input);
@@ -179,9 +179,9 @@ TEST(ZdconvWriteFailure, FullDiskStopsWithTheCountsOfTheShortWrite) {
     testkit::MakeDir(dir / "d");
     std::vector<ConcordanceEntry> entries = {{"ab", References(22000)}};
     WriteFile(dir / "in.v2", V2Bytes(entries));
-    RunResult run = Zdconv(dir, {"in.v2", "D:OUT.V3"},
-                           {.env = {{"ZANDORE_DRIVE_D", dir / "d"},
-                                    {"ZANDORE_DISK_SIZE_D", "40000"}}});
+    RunResult run =
+        Zdconv(dir, {"in.v2", "D:OUT.V3"},
+               {.env = {{"ZANDORE_DRIVE_D", dir / "d"}, {"ZANDORE_DISK_SIZE_D", "40000"}}});
     EXPECT_EQ(run.exit_code, 1);
     // The second block was read before the second write; the message follows its count.
     EXPECT_EQ(run.Row(4), "    In     64000ioresult = 0 Result = 8000 BufOutSize = 32000");
@@ -255,8 +255,8 @@ void PrintTo(const UnstorableCase& c, std::ostream* os) { *os << c.name; }
 const std::string kIncomplete = "Output File out.v3 was not created.";
 
 std::string HoldsLine(const std::string& word, std::size_t offset, int value) {
-    return "Input File in.v2: a reference of \"" + word + "\" at offset " +
-           std::to_string(offset) + " holds " + std::to_string(value) + ".";
+    return "Input File in.v2: a reference of \"" + word + "\" at offset " + std::to_string(offset) +
+           " holds " + std::to_string(value) + ".";
 }
 const std::string kCannotStore =
     "A version 3 concordance cannot store 0, 254 or 255 in a reference.";
@@ -282,20 +282,25 @@ std::vector<UnstorableCase> UnstorableCases() {
     std::vector<UnstorableCase> cases;
     for (int value : {0, 254, 255}) {
         for (bool chapter : {true, false}) {
-            std::string position = std::string(chapter ? "Chapter" : "Verse") + std::to_string(value);
+            std::string position =
+                std::string(chapter ? "Chapter" : "Verse") + std::to_string(value);
             std::string bad = chapter ? Bytes({value, 7}) : Bytes({7, value});
             // Deep inside the first blocks; the word was shown last.
             std::vector<ConcordanceEntry> first = {{"ab", Bytes({1}) + bad + Bytes({2, 1, 1})},
                                                    {"cd", Bytes({5, 1, 1})}};
-            cases.push_back({"FirstReference" + position, V2Bytes(first),
+            cases.push_back({"FirstReference" + position,
+                             V2Bytes(first),
                              {HoldsLine("ab", chapter ? 3 : 4, value), kCannotStore, kIncomplete},
-                             8, "ab"});
+                             8,
+                             "ab"});
             // The second reference of the second entry: the message names that entry's word.
             std::vector<ConcordanceEntry> later = {{"ab", Bytes({1, 1, 1, 1, 1, 2})},
                                                    {"cd", Bytes({1, 2, 3, 1}) + bad}};
-            cases.push_back({"LaterEntry" + position, V2Bytes(later),
+            cases.push_back({"LaterEntry" + position,
+                             V2Bytes(later),
                              {HoldsLine("cd", chapter ? 14 : 15, value), kCannotStore, kIncomplete},
-                             8, "cd"});
+                             8,
+                             "cd"});
             // Book byte at input offset 31994: the last reference the 4-byte copy takes in the
             // first blocks (its output ends at 31999); nothing written yet.
             cases.push_back(Straddling("At31994", 2, 10664, chapter, value, 8));
@@ -316,8 +321,10 @@ std::vector<UnstorableCase> UnstorableCases() {
     // The word as the screen holds it: 17 letters and "..." if longer.
     const std::string long_word = "abcdefghijklmnopqrst";
     std::vector<ConcordanceEntry> longer = {{long_word, Bytes({1, 255, 1})}};
-    cases.push_back({"LongWord", V2Bytes(longer),
-                     {HoldsLine("abcdefghijklmnopq...", 21, 255), kCannotStore, kIncomplete}, 8,
+    cases.push_back({"LongWord",
+                     V2Bytes(longer),
+                     {HoldsLine("abcdefghijklmnopq...", 21, 255), kCannotStore, kIncomplete},
+                     8,
                      long_word.substr(0, 17)});
     // The end of the data cuts a reference off: a 0 from the cleared buffer would be put.
     auto ends = [](std::size_t offset, const std::string& word) {
@@ -325,77 +332,125 @@ std::vector<UnstorableCase> UnstorableCases() {
                " inside a reference of \"" + word + "\".";
     };
     cases.push_back({"EndBeforeTheChapter", Bytes({97, 190}), {ends(2, "a"), kIncomplete}, 8, "a"});
-    cases.push_back({"EndBeforeTheVerse", Bytes({97, 190, 5}), {ends(3, "a"), kIncomplete}, 8, "a"});
+    cases.push_back(
+        {"EndBeforeTheVerse", Bytes({97, 190, 5}), {ends(3, "a"), kIncomplete}, 8, "a"});
     // Input of exactly one block that ends behind a book byte, or a book and a chapter byte:
     // the missing byte is met through the empty second read.
     std::vector<ConcordanceEntry> book_last = {{"a", References(10666) + Bytes({1})}};
-    cases.push_back({"BlockEndsBehindABookByte", V2Bytes(book_last), {ends(32000, "a"), kIncomplete},
-                     5, "a"});
+    cases.push_back(
+        {"BlockEndsBehindABookByte", V2Bytes(book_last), {ends(32000, "a"), kIncomplete}, 5, "a"});
     std::vector<ConcordanceEntry> chapter_last = {{"abc", References(10665) + Bytes({1, 9})}};
-    cases.push_back({"BlockEndsBehindAChapterByte", V2Bytes(chapter_last),
-                     {ends(32000, "abc"), kIncomplete}, 5, "abc"});
+    cases.push_back({"BlockEndsBehindAChapterByte",
+                     V2Bytes(chapter_last),
+                     {ends(32000, "abc"), kIncomplete},
+                     5,
+                     "abc"});
     // The data end behind letters before their first reference: the final 0 would follow the
     // word where its 254 belongs, and readers would take it into the word.
     auto no_reference = [](const std::string& word, std::size_t offset) {
-        return "Input File in.v2: the word \"" + word + "\" has no reference; the data end at offset " +
-               std::to_string(offset) + ".";
+        return "Input File in.v2: the word \"" + word +
+               "\" has no reference; the data end at offset " + std::to_string(offset) + ".";
     };
-    cases.push_back({"ZeroBehindTheFirstWord", Bytes({97, 98, 0}),
-                     {no_reference("ab", 2), kIncomplete}, 5, ""});
+    cases.push_back({"ZeroBehindTheFirstWord",
+                     Bytes({97, 98, 0}),
+                     {no_reference("ab", 2), kIncomplete},
+                     5,
+                     ""});
     // A 0 that is not the input's last byte: taken for the end, it dropped what follows.
     auto stray = [](std::size_t offset) {
         return "Input File in.v2: a 0 at offset " + std::to_string(offset) +
                ", before the end of the data.";
     };
     const std::string kOnlyLast = "A version 2 concordance holds a 0 only as its last byte.";
-    cases.push_back({"ZeroFirstThenMore", Bytes({0, 97, 190, 1, 1}), {stray(0), kOnlyLast, kIncomplete},
-                     5, ""});
-    cases.push_back({"ZeroInsideAWord", Bytes({97, 98, 0, 99, 190, 1, 1}),
-                     {stray(2), kOnlyLast, kIncomplete}, 5, ""});
-    cases.push_back({"ZeroAfterAReferenceThenMore", Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
-                     {stray(4), kOnlyLast, kIncomplete}, 8, "a"});
+    cases.push_back({"ZeroFirstThenMore",
+                     Bytes({0, 97, 190, 1, 1}),
+                     {stray(0), kOnlyLast, kIncomplete},
+                     5,
+                     ""});
+    cases.push_back({"ZeroInsideAWord",
+                     Bytes({97, 98, 0, 99, 190, 1, 1}),
+                     {stray(2), kOnlyLast, kIncomplete},
+                     5,
+                     ""});
+    cases.push_back({"ZeroAfterAReferenceThenMore",
+                     Bytes({97, 189, 1, 1, 0, 98, 189, 1, 1}),
+                     {stray(4), kOnlyLast, kIncomplete},
+                     8,
+                     "a"});
     // The 0 last in a full first block, with more behind it: met through the next read.
     std::vector<ConcordanceEntry> zero_at_31999 = {{"a", References(10666)}};
-    cases.push_back({"ZeroLastInAFullBlockThenMore", V2Bytes(zero_at_31999) + Bytes({0, 98, 189, 1, 1}),
-                     {stray(31999), kOnlyLast, kIncomplete}, 5, "a"});
-    cases.push_back({"FileEndsBehindAWord", Bytes({97, 189, 1, 1, 98, 99}),
-                     {no_reference("bc", 6), kIncomplete}, 8, "a"});
+    cases.push_back({"ZeroLastInAFullBlockThenMore",
+                     V2Bytes(zero_at_31999) + Bytes({0, 98, 189, 1, 1}),
+                     {stray(31999), kOnlyLast, kIncomplete},
+                     5,
+                     "a"});
+    cases.push_back({"FileEndsBehindAWord",
+                     Bytes({97, 189, 1, 1, 98, 99}),
+                     {no_reference("bc", 6), kIncomplete},
+                     8,
+                     "a"});
     std::vector<ConcordanceEntry> word_last = {{"a", References(10666)}, {"b", ""}};
-    cases.push_back({"BlockEndsBehindAWord", V2Bytes(word_last), {no_reference("b", 32000), kIncomplete},
-                     5, "a"});
+    cases.push_back({"BlockEndsBehindAWord",
+                     V2Bytes(word_last),
+                     {no_reference("b", 32000), kIncomplete},
+                     5,
+                     "a"});
     // A book byte first: the entry would be 255 and 254 with no word between them.
     const std::string kBeforeAnyWord =
         "Input File in.v2: a reference at offset 0 comes before any word.";
     const std::string kNoWord = "A version 3 concordance cannot store an entry without a word.";
-    cases.push_back({"ReferenceBeforeAnyWord", Bytes({189, 112, 1}),
-                     {kBeforeAnyWord, kNoWord, kIncomplete}, 5, ""});
+    cases.push_back({"ReferenceBeforeAnyWord",
+                     Bytes({189, 112, 1}),
+                     {kBeforeAnyWord, kNoWord, kIncomplete},
+                     5,
+                     ""});
     // ... met before the reference's own bytes are looked at.
-    cases.push_back({"ReferenceBeforeAnyWordHolding0", Bytes({190, 0, 1, 97, 190, 1, 1}),
-                     {kBeforeAnyWord, kNoWord, kIncomplete}, 5, ""});
+    cases.push_back({"ReferenceBeforeAnyWordHolding0",
+                     Bytes({190, 0, 1, 97, 190, 1, 1}),
+                     {kBeforeAnyWord, kNoWord, kIncomplete},
+                     5,
+                     ""});
     // A 188 directly behind a reference: neither a word's first letter there nor a book byte.
     auto behind = [](std::size_t offset, const std::string& word) {
         return "Input File in.v2: a 188 at offset " + std::to_string(offset) +
                ", directly behind a reference of \"" + word + "\".";
     };
     const std::string kNeither = "Behind a reference, 188 opens no word and is no book byte.";
-    cases.push_back({"Byte188BehindAReference", Bytes({97, 98, 189, 1, 1, 188, 99, 100, 189, 1, 2}),
-                     {behind(5, "ab"), kNeither, kIncomplete}, 8, "ab"});
-    cases.push_back({"Byte188BehindTheLastReference", Bytes({97, 98, 189, 1, 1, 188}),
-                     {behind(5, "ab"), kNeither, kIncomplete}, 8, "ab"});
-    cases.push_back({"Byte188ThenTheEnd", Bytes({97, 189, 1, 1, 188, 0, 98}),
-                     {behind(4, "a"), kNeither, kIncomplete}, 8, "a"});
+    cases.push_back({"Byte188BehindAReference",
+                     Bytes({97, 98, 189, 1, 1, 188, 99, 100, 189, 1, 2}),
+                     {behind(5, "ab"), kNeither, kIncomplete},
+                     8,
+                     "ab"});
+    cases.push_back({"Byte188BehindTheLastReference",
+                     Bytes({97, 98, 189, 1, 1, 188}),
+                     {behind(5, "ab"), kNeither, kIncomplete},
+                     8,
+                     "ab"});
+    cases.push_back({"Byte188ThenTheEnd",
+                     Bytes({97, 189, 1, 1, 188, 0, 98}),
+                     {behind(4, "a"), kNeither, kIncomplete},
+                     8,
+                     "a"});
     cases.push_back({"Byte188BehindALaterEntry",
                      V2Bytes({{"ab", Bytes({1, 1, 1})}, {"cd", Bytes({2, 2, 2, 2, 2, 3})}}) +
                          Bytes({188, 189, 1, 1}),
-                     {behind(13, "cd"), kNeither, kIncomplete}, 8, "cd"});
+                     {behind(13, "cd"), kNeither, kIncomplete},
+                     8,
+                     "cd"});
     // The last byte the 4-byte copy sees in the first blocks, and the first of the second input
     // block, met through its read.
     std::vector<ConcordanceEntry> to_31999 = {{"a", References(10666)}};
-    cases.push_back({"Byte188At31999", V2Bytes(to_31999) + Bytes({188, 189, 1, 1}),
-                     {behind(31999, "a"), kNeither, kIncomplete}, 6, "a"});
+    cases.push_back({"Byte188At31999",
+                     V2Bytes(to_31999) + Bytes({188, 189, 1, 1}),
+                     {behind(31999, "a"), kNeither, kIncomplete},
+                     6,
+                     "a"});
     std::vector<ConcordanceEntry> to_32000 = {{"ab", References(10666)}};
-    cases.push_back({"Byte188At32000", V2Bytes(to_32000) + Bytes({188, 189, 1, 1}),
-                     {behind(32000, "ab"), kNeither, kIncomplete}, 5, "ab"});
+    cases.push_back({"Byte188At32000",
+                     V2Bytes(to_32000) + Bytes({188, 189, 1, 1}),
+                     {behind(32000, "ab"), kNeither, kIncomplete},
+                     5,
+                     "ab"});
     return cases;
 }
 

@@ -4,8 +4,8 @@
 
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit.h"
@@ -22,7 +22,6 @@ using testkit::TempDir;
 using testkit::WriteFile;
 
 constexpr int kBlock = 32000;
-
 
 std::string InRow(long long count) {
     std::string digits = std::to_string(count);
@@ -97,23 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ZeroAfterAReferenceEnds", Bytes({97, 189, 1, 1, 0}),
                        Bytes({255, 97, 254, 1, 1, 1, 0}), "    a"},
         ConversionCase{"ZeroFirstEnds", Bytes({0}), Bytes({255, 0}), ""},
-        ConversionCase{"Letter187AfterAReferenceOpensAnEntry",
-                       Bytes({97, 189, 1, 1, 187, 189, 2, 2}),
-                       Bytes({255, 97, 254, 1, 1, 1, 255, 187, 254, 1, 2, 2, 0}),
-                       "    " + Bytes({187})},
+        ConversionCase{
+            "Letter187AfterAReferenceOpensAnEntry", Bytes({97, 189, 1, 1, 187, 189, 2, 2}),
+            Bytes({255, 97, 254, 1, 1, 1, 255, 187, 254, 1, 2, 2, 0}), "    " + Bytes({187})},
         // 188 is a letter where a word may begin; behind a reference it stops the conversion
         // (zdconv_refusal_test).
         ConversionCase{"Letter188StartsAWord", Bytes({188, 189, 1, 1}),
                        Bytes({255, 188, 254, 1, 1, 1, 0}), "    " + Bytes({188})},
-        ConversionCase{"LongWordIsWrittenWholeAndShownWith17",
-                       V2Bytes({{kLong, Bytes({1, 1, 1})}}), Converted({{kLong, Bytes({1, 1, 1})}}),
-                       "    " + kLong.substr(0, 17)},
+        ConversionCase{"LongWordIsWrittenWholeAndShownWith17", V2Bytes({{kLong, Bytes({1, 1, 1})}}),
+                       Converted({{kLong, Bytes({1, 1, 1})}}), "    " + kLong.substr(0, 17)},
         // Only 16 columns are blanked before a word is shown: the 17th letter of a longer
         // word before it stays on the screen.
-        ConversionCase{"ShortWordAfterA17LetterOne",
-                       V2Bytes({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
-                       Converted({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
-                       "    xy              q"},
+        ConversionCase{
+            "ShortWordAfterA17LetterOne",
+            V2Bytes({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
+            Converted({{kLong.substr(0, 17), Bytes({1, 1, 1})}, {"xy", Bytes({1, 1, 2})}}),
+            "    xy              q"},
         // The screen takes a carriage return in a word as the DOS screen did: back to column 1.
         ConversionCase{"CarriageReturnInAWordMovesTheCursor", Bytes({97, 13, 98, 190, 1, 1}),
                        Bytes({255, 97, 13, 98, 254, 2, 1, 1, 0}), "b   a"}));
@@ -222,8 +220,18 @@ TEST(ZdconvBlocks, ReferencesStraddlingInputAndOutputBlocksConvertWhole) {
     // The output runs an even number of bytes ahead of the input, so these are all the ways a
     // reference can meet the two boundaries: near one and far from the other, or near both.
     const int a = kBlock - 3, b = kBlock - 2, c = kBlock - 1;
-    EXPECT_EQ(met, (std::set<Straddle>{{-1, -1}, {-1, a}, {-1, b}, {-1, c}, {a, -1}, {b, -1},
-                                       {c, -1}, {a, a}, {a, c}, {b, b}, {c, a}, {c, c}}));
+    EXPECT_EQ(met, (std::set<Straddle>{{-1, -1},
+                                       {-1, a},
+                                       {-1, b},
+                                       {-1, c},
+                                       {a, -1},
+                                       {b, -1},
+                                       {c, -1},
+                                       {a, a},
+                                       {a, c},
+                                       {b, b},
+                                       {c, a},
+                                       {c, c}}));
 }
 
 TEST(ZdconvBlocks, ManyEntriesOverSeveralBlocksRoundTrip) {
@@ -247,12 +255,15 @@ TEST(ZdconvRoundTrip, ConcordanceBuiltByZdbuild) {
     TempDir dir;
     testkit::MakeDir(dir / "c/BIBLE");
     auto verse = [](const std::string& chapter_verse, const std::string& text) {
-        return "\x1f" "GEN " + chapter_verse + " " + text + "\r\n";
+        return "\x1f"
+               "GEN " +
+               chapter_verse + " " + text + "\r\n";
     };
     WriteFile(dir / "c/BIBLE/GEN.TXT",
               verse("1:1", "In the beginning God created the heaven and the earth.") +
-                  verse("1:2", "And the earth was without form, and void; and darkness was "
-                               "upon the face of the deep.") +
+                  verse("1:2",
+                        "And the earth was without form, and void; and darkness was "
+                        "upon the face of the deep.") +
                   verse("2:7", "And the LORD God formed man of the dust of the ground."));
     WriteFile(dir / "c/BIBLE/EXO.TXT",
               verse("3:14", "And God said unto Moses, I AM THAT I AM.") +

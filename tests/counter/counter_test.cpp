@@ -34,12 +34,24 @@ struct RangeCase {
 
 TEST(BookRange, DefaultsAndCuts) {
     const RangeCase cases[] = {
-        {nullptr, nullptr, 1, 66}, {"5", nullptr, 5, 66},  {"5", "2", 5, 2},
-        {"1", "1", 1, 1},          {"1", "999", 1, 66},    {"1", "1000", 1, 66},
-        {"x", "y", 1, 66},         {"", "", 1, 66},        {"1", "6x", 1, 66},
-        {"0", "3", 1, 3},          {"-5", "3", 1, 3},      {"2", "0", 2, 0},
-        {"2", "-1", 2, -1},        {"$2", "$3", 2, 3},     {"0002", "3", 1, 3},
-        {" 2", " 3", 2, 3},        {"70", nullptr, 70, 66}, {"+3", "+4", 3, 4},
+        {nullptr, nullptr, 1, 66},
+        {"5", nullptr, 5, 66},
+        {"5", "2", 5, 2},
+        {"1", "1", 1, 1},
+        {"1", "999", 1, 66},
+        {"1", "1000", 1, 66},
+        {"x", "y", 1, 66},
+        {"", "", 1, 66},
+        {"1", "6x", 1, 66},
+        {"0", "3", 1, 3},
+        {"-5", "3", 1, 3},
+        {"2", "0", 2, 0},
+        {"2", "-1", 2, -1},
+        {"$2", "$3", 2, 3},
+        {"0002", "3", 1, 3},
+        {" 2", " 3", 2, 3},
+        {"70", nullptr, 70, 66},
+        {"+3", "+4", 3, 4},
         {"123456789012345678901234567890", "1", 123, 1},
     };
     for (const RangeCase& c : cases) {
@@ -47,8 +59,10 @@ TEST(BookRange, DefaultsAndCuts) {
             return text ? std::optional<std::string_view>(text) : std::nullopt;
         };
         BookRange range = ReadBookRange(arg(c.first), arg(c.last), 66);
-        EXPECT_EQ(range.first, c.want_first) << (c.first ? c.first : "-") << " " << (c.last ? c.last : "-");
-        EXPECT_EQ(range.last, c.want_last) << (c.first ? c.first : "-") << " " << (c.last ? c.last : "-");
+        EXPECT_EQ(range.first, c.want_first)
+            << (c.first ? c.first : "-") << " " << (c.last ? c.last : "-");
+        EXPECT_EQ(range.last, c.want_last)
+            << (c.first ? c.first : "-") << " " << (c.last ? c.last : "-");
     }
     // With 150 books, 999 is lowered to the count and 1000 reads as 100.
     EXPECT_EQ(ReadBookRange("1", "999", 150).last, 150);
@@ -57,7 +71,7 @@ TEST(BookRange, DefaultsAndCuts) {
 
 // Scans one book text with CountWord in this process.
 class CountTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         verse_ = {};
         console::ClearScreen();
@@ -86,7 +100,8 @@ const MatchCase kMatchCases[] = {
     {"UpperCaseSearch", VerseLine(1, 1, "the lord said"), "LORD", 1},
     {"MixedCase", VerseLine(1, 1, "O Lord, my God"), "lOrD", 1},
     {"TwiceInAVerseCountsOnce", VerseLine(1, 1, "lord, lord, open to us"), "lord", 1},
-    {"OncePerVerse", VerseLine(1, 1, "lord") + VerseLine(1, 2, "no") + VerseLine(1, 3, "my lord lord"), "lord", 2},
+    {"OncePerVerse",
+     VerseLine(1, 1, "lord") + VerseLine(1, 2, "no") + VerseLine(1, 3, "my lord lord"), "lord", 2},
     {"PossessiveMatches", VerseLine(1, 1, "David's harp"), "david", 1},
     {"UpperPossessiveMatches", VerseLine(1, 1, "DAVID'S harp"), "david", 1},
     {"PluralPossessiveMatches", VerseLine(1, 1, "the fathers' sins"), "fathers", 1},
@@ -95,8 +110,10 @@ const MatchCase kMatchCases[] = {
     {"SearchWithApostropheNeverMatches", VerseLine(1, 1, "about the ninth o'clock"), "o'clock", 0},
     {"SearchWithDigitsNeverMatches", VerseLine(1, 1, "lord1 lord 1"), "lord1", 0},
     {"DigitInsideTextWordIsPassedOver", VerseLine(1, 1, "lo1rd"), "lord", 1},
-    {"SeventeenLetterWordMatchesItsFirst16", VerseLine(1, 1, "abcdefghijklmnopq"), "abcdefghijklmnop", 1},
-    {"SeventeenLetterSearchIsCutTo16", VerseLine(1, 1, "abcdefghijklmnopxyz"), "abcdefghijklmnopq", 1},
+    {"SeventeenLetterWordMatchesItsFirst16", VerseLine(1, 1, "abcdefghijklmnopq"),
+     "abcdefghijklmnop", 1},
+    {"SeventeenLetterSearchIsCutTo16", VerseLine(1, 1, "abcdefghijklmnopxyz"), "abcdefghijklmnopq",
+     1},
     {"FifteenLettersDoNotMatch16", VerseLine(1, 1, "abcdefghijklmnop"), "abcdefghijklmno", 0},
     {"LongerWordDoesNotMatch", VerseLine(1, 1, "lords and lordship"), "lord", 0},
     {"PrefixDoesNotMatch", VerseLine(1, 1, "lo"), "lord", 0},
@@ -158,7 +175,8 @@ TEST_F(CountTest, SkipAcrossTheBlockBoundary) {
 
 TEST_F(CountTest, SkipToTheEndOfTheText) {
     // A match in the last verse skips to the end; text of exactly one block and of one more byte.
-    for (std::size_t size : {std::size_t{kBlockSize}, std::size_t{kBlockSize + 1}, std::size_t{100}}) {
+    for (std::size_t size :
+         {std::size_t{kBlockSize}, std::size_t{kBlockSize + 1}, std::size_t{100}}) {
         std::string text = VerseLine(1, 1, "lord ");
         text += std::string(size - text.size(), 'y');
         EXPECT_EQ(Count(text, "lord"), 1) << size;
@@ -169,10 +187,23 @@ TEST_F(CountTest, SkipToTheEndOfTheText) {
 // respect: markers right behind a letter, apostrophes, "'s" inside a word, digits and brackets
 // inside words, a marker text with too many digits, case; longer than one block.
 std::string MixedText() {
-    const char* plain[] = {"lord ", "LORD ", "lords ", "the ", "ab ", "abcd, ", "rd. ", "o ",
-                           "lord", "xx\x1fXX  1:2 ", "zz\x1fQQ  2:3 xx ", "-lo ", "\r\n"};
-    const char* odd[] = {"Lord's ", "lo'srd ", "l1ord ", "lo(rd ", "lord'x ", "'lord ",
-                         "a'b ", "x\x7f ", "\x1fXX  12345:1 lord ", "lo-rd "};
+    const char* plain[] = {"lord ",
+                           "LORD ",
+                           "lords ",
+                           "the ",
+                           "ab ",
+                           "abcd, ",
+                           "rd. ",
+                           "o ",
+                           "lord",
+                           "xx\x1fXX  1:2 ",
+                           "zz\x1fQQ  2:3 xx ",
+                           "-lo ",
+                           "\r\n"};
+    const char* odd[] = {"Lord's ", "lo'srd ", "l1ord ",
+                         "lo(rd ",  "lord'x ", "'lord ",
+                         "a'b ",    "x\x7f ",  "\x1fXX  12345:1 lord ",
+                         "lo-rd "};
     std::string text;
     std::uint32_t state = 7;
     auto next = [&state](std::size_t n) {
@@ -193,7 +224,7 @@ std::string MixedText() {
 
 // CountWord with the pass-over turned off: every word of every verse is handed to it.
 class FullScanCount : public CountWord {
-public:
+  public:
     using CountWord::CountWord;
     std::string_view OnlyWord() const override { return {}; }
 };

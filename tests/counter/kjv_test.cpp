@@ -42,7 +42,8 @@ std::vector<std::string> BookNames(const std::string& dir) {
 }
 
 bool EndsToken(unsigned char c) {
-    return c <= 32 || std::string_view("!,.:;?)-").find(static_cast<char>(c)) != std::string_view::npos;
+    return c <= 32 ||
+           std::string_view("!,.:;?)-").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // The letters of a token before its first apostrophe, lower case; other bytes are left out.
@@ -116,7 +117,8 @@ TEST(TallyKjv, CountsMatchAnIndependentCount) {
     std::string dir = KjvDir(temp, skip);
     if (dir.empty()) GTEST_SKIP() << skip;
     std::vector<std::string> texts;
-    for (const std::string& name : BookNames(dir)) texts.push_back(testkit::ReadFile(dir + "/" + name));
+    for (const std::string& name : BookNames(dir))
+        texts.push_back(testkit::ReadFile(dir + "/" + name));
     for (std::string word : {"lord", "god", "david", "jesus", "selah", "o", "amen", "and"}) {
         testkit::RunResult run = testkit::Run(testkit::ProgramPath("zdtally"), {word}, dir);
         ASSERT_EQ(run.exit_code, 0) << word << "\n" << run.out;
@@ -128,7 +130,7 @@ TEST(TallyKjv, CountsMatchAnIndependentCount) {
 
 // CountWord with the pass-over of verses turned off: every word of every verse is handed to it.
 class FullScanCount : public CountWord {
-public:
+  public:
     using CountWord::CountWord;
     std::string_view OnlyWord() const override { return {}; }
 };
@@ -158,7 +160,8 @@ TEST(TallyKjv, PassingOverVersesCountsAsTheFullScan) {
     for (const std::string& word : vocabulary) {
         if (k++ % 131 == 0) words.push_back(word);
     }
-    for (const char* word : {"lord", "god", "the", "o", "lord's", "selah"}) words.emplace_back(word);
+    for (const char* word : {"lord", "god", "the", "o", "lord's", "selah"})
+        words.emplace_back(word);
     for (const std::string& word : words) {
         console::ClearScreen();
         VerseState verse;

@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "book_text.h"
-#include "status_row.h"
 #include "counter/counter.h"
+#include "status_row.h"
 #include "testkit.h"
 
 namespace zd {
 namespace {
 
-using testkit::VerseLine;
-using testtally::StatusRow;
 using testkit::ReadFile;
 using testkit::RunResult;
+using testkit::VerseLine;
 using testkit::WriteFile;
+using testtally::StatusRow;
 
 // The data directory is C:\BIBLE\ (the default, no ZANDORE.DEF) on a mapped drive C:.
 class TallyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testkit::MakeDir(dir_ / "c");
         testkit::MakeDir(dir_ / "c/bible");
@@ -64,7 +64,8 @@ protected:
 };
 
 TEST_F(TallyTest, NoWordShowsTheUsageText) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {""}, {"", "1", "2"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {""}, {"", "1", "2"}}) {
         RunResult run = Tally(args);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.Row(15), "");
@@ -107,8 +108,8 @@ TEST_F(TallyTest, ShortVerseTextIsBlankedOverALongerOne) {
 
 struct RangeRun {
     std::vector<std::string> args;
-    int count;             // books scanned, each holding lord once
-    std::string last_book; // row 1: the last book scanned
+    int count;              // books scanned, each holding lord once
+    std::string last_book;  // row 1: the last book scanned
 };
 
 TEST_F(TallyTest, BookRangeDefaultsAndCuts) {
@@ -150,8 +151,8 @@ TEST_F(TallyTest, ThousandIsCutToHundred) {
 
 TEST_F(TallyTest, LongArgumentsAreCut) {
     Book("GEN.TXT", VerseLine(1, 1, "Abcdefghijklmnopqrstuvwxyz"));
-    RunResult run = Tally({"ABCDEFGHIJKLMNOPQRS" + std::string(5000, 'x'), "1" + std::string(5000, '1'),
-                           std::string(5000, '9')});
+    RunResult run = Tally({"ABCDEFGHIJKLMNOPQRS" + std::string(5000, 'x'),
+                           "1" + std::string(5000, '1'), std::string(5000, '9')});
     EXPECT_EQ(run.exit_code, 0);
     // "111..." reads as 111, beyond the 66 built-in books: nothing is scanned.
     EXPECT_EQ(run.Row(18), Result("abcdefghijklmnop", 0));
@@ -190,7 +191,8 @@ TEST_F(TallyTest, BadByteBeforeAMatchIsReported) {
     WriteFile(dir_ / "work/Garbage", "C:\\BIBLE\\OLD.TXT 1:1\r\n");  // kept: a line is appended
     RunResult run = Tally({"lord", "1", "1"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(ReadFile(dir_ / "work/Garbage"), "C:\\BIBLE\\OLD.TXT 1:1\r\nC:\\BIBLE\\GEN.TXT 2:5\r\n");
+    EXPECT_EQ(ReadFile(dir_ / "work/Garbage"),
+              "C:\\BIBLE\\OLD.TXT 1:1\r\nC:\\BIBLE\\GEN.TXT 2:5\r\n");
     EXPECT_EQ(run.Row(18), "");
     EXPECT_EQ(run.Row(3), StatusRow("2:5", 1));
 }

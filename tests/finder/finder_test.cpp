@@ -1,5 +1,4 @@
 // zdfind's library: word normalisation, the checked entry reader, lookups, and output forms.
-#include "finder/books.h"
 #include "finder/finder.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "finder/books.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "scanner/scanner.h"

@@ -27,7 +27,8 @@ struct KjvVerse {
 };
 
 bool EndsToken(unsigned char c) {
-    return c <= 32 || std::string_view("!,.:;?)-").find(static_cast<char>(c)) != std::string_view::npos;
+    return c <= 32 ||
+           std::string_view("!,.:;?)-").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::vector<std::string> Words(std::string_view text) {
@@ -40,9 +41,12 @@ std::vector<std::string> Words(std::string_view text) {
         in_run = true;
     };
     for (unsigned char c : text) {
-        if (EndsToken(c)) end();
-        else if (c == '\'') in_run = false;
-        else if (in_run && std::isalpha(c)) run.push_back(static_cast<char>(std::tolower(c)));
+        if (EndsToken(c))
+            end();
+        else if (c == '\'')
+            in_run = false;
+        else if (in_run && std::isalpha(c))
+            run.push_back(static_cast<char>(std::tolower(c)));
     }
     end();
     return words;
@@ -62,7 +66,8 @@ std::vector<KjvVerse> ReadVerses(const std::string& dir) {
             v.label = std::string(DefaultBookAbbrev(k)) + " " +
                       std::to_string(std::stoi(text.substr(marker + 5, colon - marker - 5))) + ":" +
                       std::to_string(std::stoi(text.substr(colon + 1, blank - colon - 1)));
-            v.text = text.substr(blank + 1, (next == std::string::npos ? text.size() : next) - blank - 1);
+            v.text = text.substr(blank + 1,
+                                 (next == std::string::npos ? text.size() : next) - blank - 1);
             v.words = Words(v.text);
             verses.push_back(std::move(v));
             marker = next;
@@ -80,7 +85,8 @@ bool Has(const KjvVerse& v, std::string_view word) {
 
 bool HasPhrase(const KjvVerse& v, const std::vector<std::string>& phrase) {
     for (std::size_t i = 0; i + phrase.size() <= v.words.size(); ++i) {
-        if (std::equal(phrase.begin(), phrase.end(), v.words.begin() + static_cast<long>(i))) return true;
+        if (std::equal(phrase.begin(), phrase.end(), v.words.begin() + static_cast<long>(i)))
+            return true;
     }
     return false;
 }
@@ -100,9 +106,9 @@ TEST(FindKjv, EveryFormAgreesWithAnIndependentCount) {
     } else {
         if (!testkit::Exists("/usr/bin/bible")) GTEST_SKIP() << "bible-kjv is not installed";
         dir = temp / "kjv";
-        auto prepared = testkit::Run("/bin/bash",
-                                     {ZD_SOURCE_DIR "/bench/prepare_kjv.sh", ZD_BIN_DIR, dir},
-                                     temp.path(), {.timeout_seconds = 300});
+        auto prepared =
+            testkit::Run("/bin/bash", {ZD_SOURCE_DIR "/bench/prepare_kjv.sh", ZD_BIN_DIR, dir},
+                         temp.path(), {.timeout_seconds = 300});
         ASSERT_EQ(prepared.exit_code, 0) << prepared.err;
     }
     if (!testkit::Exists(dir + "/ZANDORE.KJV") || !testkit::Exists(dir + "/GEN.TXT"))
@@ -110,7 +116,7 @@ TEST(FindKjv, EveryFormAgreesWithAnIndependentCount) {
     std::vector<KjvVerse> verses = ReadVerses(dir);
     ASSERT_EQ(verses.size(), 31102u);
 
-    const std::set<std::string> love_forms = {"love",  "loved",  "loves",  "loving",
+    const std::set<std::string> love_forms = {"love",   "loved",  "loves",  "loving",
                                               "lovely", "loveth", "lovest", "lovedst"};
     struct Case {
         std::vector<std::string> args;
@@ -118,26 +124,46 @@ TEST(FindKjv, EveryFormAgreesWithAnIndependentCount) {
         long long known = -1;  // a count known from elsewhere, where there is one
     } cases[] = {
         // "beginnings" (Num 10:10, 28:11) is another word.
-        {{"in the beginning"}, [](const KjvVerse& v) { return HasPhrase(v, {"in", "the", "beginning"}); }, 17},
+        {{"in the beginning"},
+         [](const KjvVerse& v) {
+             return HasPhrase(v, {"in", "the", "beginning"});
+         },
+         17},
         {{"lamb", "--in", "NT"}, [](const KjvVerse& v) { return v.book >= 40 && Has(v, "lamb"); }},
-        {{"lamb", "--in", "Mt-Rev"}, [](const KjvVerse& v) { return v.book >= 40 && Has(v, "lamb"); }},
-        {{"--any", "lamb", "sheep"}, [](const KjvVerse& v) { return Has(v, "lamb") || Has(v, "sheep"); }},
-        {{"love", "--not", "god"}, [](const KjvVerse& v) { return Has(v, "love") && !Has(v, "god"); }},
+        {{"lamb", "--in", "Mt-Rev"},
+         [](const KjvVerse& v) { return v.book >= 40 && Has(v, "lamb"); }},
+        {{"--any", "lamb", "sheep"},
+         [](const KjvVerse& v) { return Has(v, "lamb") || Has(v, "sheep"); }},
+        {{"love", "--not", "god"},
+         [](const KjvVerse& v) { return Has(v, "love") && !Has(v, "god"); }},
         {{"--forms", "love"},
-         [&](const KjvVerse& v) { return HasWordWhere(v, [&](const std::string& w) { return love_forms.count(w) > 0; }); }},
-        {{"*ness"}, [](const KjvVerse& v) { return HasWordWhere(v, [](const std::string& w) { return w.ends_with("ness"); }); }},
+         [&](const KjvVerse& v) {
+             return HasWordWhere(v, [&](const std::string& w) { return love_forms.count(w) > 0; });
+         }},
+        {{"*ness"},
+         [](const KjvVerse& v) {
+             return HasWordWhere(v, [](const std::string& w) { return w.ends_with("ness"); });
+         }},
         {{"la?b"},
          [](const KjvVerse& v) {
-             return HasWordWhere(v, [](const std::string& w) { return w.size() == 4 && w.starts_with("la") && w[3] == 'b'; });
+             return HasWordWhere(v, [](const std::string& w) {
+                 return w.size() == 4 && w.starts_with("la") && w[3] == 'b';
+             });
          }},
         {{"--regex", "^lo.e$"},
          [](const KjvVerse& v) {
-             return HasWordWhere(v, [](const std::string& w) { return w.size() == 4 && w.starts_with("lo") && w[3] == 'e'; });
+             return HasWordWhere(v, [](const std::string& w) {
+                 return w.size() == 4 && w.starts_with("lo") && w[3] == 'e';
+             });
          }},
         // Excluded: no entry, read from the texts; zdtally counts 24,091.
         {{"the"}, [](const KjvVerse& v) { return Has(v, "the"); }, 24091},
-        {{"the lamb", "--in", "REV"}, [](const KjvVerse& v) { return v.book == 66 && HasPhrase(v, {"the", "lamb"}); }},
-        {{"lord", "god", "israel"}, [](const KjvVerse& v) { return Has(v, "lord") && Has(v, "god") && Has(v, "israel"); }},
+        {{"the lamb", "--in", "REV"},
+         [](const KjvVerse& v) {
+             return v.book == 66 && HasPhrase(v, {"the", "lamb"});
+         }},
+        {{"lord", "god", "israel"},
+         [](const KjvVerse& v) { return Has(v, "lord") && Has(v, "god") && Has(v, "israel"); }},
     };
     for (const Case& c : cases) {
         std::string what;
@@ -159,7 +185,8 @@ TEST(FindKjv, EveryFormAgreesWithAnIndependentCount) {
     }
 
     // --show gives the verses it names, in the order named, with their texts.
-    auto shown = testkit::Run(testkit::ProgramPath("zdfind"), {"--show", "Ps 117", "John 3:16"}, dir);
+    auto shown =
+        testkit::Run(testkit::ProgramPath("zdfind"), {"--show", "Ps 117", "John 3:16"}, dir);
     EXPECT_EQ(shown.exit_code, 0);
     std::string want;
     for (const KjvVerse& v : verses) {

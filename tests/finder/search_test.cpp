@@ -1,4 +1,6 @@
 // zdfind's search parts on their own: patterns, forms, phrases, book names, references, JSON.
+#include "finder/search.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "finder/forms.h"
 #include "finder/output.h"
 #include "finder/pattern.h"
-#include "finder/search.h"
 #include "platform/block_reader.h"
 #include "settings/settings.h"
 
@@ -21,11 +22,21 @@ TEST(FinderPatternTest, WildcardsMatchWholeWords) {
         const char* word;
         bool match;
     } cases[] = {
-        {"*ness", "goodness", true},  {"*ness", "ness", true},     {"*ness", "nesse", false},
-        {"la*b", "lamb", true},       {"la*b", "lab", true},       {"la*b", "lambs", false},
-        {"la?b", "lamb", true},       {"la?b", "lab", false},      {"?", "o", true},
-        {"*a*a*", "abcb", false},    {"*a*a*", "banana", true},   {"g*d*", "goodness", true},
-        {"*", "", true},              {"j??n", "john", true},      {"j??n", "joan's", false},
+        {"*ness", "goodness", true},
+        {"*ness", "ness", true},
+        {"*ness", "nesse", false},
+        {"la*b", "lamb", true},
+        {"la*b", "lab", true},
+        {"la*b", "lambs", false},
+        {"la?b", "lamb", true},
+        {"la?b", "lab", false},
+        {"?", "o", true},
+        {"*a*a*", "abcb", false},
+        {"*a*a*", "banana", true},
+        {"g*d*", "goodness", true},
+        {"*", "", true},
+        {"j??n", "john", true},
+        {"j??n", "joan's", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GlobMatches(c.pattern, c.word), c.match) << c.pattern << " " << c.word;
@@ -55,8 +66,8 @@ TEST(FinderFormsTest, WordsOfOneStemIncludingTheKingJamesEndings) {
     std::string problem;
     ASSERT_TRUE(english.Open("", problem));
     std::string love = english.Stem("love");
-    for (const char* form : {"love", "loved", "loves", "loving", "lovely", "loveth", "lovest",
-                             "lovedst"}) {
+    for (const char* form :
+         {"love", "loved", "loves", "loving", "lovely", "loveth", "lovest", "lovedst"}) {
         EXPECT_TRUE(english.IsForm(form, love)) << form;
     }
     for (const char* other : {"lover", "glove", "beloved", "lo", "live"})
@@ -91,16 +102,20 @@ TEST(FinderPhraseTest, WordsStandNextToEachOtherUnderTheScannerRules) {
         {"lambs", {"lamb"}, false},
         {"", {"lamb"}, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TextHoldsPhrase(c.text, c.phrase), c.holds) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(TextHoldsPhrase(c.text, c.phrase), c.holds) << c.text;
 }
 
 // Plain markers are read from the block, others byte by byte: both must give the numbers the
 // scanner gives (low 8 bits of the whole number, 0 for what is no number).
 TEST(FinderVerseWalkTest, EveryMarkerFormGivesTheScannersNumbers) {
     const std::string text =
-        "front matter\x1f" "GE  1:1 one\x1f" "PS  119:176 two\x1f" "XX   2:3 three\x1f"
-        "XX  1234:5 four\x1f" "XX  300:2 five\x1f" "XX  7:8";
+        "front matter\x1f"
+        "GE  1:1 one\x1f"
+        "PS  119:176 two\x1f"
+        "XX   2:3 three\x1f"
+        "XX  1234:5 four\x1f"
+        "XX  300:2 five\x1f"
+        "XX  7:8";
     std::vector<std::vector<int>> got;
     MemoryReader source(text);
     ForEachVerse(
@@ -109,8 +124,8 @@ TEST(FinderVerseWalkTest, EveryMarkerFormGivesTheScannersNumbers) {
             got.push_back({chapter, verse, static_cast<int>(raw.size())});
             return true;
         });
-    std::vector<std::vector<int>> want = {{1, 1, 3}, {119, 176, 3}, {2, 3, 5},
-                                          {210, 0, 4}, {44, 2, 4}, {7, 8, 0}};
+    std::vector<std::vector<int>> want = {{1, 1, 3},   {119, 176, 3}, {2, 3, 5},
+                                          {210, 0, 4}, {44, 2, 4},    {7, 8, 0}};
     EXPECT_EQ(got, want);
 }
 
@@ -120,7 +135,7 @@ TEST(FinderNearTest, EditDistanceCountsOneStepForASwap) {
         const char* b;
         int distance;
     } cases[] = {
-        {"lamb", "lamb", 0}, {"lamm", "lamb", 1}, {"lmab", "lamb", 1}, {"lam", "lamb", 1},
+        {"lamb", "lamb", 0},  {"lamm", "lamb", 1},   {"lmab", "lamb", 1},  {"lam", "lamb", 1},
         {"lambs", "lamb", 1}, {"moses", "moved", 2}, {"xyzzy", "lamb", 3}, {"", "ab", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(EditDistance(c.a, c.b, 2), c.distance) << c.a << c.b;
@@ -142,10 +157,11 @@ TEST(FinderBooksTest, RangesTakeTheListsAbbreviationsAndZdimportsNames) {
         std::vector<std::string> ranges;
         int first, last, count;
     } cases[] = {
-        {{"GE-DE"}, 1, 5, 5},          {{"gen-deu"}, 1, 5, 5},       {{"Matthew-John"}, 40, 43, 4},
-        {{"NT"}, 40, 66, 27},          {{"ot"}, 1, 39, 39},          {{"MAT"}, 40, 40, 1},
-        {{"1 Sam-2 Kings"}, 9, 12, 4}, {{"Ps,Pr"}, 19, 20, 2},       {{"Rev", "GEN"}, 1, 66, 2},
-        {{"Song of Solomon"}, 22, 22, 1},
+        {{"GE-DE"}, 1, 5, 5},          {{"gen-deu"}, 1, 5, 5},
+        {{"Matthew-John"}, 40, 43, 4}, {{"NT"}, 40, 66, 27},
+        {{"ot"}, 1, 39, 39},           {{"MAT"}, 40, 40, 1},
+        {{"1 Sam-2 Kings"}, 9, 12, 4}, {{"Ps,Pr"}, 19, 20, 2},
+        {{"Rev", "GEN"}, 1, 66, 2},    {{"Song of Solomon"}, 22, 22, 1},
     };
     for (const Case& c : cases) {
         BookSet set;

@@ -85,20 +85,24 @@ TEST(ZdfindTest, LookupsPrintOneVerseALineAndTheCount) {
         {{"GOD'S"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
         {{"Lord"}, "EX 3:4\n", "1 verse\n", 0},
         // A word without an entry says so, with the nearest words of the concordance.
-        {{"moses"}, "",
-         "zdfind: no entry for \"moses\" in the concordance; nearest: moved\n0 verses\n", 1},
+        {{"moses"},
+         "",
+         "zdfind: no entry for \"moses\" in the concordance; nearest: moved\n0 verses\n",
+         1},
         {{"god", "the"}, "GE 1:1\nEX 3:4\n", "2 verses\n", 0},
         {{"god", "the", "spirit"}, "", "0 verses\n", 1},
         {{"s*"}, "GE 1:2\nEX 3:4\n", "2 verses\n", 0},
         {{"c*", "the"}, "GE 1:1\nEX 3:4\n", "2 verses\n", 0},
         {{"--text", "god"},
          "GE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n"
-         "EX 3:4 The LORD called, God said.\n", "3 verses\n",
+         "EX 3:4 The LORD called, God said.\n",
+         "3 verses\n",
          0},
         {{"-t", "spirit"}, "GE 1:2 And God's Spirit moved.\n", "1 verse\n", 0},
         // 40 columns: label 2, blank, count 1, blank, a bar of 35 for the most.
         {{"--by-book", "god"},
-         "GE 2 " + std::string(35, '#') + "\nEX 1 " + std::string(18, '#') + "\n", "3 verses\n",
+         "GE 2 " + std::string(35, '#') + "\nEX 1 " + std::string(18, '#') + "\n",
+         "3 verses\n",
          0},
         {{"--dump"}, kDump, "", 0},
         {{"--", "god"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
@@ -153,8 +157,9 @@ TEST(ZdfindTest, AMissingOrDamagedMasterFileIsNamedWithTheOffset) {
     const std::string name = "zdfind: C:\\BIBLE\\ZANDORE.KJV: ";
     auto missing = f.Find({"god"});
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, name + "file not found (no ZANDORE.DEF here: run zdfind in a data "
-                                  "folder or give -C DIR)\n");
+    EXPECT_EQ(missing.err, name +
+                               "file not found (no ZANDORE.DEF here: run zdfind in a data "
+                               "folder or give -C DIR)\n");
     EXPECT_EQ(missing.exit_code, 2);
 
     // "and" is 0..7, "beginning" 8..21, "called" 22..32, "created" 33..44, "god" 45..58 (its
@@ -255,7 +260,7 @@ TEST(ZdfindTest, AnUnreadableExclusionListIsNamed) {
     auto result = f.Find({"god"});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "zdfind: C:\\BIBLE\\CONWORD.XCL: access denied\n");
-    EXPECT_EQ(result.exit_code, 2);    // Named as ZANDORE.DEF writes it.
+    EXPECT_EQ(result.exit_code, 2);  // Named as ZANDORE.DEF writes it.
     testkit::WriteFile(f.work + "/ZANDORE.DEF", "dir=c:\\bible\\\r\nexclude=words.xcl\r\n");
     testkit::MakeDir(f.bible + "/words.xcl");
     auto named = f.Find({"god"});
@@ -322,28 +327,46 @@ TEST(ZdfindTest, SearchFormsFindWhatTheTextsHold) {
         // Word forms through the stemmer.
         {{"--forms", "calling"}, "EX 3:4\n", "1 verse\n", 0},
         {{"--forms", "moves"}, "GE 1:2\n", "1 verse\n", 0},
-        {{"--forms=spanish", "creado"}, "", "zdfind: no word of the concordance matches \"creado\"\n0 verses\n", 1},
+        {{"--forms=spanish", "creado"},
+         "",
+         "zdfind: no word of the concordance matches \"creado\"\n0 verses\n",
+         1},
         // Output for pipes.
         {{"--count", "god"}, "3\n", "", 0},
-        {{"-c", "moses"}, "0\n", "zdfind: no entry for \"moses\" in the concordance; nearest: moved\n", 1},
-        {{"--json", "lord"}, "{\"book\":2,\"abbreviation\":\"EX\",\"chapter\":3,\"verse\":4}\n",
-         "1 verse\n", 0},
+        {{"-c", "moses"},
+         "0\n",
+         "zdfind: no entry for \"moses\" in the concordance; nearest: moved\n",
+         1},
+        {{"--json", "lord"},
+         "{\"book\":2,\"abbreviation\":\"EX\",\"chapter\":3,\"verse\":4}\n",
+         "1 verse\n",
+         0},
         {{"--json", "--text", "spirit"},
          "{\"book\":1,\"abbreviation\":\"GE\",\"chapter\":1,\"verse\":2,"
          "\"text\":\"And God's Spirit moved.\"}\n",
-         "1 verse\n", 0},
+         "1 verse\n",
+         0},
         // Verses by reference.
         {{"--show", "Gen", "1:2"}, "GE 1:2 And God's Spirit moved.\n", "1 verse\n", 0},
         {{"--show", "Exodus 3:4", "GE 1:1-2"},
          "EX 3:4 The LORD called, God said.\nGE 1:1 In the beginning God created.\n"
          "GE 1:2 And God's Spirit moved.\n",
-         "3 verses\n", 0},
-        {{"--show", "gn1"}, "GE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n",
-         "2 verses\n", 0},
+         "3 verses\n",
+         0},
+        {{"--show", "gn1"},
+         "GE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n",
+         "2 verses\n",
+         0},
         {{"--show", "--count", "GE 1"}, "2\n", "", 0},
-        {{"--show", "GE 9:9"}, "", "zdfind: GE 9:9: no such verse in C:\\BIBLE\\GEN.TXT\n0 verses\n", 1},
+        {{"--show", "GE 9:9"},
+         "",
+         "zdfind: GE 9:9: no such verse in C:\\BIBLE\\GEN.TXT\n0 verses\n",
+         1},
         // Words that give nothing say why, in one line.
-        {{"godd"}, "", "zdfind: no entry for \"godd\" in the concordance; nearest: god\n0 verses\n", 1},
+        {{"godd"},
+         "",
+         "zdfind: no entry for \"godd\" in the concordance; nearest: god\n0 verses\n",
+         1},
         {{"x*z"}, "", "zdfind: no word of the concordance matches \"x*z\"\n0 verses\n", 1},
     };
     for (const Case& c : cases) {
@@ -362,12 +385,14 @@ TEST(ZdfindTest, WrongSearchesAreErrorsWithOneLine) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--regex", "(god"}, "zdfind: --regex \"(god\": missing closing parenthesis at offset 4\n"},
+        {{"--regex", "(god"},
+         "zdfind: --regex \"(god\": missing closing parenthesis at offset 4\n"},
         {{"--in", "XYZ", "god"}, "zdfind: --in: no book \"XYZ\" in the book list\n"},
         {{"--in", "EX-GE", "god"}, "zdfind: --in EX-GE: the books are in the wrong order\n"},
         {{"--forms=klingon", "god"},
          "zdfind: --forms: no stemmer for \"klingon\" (english, spanish, ...)\n"},
-        {{"--show", "Gen"}, "zdfind: \"Gen\" is not a reference (BOOK CHAPTER[:VERSE][-[CHAPTER:]VERSE])\n"},
+        {{"--show", "Gen"},
+         "zdfind: \"Gen\" is not a reference (BOOK CHAPTER[:VERSE][-[CHAPTER:]VERSE])\n"},
         {{"--show", "Hezekiah 1:1"}, "zdfind: no book \"Hezekiah\" in the book list\n"},
         {{"-C", f.dir / "nowhere", "god"}, "zdfind: " + (f.dir / "nowhere") + ": path not found\n"},
     };
@@ -431,17 +456,19 @@ TEST(ZdfindTest, DataFoldersAreSearchedInTurn) {
     testkit::WriteFile(f.dir / "two/data/ZANDORE.KJV", Entry("god", kEx34));
     testkit::WriteFile(f.dir / "two/data/EXO.TXT", kExodus);
     auto both = f.Find({"-C", "../one", "--data", "../two", "--text", "god"});
-    EXPECT_EQ(both.out,
-              "==> ../one <==\nGE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n"
-              "EX 3:4 The LORD called, God said.\n==> ../two <==\nEX 3:4 The LORD called, God said.\n");
+    EXPECT_EQ(
+        both.out,
+        "==> ../one <==\nGE 1:1 In the beginning God created.\nGE 1:2 And God's Spirit moved.\n"
+        "EX 3:4 The LORD called, God said.\n==> ../two <==\nEX 3:4 The LORD called, God said.\n");
     EXPECT_EQ(both.err, "../one: 3 verses\n../two: 1 verse\n");
     EXPECT_EQ(both.exit_code, 0);
     auto counts = f.Find({"-C../one", "-C", "../two", "--count", "spirit"});
     EXPECT_EQ(counts.out, "../one: 1\n../two: 0\n");
     EXPECT_EQ(counts.exit_code, 0);
     auto json = f.Find({"-C", "../one", "-C", "../two", "--json", "lord"});
-    EXPECT_EQ(json.out,
-              "{\"data\":\"../one\",\"book\":2,\"abbreviation\":\"EX\",\"chapter\":3,\"verse\":4}\n");
+    EXPECT_EQ(
+        json.out,
+        "{\"data\":\"../one\",\"book\":2,\"abbreviation\":\"EX\",\"chapter\":3,\"verse\":4}\n");
     // One folder alone needs no label; a missing master names it as it would be reached.
     auto one = f.Find({"-C", "../two", "god"});
     EXPECT_EQ(one.out, "EX 3:4\n");
@@ -452,8 +479,9 @@ TEST(ZdfindTest, DataFoldersAreSearchedInTurn) {
     EXPECT_EQ(gone.exit_code, 2);
     Fixture empty;  // no master at all, no ZANDORE.DEF in its folder
     auto no_defaults = empty.Find({"-C", empty.work, "god"});
-    EXPECT_EQ(no_defaults.err, "zdfind: C:\\BIBLE\\ZANDORE.KJV: file not found (no ZANDORE.DEF in " +
-                                   empty.work + ")\n");
+    EXPECT_EQ(
+        no_defaults.err,
+        "zdfind: C:\\BIBLE\\ZANDORE.KJV: file not found (no ZANDORE.DEF in " + empty.work + ")\n");
 }
 
 // The real builder on the same two books must give the very bytes the tests above read, and

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bible_kjv_abbrevs.h"
+#include "books/book_names.h"
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
-#include "books/book_names.h"
 #include "settings/settings.h"
-#include "bible_kjv_abbrevs.h"
 
 namespace zd::importer {
 namespace {
@@ -326,9 +326,9 @@ TEST(Formats, BadInputNamesTheLineAndTheVerse) {
 // Verses numbered 0, ranges, a preamble before \id and books beyond the 66 all reach the sink;
 // the collection decides what to keep.
 TEST(Formats, NumberedZeroRangesAndOtherBooksReachTheSink) {
-    EXPECT_EQ(Read("Psa3:0 A Psalm of David\nPsa3:1 LORD\n"),
-              (std::vector<Got>{{1, 19, 3, 0, "Psa", "A Psalm of David"},
-                                {2, 19, 3, 1, "Psa", "LORD"}}));
+    EXPECT_EQ(
+        Read("Psa3:0 A Psalm of David\nPsa3:1 LORD\n"),
+        (std::vector<Got>{{1, 19, 3, 0, "Psa", "A Psalm of David"}, {2, 19, 3, 1, "Psa", "LORD"}}));
     EXPECT_EQ(Read("Gen 0:1 intro\nTobit 1:1 text\n", Format::kVpl),
               (std::vector<Got>{{1, 1, 0, 1, "Gen", "intro"}, {2, 67, 1, 1, "Tobit", "text"}}));
     EXPECT_EQ(Read("The licence text, with no marker.\n\n\\id TOB\n\\c 1\n\\v 1-2 x y\n"),
@@ -341,9 +341,9 @@ TEST(Formats, CarriageReturnAloneEndsALine) {
               (std::vector<Got>{{1, 1, 1, 1, "Ge", "In the beginning"},
                                 {2, 1, 1, 2, "Ge", "And the earth"},
                                 {3, 1, 1, 3, "Ge", "And God"}}));
-    EXPECT_EQ(Read("\\id GEN\r\\c 1\r\\v 1 In the\rbeginning\r\\v 2 And\r"),
-              (std::vector<Got>{{3, 1, 1, 1, "GEN", "In the beginning"},
-                                {5, 1, 1, 2, "GEN", "And"}}));
+    EXPECT_EQ(
+        Read("\\id GEN\r\\c 1\r\\v 1 In the\rbeginning\r\\v 2 And\r"),
+        (std::vector<Got>{{3, 1, 1, 1, "GEN", "In the beginning"}, {5, 1, 1, 2, "GEN", "And"}}));
     EXPECT_EQ(ParseExcludeWords("x.xcl", "the\rand\rof\r"),
               (std::vector<std::string>{"the", "and", "of"}));
 }
@@ -384,7 +384,8 @@ TEST(BookCollection, CanonTitlesAndRanges) {
         BookCollection books;
         ReadBibleText("psa.usfm", text, Format::kAuto, books);
         ReadBibleText("tob.usfm", tobit, Format::kAuto, books);
-        EXPECT_EQ(books.Bytes(19), "\x1fPS  3:1 LORD\r\n\x1fPS  3:2 Many\r\n\x1fPS  4:1 Hear me\r\n");
+        EXPECT_EQ(books.Bytes(19),
+                  "\x1fPS  3:1 LORD\r\n\x1fPS  3:2 Many\r\n\x1fPS  4:1 Hear me\r\n");
         EXPECT_FALSE(books.Has(67));
         EXPECT_EQ(books.BooksPresent(), 1);
         CollectCounts c = books.Counts();

@@ -28,8 +28,8 @@ std::ostream& operator<<(std::ostream& os, const Got& g) {
 class Recorder : public VerseSink {
   public:
     void Verse(const SourceVerse& v) override {
-        got.push_back({v.line, v.book, v.chapter, v.verse, v.last_verse, v.title,
-                       std::string(v.text)});
+        got.push_back(
+            {v.line, v.book, v.chapter, v.verse, v.last_verse, v.title, std::string(v.text)});
     }
     std::vector<Got> got;
 };
@@ -109,9 +109,10 @@ TEST(OsisFormat, Refusals) {
 TEST(OsisFormat, FragmentsOfAModule) {
     OsisFragment f;
     std::string text, title;
-    ASSERT_TRUE(f.Read("<title type=\"psalm\">A Psalm.</title> <w lemma=\"x\">LORD</w>, "
-                       "how<note placement=\"foot\">Or</note>",
-                       text, title));
+    ASSERT_TRUE(
+        f.Read("<title type=\"psalm\">A Psalm.</title> <w lemma=\"x\">LORD</w>, "
+               "how<note placement=\"foot\">Or</note>",
+               text, title));
     EXPECT_EQ(text, "LORD, how");
     EXPECT_EQ(title, "A Psalm.");
     EXPECT_FALSE(f.Read("<q>unclosed", text, title));
@@ -135,7 +136,8 @@ TEST(OsisFormat, FragmentsReadTheSameWhicheverReaderTakesThem) {
         std::string text, title;
     };
     const std::vector<Case> cases = {
-        {"<w lemma='a\"b' morph=\"x\">In</w> the <transChange type=\"added\">beginning</transChange>",
+        {"<w lemma='a\"b' morph=\"x\">In</w> the <transChange "
+         "type=\"added\">beginning</transChange>",
          true, "In the beginning", ""},
         {"<w\n lemma = \"x\" >God</w ><milestone type=\"x\"/>said", true, "God said", ""},
         {"God<note>x</note>said", true, "God said", ""},

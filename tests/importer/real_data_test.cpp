@@ -35,16 +35,15 @@ bool HasModule(const std::string& module) {
 
 // The OSIS names of the books in zdimport's order: the 66, then those beyond in book order.
 const std::vector<std::string> kOsis66 = {
-    "Gen",  "Exod", "Lev",  "Num",   "Deut", "Josh",  "Judg",   "Ruth",   "1Sam", "2Sam",
-    "1Kgs", "2Kgs", "1Chr", "2Chr",  "Ezra", "Neh",   "Esth",   "Job",    "Ps",   "Prov",
-    "Eccl", "Song", "Isa",  "Jer",   "Lam",  "Ezek",  "Dan",    "Hos",    "Joel", "Amos",
-    "Obad", "Jonah", "Mic", "Nah",   "Hab",  "Zeph",  "Hag",    "Zech",   "Mal",  "Matt",
-    "Mark", "Luke", "John", "Acts",  "Rom",  "1Cor",  "2Cor",   "Gal",    "Eph",  "Phil",
-    "Col",  "1Thess", "2Thess", "1Tim", "2Tim", "Titus", "Phlm", "Heb",   "Jas",  "1Pet",
-    "2Pet", "1John", "2John", "3John", "Jude", "Rev"};
-const std::vector<std::string> kWebOthers = {"Tob",   "Jdt",   "EsthGr", "Wis",  "Sir",
-                                             "Bar",   "1Macc", "2Macc",  "3Macc", "4Macc",
-                                             "1Esd",  "2Esd",  "PrMan",  "AddPs"};
+    "Gen",   "Exod", "Lev",  "Num",  "Deut", "Josh", "Judg",  "Ruth",   "1Sam",   "2Sam",  "1Kgs",
+    "2Kgs",  "1Chr", "2Chr", "Ezra", "Neh",  "Esth", "Job",   "Ps",     "Prov",   "Eccl",  "Song",
+    "Isa",   "Jer",  "Lam",  "Ezek", "Dan",  "Hos",  "Joel",  "Amos",   "Obad",   "Jonah", "Mic",
+    "Nah",   "Hab",  "Zeph", "Hag",  "Zech", "Mal",  "Matt",  "Mark",   "Luke",   "John",  "Acts",
+    "Rom",   "1Cor", "2Cor", "Gal",  "Eph",  "Phil", "Col",   "1Thess", "2Thess", "1Tim",  "2Tim",
+    "Titus", "Phlm", "Heb",  "Jas",  "1Pet", "2Pet", "1John", "2John",  "3John",  "Jude",  "Rev"};
+const std::vector<std::string> kWebOthers = {"Tob",  "Jdt",   "EsthGr", "Wis",   "Sir",
+                                             "Bar",  "1Macc", "2Macc",  "3Macc", "4Macc",
+                                             "1Esd", "2Esd",  "PrMan",  "AddPs"};
 
 // The book files of an import in book order: ConBooks.txt, or the built-in 66.
 std::vector<std::string> BookFiles(const std::string& dir) {
@@ -70,8 +69,8 @@ std::map<std::string, std::string> Verses(const std::string& bytes) {
     std::size_t at = bytes.find('\x1f');
     while (at != std::string::npos) {
         std::size_t next = bytes.find('\x1f', at + 1);
-        std::string verse = bytes.substr(at + 5, next == std::string::npos ? std::string::npos
-                                                                            : next - at - 5);
+        std::string verse =
+            bytes.substr(at + 5, next == std::string::npos ? std::string::npos : next - at - 5);
         std::size_t blank = verse.find(' ');
         std::string text = verse.substr(blank + 1);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -116,7 +115,8 @@ void ImportAndBuild(const TempDir& dir, std::vector<std::string> args, int books
     RunResult b = Run(ProgramPath("zdbuild"), {"1", std::to_string(books)}, dir / "out",
                       {.timeout_seconds = 600});
     EXPECT_EQ(b.exit_code, 0);
-    for (const std::string& row : b.screen) EXPECT_EQ(row.find("too many times"), std::string::npos) << row;
+    for (const std::string& row : b.screen)
+        EXPECT_EQ(row.find("too many times"), std::string::npos) << row;
     EXPECT_FALSE(Exists(dir / "out/Garbage"));
     EXPECT_TRUE(Exists(dir / "out/ZANDORE.KJV"));
 }
@@ -148,8 +148,8 @@ bool VerseHeader(const std::string& line, std::string& rest, bool& markup) {
 // title over to the empty verses that follow it, which would count them as verses with text.
 int DiathekeVerses(const std::string& module, const std::string& book) {
     TempDir dir;
-    RunResult r = zd::testkit::Run(kDiatheke, {"-b", module, "-f", "plain", "-k", book},
-                                   dir.path(), {.timeout_seconds = 300});
+    RunResult r = zd::testkit::Run(kDiatheke, {"-b", module, "-f", "plain", "-k", book}, dir.path(),
+                                   {.timeout_seconds = 300});
     int count = 0;
     bool open = false, has_text = false, leftover = false;
     std::size_t at = 0;
@@ -181,7 +181,8 @@ int DiathekeVerses(const std::string& module, const std::string& book) {
 void CheckSwordModule(const std::string& module, const std::vector<std::string>& books) {
     if (!zd::importer::SwordAvailable()) GTEST_SKIP() << "zdimport was built without libsword";
     if (!Exists(kDiatheke)) GTEST_SKIP() << "diatheke is not installed";
-    if (!HasModule(module)) GTEST_SKIP() << "the sword-text package of " << module << " is not installed";
+    if (!HasModule(module))
+        GTEST_SKIP() << "the sword-text package of " << module << " is not installed";
     TempDir dir;
     ImportAndBuild(dir, {"--canon=all", "--sword=" + module}, static_cast<int>(books.size()));
     std::vector<std::string> files = BookFiles(dir / "out");
@@ -248,7 +249,8 @@ TEST(RealData, OsisKjvHasTheWordsOfBibleF) {
     ASSERT_EQ(exported.exit_code, 0);
     WriteFile(dir / "kjv.txt", exported.out);
     MakeDir(dir / "bible");
-    ASSERT_EQ(zd::testkit::Run(ProgramPath("zdimport"), {"kjv.txt", "bible"}, dir.path()).exit_code, 0);
+    ASSERT_EQ(zd::testkit::Run(ProgramPath("zdimport"), {"kjv.txt", "bible"}, dir.path()).exit_code,
+              0);
     int verses = 0, same_words = 0, same_letters = 0;
     for (const std::string& file : BookFiles(dir / "out")) {
         auto osis = Verses(ReadFile(dir / ("out/" + file)));

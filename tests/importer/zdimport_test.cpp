@@ -379,11 +379,10 @@ TEST(Zdimport, FailureAfterTheFolderChangedSaysTheImportIsIncomplete) {
     };
     // The delete of ZANDORE.DEF, then the renames of GEN, EXO, ConBooks.txt, ZANDORE.DEF. Into
     // an empty folder the delete finds nothing to remove, and the first rename is no change yet.
-    const std::vector<Case> cases = {{false, 1, 0, true},  {false, 2, 0, false},
-                                     {false, 3, 1, false}, {false, 4, 2, false},
-                                     {false, 5, 3, false}, {true, 1, 0, true},
-                                     {true, 2, 0, true},   {true, 3, 1, false},
-                                     {true, 5, 3, false}};
+    const std::vector<Case> cases = {
+        {false, 1, 0, true},  {false, 2, 0, false}, {false, 3, 1, false},
+        {false, 4, 2, false}, {false, 5, 3, false}, {true, 1, 0, true},
+        {true, 2, 0, true},   {true, 3, 1, false},  {true, 5, 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fresh ? "empty folder" : "over an import") + ", operation " +
                      std::to_string(c.at));
@@ -456,8 +455,7 @@ TEST(Zdimport, WordsInTooManyVersesAreExcludedSoTheBuildEnds) {
     EXPECT_EQ(r.Row(8), "CONWORD.XCL holds the words to exclude.");
     EXPECT_EQ(ReadFile(dir / "out/CONWORD.XCL"), "the\r\n");
 
-    RunResult b = zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"},
-                                   dir / "out");
+    RunResult b = zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"}, dir / "out");
     EXPECT_EQ(b.exit_code, 0);
     for (const std::string& row : b.screen) {
         EXPECT_EQ(row.find("too many times"), std::string::npos) << row;
@@ -490,9 +488,9 @@ TEST(Zdimport, MasterOfEarlierTextsIsMovedAside) {
     WriteFile(dir / "lamb.txt", "Ge22:7 where is the lamb\n");
     WriteFile(dir / "zebra.txt", "Ge22:7 where is the zebra\n");
     ASSERT_EQ(Import(dir, {"lamb.txt", "out"}).exit_code, 0);
-    ASSERT_EQ(zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"}, dir / "out")
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"}, dir / "out").exit_code,
+        0);
     const std::string master = ReadFile(dir / "out/ZANDORE.KJV");
     ASSERT_FALSE(master.empty());
 
@@ -506,7 +504,8 @@ TEST(Zdimport, MasterOfEarlierTextsIsMovedAside) {
     ASSERT_EQ(changed.exit_code, 0);
     EXPECT_FALSE(Exists(dir / "out/ZANDORE.KJV"));
     EXPECT_EQ(ReadFile(dir / "out/ZANDORE.KJV.old"), master);
-    EXPECT_EQ(changed.Row(7), "ZANDORE.KJV, built from the earlier texts, was moved to ZANDORE.KJV.old.");
+    EXPECT_EQ(changed.Row(7),
+              "ZANDORE.KJV, built from the earlier texts, was moved to ZANDORE.KJV.old.");
     EXPECT_EQ(changed.Row(9), "Next: zdbuild 1 1 in that directory.");
 
     WriteFile(dir / "out/ZANDORE.KJV", "second");

@@ -22,7 +22,7 @@ using testkit::WriteFile;
 
 // Runs each test inside its own temporary directory, with drive C: mapped to a subfolder.
 class PlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testkit::MakeDir(dir_ / "drive_c/Bible");
         ::setenv("ZANDORE_DRIVE_C", (dir_ / "drive_c").c_str(), 1);
@@ -139,7 +139,9 @@ TEST_F(PlatformTest, AppendNeedsAnExistingFile) {
 
 TEST_F(PlatformTest, TextLinesFollowDosRules) {
     std::string long_line(300, 'x');
-    WriteFile(dir_ / "t.txt", "a\r\nb\rc\nd\r\n\r\n" + long_line + "\r\ne\x1a" "after");
+    WriteFile(dir_ / "t.txt", "a\r\nb\rc\nd\r\n\r\n" + long_line +
+                                  "\r\ne\x1a"
+                                  "after");
     File file;
     ASSERT_EQ(file.OpenRead("t.txt"), 0);
     TextReader text(file);
@@ -230,7 +232,7 @@ TEST_F(PlatformTest, IdentifySeesTheSameFileThroughAnotherSpelling) {
 }
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { console::ClearScreen(); }
     static std::string Trim(std::string row) {
         std::size_t end = row.find_last_not_of(' ');

@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "escape") {  // bytes from a data file that a terminal would take as commands
         zd::console::GotoXY(1, 1);
-        zd::console::Write("word\x1b[2J\x9b" "1m\x7f" "end");
+        zd::console::Write(
+            "word\x1b[2J\x9b"
+            "1m\x7f"
+            "end");
     }
     if (mode == "write") {  // writes argv[2] bytes to argv[3], reports the count moved
         zd::File file;

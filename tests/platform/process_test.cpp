@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -9,12 +11,10 @@
 #include <filesystem>
 
 #include "platform/display.h"
-#include "platform/process.h"
 #include "testkit.h"
 
 namespace zd {
 namespace {
-
 
 using testkit::TempDir;
 
@@ -49,8 +49,8 @@ TEST(ProcessTest, KeyWaitsShowThePromptAndTheEndOfInputCountsAsAKey) {
     EXPECT_EQ(result.exit_code, 0);
     std::string before = "\n\npress a key\n" + std::string(11, '\n') + "probe banner\n";
     std::string second = "\n\npress a key\nafter key\n" + std::string(10, '\n') + "probe banner\n";
-    std::string last = "\n\npress a key\nafter key and again\n" + std::string(10, '\n') +
-                       "probe banner\n";
+    std::string last =
+        "\n\npress a key\nafter key and again\n" + std::string(10, '\n') + "probe banner\n";
     EXPECT_EQ(result.out, before + second + last);
     auto typed = testkit::Run(Probe(), {"key"}, dir.path(), {.input = "xy"});
     EXPECT_EQ(typed.Row(4), "after key and again");
@@ -60,13 +60,16 @@ TEST(ProcessTest, ControlBytesAreShownAsQuestionMarksNotSentAsCommands) {
     TempDir dir;
     auto result = testkit::Run(Probe(), {"escape"}, dir.path());
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')), "word?[2J?1m?end");
-    EXPECT_EQ(result.screen[0].substr(0, 15), "word\x1b[2J\x9b" "1m\x7f" "end");  // the model keeps the bytes
+    EXPECT_EQ(result.screen[0].substr(0, 15),
+              "word\x1b[2J\x9b"
+              "1m\x7f"
+              "end");  // the model keeps the bytes
 }
 
 TEST(ProcessTest, FileSizeLimitIsAShortWriteNotACrash) {
     TempDir dir;
-    auto result = testkit::Run("/usr/bin/prlimit", {"--fsize=1000", Probe(), "write", "5000", "out.bin"},
-                      dir.path());
+    auto result = testkit::Run("/usr/bin/prlimit",
+                               {"--fsize=1000", Probe(), "write", "5000", "out.bin"}, dir.path());
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.Row(1), "create 0 count 1000 error 0");
 }
@@ -74,13 +77,15 @@ TEST(ProcessTest, FileSizeLimitIsAShortWriteNotACrash) {
 TEST(ProcessTest, InjectedFaultFailsTheChosenOperation) {
     TempDir dir;
     auto failed = testkit::Run(Probe(), {"write", "10", "out.bin"}, dir.path(),
-                      {.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_ERROR", "4"},
-                               {"ZANDORE_FAULT_HIT", dir / "hit"}}});
+                               {.env = {{"ZANDORE_FAULT_AT", "1"},
+                                        {"ZANDORE_FAULT_ERROR", "4"},
+                                        {"ZANDORE_FAULT_HIT", dir / "hit"}}});
     EXPECT_EQ(failed.Row(1), "create 4 count 0 error 6");
     EXPECT_EQ(testkit::ReadFile(dir / "hit"), "create 1\n");
     auto short_write = testkit::Run(Probe(), {"write", "10", "out.bin"}, dir.path(),
-                           {.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_OPS", "write"},
-                                    {"ZANDORE_FAULT_ERROR", "short"}}});
+                                    {.env = {{"ZANDORE_FAULT_AT", "1"},
+                                             {"ZANDORE_FAULT_OPS", "write"},
+                                             {"ZANDORE_FAULT_ERROR", "short"}}});
     EXPECT_EQ(short_write.Row(1), "create 0 count 5 error 0");
 }
 

@@ -591,8 +591,7 @@ std::string JudgeStop(const Job& job, const RunResult& run) {
     if (!reported)
         return "exit code " + std::to_string(run.exit_code) + " without the run-time error report" +
                said;
-    if (report_number != run.exit_code)
-        return "the report's number is not the exit code" + said;
+    if (report_number != run.exit_code) return "the report's number is not the exit code" + said;
     return "";
 }
 

@@ -28,7 +28,7 @@ std::string Describe(const WordRecord& r) {
 
 // Keeps every word, and the order of words and flushes.
 class Collect : public WordStep {
-public:
+  public:
     void Word(const WordRecord& record) override {
         records.push_back(record);
         events.push_back(std::string(record.Word()));
@@ -49,7 +49,7 @@ public:
 };
 
 class ScannerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         verse_ = {};
         console::ClearScreen();
@@ -103,7 +103,8 @@ TEST_P(WordRules, GiveTheseWords) {
 INSTANTIATE_TEST_SUITE_P(
     Scanner, WordRules,
     ::testing::Values(
-        WordCase{"Sentence", "And God said, Let there be light:",
+        WordCase{"Sentence",
+                 "And God said, Let there be light:",
                  {"and", "god", "said", "let", "there", "be", "light"}},
         WordCase{"PossessiveS", "DAVID'S David's", {"david", "david"}},
         WordCase{"ApostropheThenBlank", "fathers' house", {"fathers", "house"}},
@@ -112,14 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"ApostropheThenComma", "fathers', and", {"fathers'", "and"}},
         WordCase{"ApostropheThenDigit", "a'1b c", {"a'b", "c"}},
         WordCase{"LeadingApostrophe", "'tis so", {"'tis", "so"}},
-        WordCase{"Number", "12 men", {"", "men"}},
-        WordCase{"LoneComma", "a , b", {"a", "", "b"}},
+        WordCase{"Number", "12 men", {"", "men"}}, WordCase{"LoneComma", "a , b", {"a", "", "b"}},
         WordCase{"DoubleHyphen", "a--b", {"a", "", "b"}},
         WordCase{"Brackets", "(Selah) amen", {"selah", "amen"}},
         WordCase{"QuotesAndDigits", "\"wo1rd\" x", {"word", "x"}},
         WordCase{"EighteenLetters", "abcdefghijklmnopqr z", {"abcdefghijklmnop", "z"}},
         WordCase{"TabBehindWord", "word\tnext", {"word", "next"}},
-        WordCase{"HighByteInsideWord", "wor\xe9" "d x", {"word", "x"}},
+        WordCase{"HighByteInsideWord",
+                 "wor\xe9"
+                 "d x",
+                 {"word", "x"}},
         WordCase{"CtrlZInText", "a\x1a b\x1a", {"a", "b"}},
         WordCase{"CrLfBetweenWords", "a\r\nb", {"a", "b"}},
         WordCase{"LongLine", std::string(10000, 'a') + " b", {"aaaaaaaaaaaaaaaa", "b"}},
@@ -141,8 +144,8 @@ TEST_F(ScannerTest, RecordHoldsWordZeroFilledAndReference) {
 
 TEST_F(ScannerTest, VerseMarkersSetTheReference) {
     Collect step;
-    Scan(Verse(1, 1, "a ") + Verse(1, 2, "b ") + Verse(300, 5, "c ") +
-             VerseMarkerText("x", "9") + "d " + VerseMarkerText("$1F", "+7") + "e",
+    Scan(Verse(1, 1, "a ") + Verse(1, 2, "b ") + Verse(300, 5, "c ") + VerseMarkerText("x", "9") +
+             "d " + VerseMarkerText("$1F", "+7") + "e",
          step, 2);
     EXPECT_EQ(step.Described(),
               (std::vector<std::string>{"a@2.1.1", "b@2.1.2", "c@2.44.5", "d@2.0.9", "e@2.31.7"}));
@@ -207,8 +210,9 @@ TEST_F(ScannerTest, TokensStraddlingTheBlockEnd) {
             SCOPED_TRACE(token + " with " + std::to_string(before) + " bytes in block 1");
             Collect step;
             Scan(PadTo(head, kBlockSize - before) + token + " tail", step);
-            std::string expected = token == "David's" ? "david" : token == "fathers'" ? "fathers"
-                                                                                      : token;
+            std::string expected = token == "David's"    ? "david"
+                                   : token == "fathers'" ? "fathers"
+                                                         : token;
             EXPECT_EQ(step.Words(), (std::vector<std::string>{expected, "tail"}));
         }
     }
@@ -260,16 +264,25 @@ std::string Block1(std::string tail_of_block) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scanner, BadBytes,
-    ::testing::Values(
-        BadByteCase{"TabBehindBlank", Verse(1, 1, "a \tb"), true},
-        BadByteCase{"ZeroByte", Verse(1, 1, std::string("a \0b", 4)), true},
-        BadByteCase{"HighByteAtWordStart", Verse(1, 1, "a \xe9t"), true},
-        BadByteCase{"Byte127IsText", Verse(1, 1, "a \x7f" "b"), false},
-        BadByteCase{"ControlAtBlockEnd", Block1("\x01") + "more", false},
-        BadByteCase{"ControlBeforeBlockEnd", Block1("\x01 ") + "more", true},
-        BadByteCase{"ControlFirstOfBlock2", Block1(" ") + "\x01" "more", true},
-        BadByteCase{"ControlLastOfBook", Verse(1, 1, "a \x02"), false},
-        BadByteCase{"ControlInMarker", std::string("\x1f\x01\x02\x03\x04" "1:1 \x01") , false}),
+    ::testing::Values(BadByteCase{"TabBehindBlank", Verse(1, 1, "a \tb"), true},
+                      BadByteCase{"ZeroByte", Verse(1, 1, std::string("a \0b", 4)), true},
+                      BadByteCase{"HighByteAtWordStart", Verse(1, 1, "a \xe9t"), true},
+                      BadByteCase{"Byte127IsText",
+                                  Verse(1, 1,
+                                        "a \x7f"
+                                        "b"),
+                                  false},
+                      BadByteCase{"ControlAtBlockEnd", Block1("\x01") + "more", false},
+                      BadByteCase{"ControlBeforeBlockEnd", Block1("\x01 ") + "more", true},
+                      BadByteCase{"ControlFirstOfBlock2",
+                                  Block1(" ") + "\x01"
+                                                "more",
+                                  true},
+                      BadByteCase{"ControlLastOfBook", Verse(1, 1, "a \x02"), false},
+                      BadByteCase{"ControlInMarker",
+                                  std::string("\x1f\x01\x02\x03\x04"
+                                              "1:1 \x01"),
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScannerTest, GarbageIsAppendedWithTheCurrentVerse) {
@@ -299,14 +312,14 @@ TEST_F(ScannerTest, MissingOrDirectoryBookStopsWithMessage) {
 
 // A step that skips the rest of the verse after the word "x".
 class Skipper : public Collect {
-public:
+  public:
     explicit Skipper(AfterSkip after) : after_(after) {}
     void Word(const WordRecord& record) override {
         Collect::Word(record);
         if (record.Word() == "x") SkipToVerseMarker(after_);
     }
 
-private:
+  private:
     AfterSkip after_;
 };
 
@@ -315,8 +328,8 @@ TEST_F(ScannerTest, SkipToVerseMarkerPassesOverTheRestOfTheVerse) {
     const std::string text = Verse(1, 1, "a x b \x01 c ") + VerseMarkerText("2", "2", "four") + "d";
     Skipper pass(AfterSkip::kPassMarker);
     Scan(text, pass);
-    EXPECT_EQ(pass.Described(), (std::vector<std::string>{"a@1.1.1", "x@1.1.1", "four@1.1.1",
-                                                          "@1.1.1", "d@1.1.1"}));
+    EXPECT_EQ(pass.Described(),
+              (std::vector<std::string>{"a@1.1.1", "x@1.1.1", "four@1.1.1", "@1.1.1", "d@1.1.1"}));
     verse_ = {};
     Skipper parse(AfterSkip::kParseMarker);
     Scan(text, parse);

@@ -12,7 +12,7 @@ namespace zd {
 namespace {
 
 class ExcludeTest : public SettingsFixture {
-protected:
+  protected:
     // The list of this test, loaded from the file the settings name.
     Status LoadExcludeList() { return zd::LoadExcludeList(Settings.ExcludeName, excluded_); }
     int ExcludeCount() const { return excluded_.Count(); }
@@ -41,13 +41,13 @@ TEST_F(ExcludeTest, EntriesAreLowerCasedAndCompareExactly) {
     Load("The\r\nAND \r\nO'Clock\r\nabc1\r\nx-y\r\n");
     EXPECT_EQ(ExcludeCount(), 5);
     EXPECT_TRUE(IsExcluded("the"));
-    EXPECT_FALSE(IsExcluded("The"));   // case counts in the comparison
-    EXPECT_FALSE(IsExcluded("and"));   // the trailing space is part of the entry
+    EXPECT_FALSE(IsExcluded("The"));  // case counts in the comparison
+    EXPECT_FALSE(IsExcluded("and"));  // the trailing space is part of the entry
     EXPECT_TRUE(IsExcluded("and "));
     EXPECT_TRUE(IsExcluded("o'clock"));
-    EXPECT_TRUE(IsExcluded("abc1"));   // kept as written, though no scanned word looks like it
+    EXPECT_TRUE(IsExcluded("abc1"));  // kept as written, though no scanned word looks like it
     EXPECT_TRUE(IsExcluded("x-y"));
-    EXPECT_FALSE(IsExcluded("th"));    // a prefix is not equal
+    EXPECT_FALSE(IsExcluded("th"));  // a prefix is not equal
     EXPECT_FALSE(IsExcluded("thee"));
     EXPECT_FALSE(IsExcluded(""));
 }
@@ -68,7 +68,9 @@ TEST_F(ExcludeTest, EmptyLineGivesAnEmptyEntry) {
 }
 
 TEST_F(ExcludeTest, LineEndsAndCtrlZ) {
-    Load("one\ntwo\rthree\r\n\x1a" "four\r\n");
+    Load(
+        "one\ntwo\rthree\r\n\x1a"
+        "four\r\n");
     EXPECT_EQ(ExcludeCount(), 3);  // no line after the Ctrl-Z, no extra line after the last end
     EXPECT_TRUE(IsExcluded("three"));
     EXPECT_FALSE(IsExcluded("four"));

@@ -16,17 +16,17 @@
 namespace zd {
 
 class SettingsFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testkit::MakeDir(dir_ / "c");
         testkit::MakeDir(dir_ / "c/bible");
         ::setenv("ZANDORE_DRIVE_C", (dir_ / "c").c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv("ZANDORE_DRIVE_C");
-    }
+    void TearDown() override { ::unsetenv("ZANDORE_DRIVE_C"); }
     // The defaults file in the current directory, and a file in C:\BIBLE\.
-    void WriteDefaults(const std::string& bytes) { testkit::WriteFile(dir_ / "ZANDORE.DEF", bytes); }
+    void WriteDefaults(const std::string& bytes) {
+        testkit::WriteFile(dir_ / "ZANDORE.DEF", bytes);
+    }
     void WriteData(const std::string& name, const std::string& bytes) {
         testkit::WriteFile(dir_ / ("c/bible/" + name), bytes);
     }

@@ -1,4 +1,3 @@
-#include "platform/process.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/text.h"
 #include "settings_fixture.h"
 
@@ -35,20 +35,30 @@ const std::string k300(300, 'a');
 
 const DefaultsCase kDefaultsCases[] = {
     {"EmptyFile", "", {}},
-    {"LowerCaseKeyAndValue", "dir=d:\\texts\\\r\n",
-     {.dir = "D:\\TEXTS\\", .concordance = "D:\\TEXTS\\ZANDORE.KJV", .exclude = "D:\\TEXTS\\CONWORD.XCL"}},
-    {"NoBackslashIsInserted", "DIR=D:\\TEXTS\r\n",
-     {.dir = "D:\\TEXTS", .concordance = "D:\\TEXTSZANDORE.KJV", .exclude = "D:\\TEXTSCONWORD.XCL"}},
-    {"ConcordanceAlwaysGetsTheDirInFront", "CONCORDANCE=e:\\x\\my.kjv\r\n",
+    {"LowerCaseKeyAndValue",
+     "dir=d:\\texts\\\r\n",
+     {.dir = "D:\\TEXTS\\",
+      .concordance = "D:\\TEXTS\\ZANDORE.KJV",
+      .exclude = "D:\\TEXTS\\CONWORD.XCL"}},
+    {"NoBackslashIsInserted",
+     "DIR=D:\\TEXTS\r\n",
+     {.dir = "D:\\TEXTS",
+      .concordance = "D:\\TEXTSZANDORE.KJV",
+      .exclude = "D:\\TEXTSCONWORD.XCL"}},
+    {"ConcordanceAlwaysGetsTheDirInFront",
+     "CONCORDANCE=e:\\x\\my.kjv\r\n",
      {.concordance = "C:\\BIBLE\\E:\\X\\MY.KJV"}},
-    {"ExcludeName", "EXCLUDE=words.xcl\r\nDIR=D:\\\r\n",
+    {"ExcludeName",
+     "EXCLUDE=words.xcl\r\nDIR=D:\\\r\n",
      {.dir = "D:\\", .concordance = "D:\\ZANDORE.KJV", .exclude = "D:\\WORDS.XCL"}},
-    {"CopyAndRefFileGetNoDir", "COPY=a:copy.txt\r\nREFFILE=refs.dat\r\n",
+    {"CopyAndRefFileGetNoDir",
+     "COPY=a:copy.txt\r\nREFFILE=refs.dat\r\n",
      {.copy = "A:COPY.TXT", .ref_file = "REFS.DAT"}},
     {"EmptyDirKeepsDefault", "DIR=\r\n", {}},
     {"SpacesAroundEqualsMatchNoKey", "DIR = D:\\TEXTS\\\r\n", {}},
     {"SpaceBeforeKeyMatchesNoKey", " DIR=D:\\\r\n", {}},
-    {"SpaceAfterEqualsBelongsToValue", "DIR= D:\\\r\n",
+    {"SpaceAfterEqualsBelongsToValue",
+     "DIR= D:\\\r\n",
      {.dir = " D:\\", .concordance = " D:\\ZANDORE.KJV", .exclude = " D:\\CONWORD.XCL"}},
     {"FirstEmptyLineEndsTheFile", "REFFILE=ONE\r\n\r\nTEXTF=RED\r\n", {.ref_file = "ONE"}},
     {"CtrlZEndsTheText", "REFFILE=ONE\r\n\x1aTEXTF=RED\r\n", {.ref_file = "ONE"}},
@@ -56,14 +66,19 @@ const DefaultsCase kDefaultsCases[] = {
     {"LastOccurrenceWins", "REFFILE=ONE\r\nREFFILE=TWO\r\n", {.ref_file = "TWO"}},
     {"EmptyValueRestoresDefault", "DIR=D:\\\r\nDIR=\r\n", {}},
     {"CommentLinesAreIgnored", "; my settings\r\nREFFILE=R\r\nDIRECTORY\r\n", {.ref_file = "R"}},
-    {"LongLineIsCutAndTheRestSkipped", "REFFILE=" + k300 + "\r\nTEXTF=RED\r\n",
+    {"LongLineIsCutAndTheRestSkipped",
+     "REFFILE=" + k300 + "\r\nTEXTF=RED\r\n",
      {.ref_file = std::string(247, 'A'), .text_f = 4}},
-    {"DirValueCutTo251", "DIR=" + k300 + "\r\n",
-     {.dir = std::string(251, 'A'), .concordance = std::string(251, 'A') + "ZAND",
+    {"DirValueCutTo251",
+     "DIR=" + k300 + "\r\n",
+     {.dir = std::string(251, 'A'),
+      .concordance = std::string(251, 'A') + "ZAND",
       .exclude = std::string(251, 'A') + "CONW"}},
-    {"ConcordanceValueCutTo243", "CONCORDANCE=" + k300 + "\r\n",
+    {"ConcordanceValueCutTo243",
+     "CONCORDANCE=" + k300 + "\r\n",
      {.concordance = "C:\\BIBLE\\" + std::string(243, 'A')}},
-    {"ColourNames", "TEXTB=blue\r\nTEXTF=lightblue\r\nBOARDERB=White\r\nBOARDERF=LIGHTMAGENTA\r\n",
+    {"ColourNames",
+     "TEXTB=blue\r\nTEXTF=lightblue\r\nBOARDERB=White\r\nBOARDERF=LIGHTMAGENTA\r\n",
      {.text_b = 1, .text_f = 9, .boarder_b = 15, .boarder_f = 13}},
     {"ColourBlackIsZero", "TEXTF=BLACK\r\nBOARDERF=black\r\n", {.text_f = 0, .boarder_f = 0}},
     {"ColourNameWithSpaceIsDefault", "TEXTF=LIGHT BLUE\r\nBOARDERB=BLUE \r\n", {}},
@@ -142,16 +157,35 @@ struct NumberCase {
 
 TEST(ReadWholeNumber, AcceptsOnlyAWholeNumberText) {
     const NumberCase cases[] = {
-        {"", 0},       {" ", 0},      {"12", 12},    {"  12", 12},  {"+12", 12},  {"-12", -12},
-        {"007", 7},    {"$1F", 31},   {"$1f", 31},   {"-$10", -16}, {"$", 0},     {"+", 0},
-        {"-", 0},      {"12a", 0},    {"1 2", 0},    {"12 ", 0},    {"$G", 0},    {"x1", 0},
-        {"0", 0},      {"+-1", 0},    {"1000", 1000}, {"999", 999},
+        {"", 0},
+        {" ", 0},
+        {"12", 12},
+        {"  12", 12},
+        {"+12", 12},
+        {"-12", -12},
+        {"007", 7},
+        {"$1F", 31},
+        {"$1f", 31},
+        {"-$10", -16},
+        {"$", 0},
+        {"+", 0},
+        {"-", 0},
+        {"12a", 0},
+        {"1 2", 0},
+        {"12 ", 0},
+        {"$G", 0},
+        {"x1", 0},
+        {"0", 0},
+        {"+-1", 0},
+        {"1000", 1000},
+        {"999", 999},
         {"9223372036854775807", 9223372036854775807LL},
         {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
         {"9223372036854775808", 0},  // beyond any count: not a number
         {"99999999999999999999999", 0},
     };
-    for (const NumberCase& c : cases) EXPECT_EQ(ReadWholeNumber(c.text), c.want) << '"' << c.text << '"';
+    for (const NumberCase& c : cases)
+        EXPECT_EQ(ReadWholeNumber(c.text), c.want) << '"' << c.text << '"';
 }
 
 TEST(ReadWholeNumber, TellsZeroFromNoNumber) {
@@ -211,7 +245,10 @@ const BookListCase kBookListCases[] = {
     {"SpacesStay", " gen.txt ,ge \r\n", {{" GEN.TXT ", "GE "}}},
     {"EmptyLineIsABook", "a\r\n\r\nc\r\n", {{"A", ""}, {"", ""}, {"C", ""}}},
     {"NoLineEndAfterLastLine", "a\r\nb", {{"A", ""}, {"B", ""}}},
-    {"CtrlZEndsTheText", "a\r\n\x1a" "b\r\n", {{"A", ""}}},
+    {"CtrlZEndsTheText",
+     "a\r\n\x1a"
+     "b\r\n",
+     {{"A", ""}}},
     {"LoneLineFeeds", "a,x\nb,y\n", {{"A", "X"}, {"B", "Y"}}},
     {"BareCarriageReturns", "a\rb\r", {{"A", ""}, {"B", ""}}},
 };

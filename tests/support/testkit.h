@@ -10,7 +10,7 @@ namespace zd::testkit {
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,18 +19,18 @@ public:
     // path() + "/" + name
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
 // A TempDir that is the current directory while it stands (the modules open their files by
 // plain names); the current directory before it comes back when it goes.
 class TempWorkDir : public TempDir {
-public:
+  public:
     TempWorkDir();
     ~TempWorkDir();
 
-private:
+  private:
     std::string old_cwd_;
 };
 

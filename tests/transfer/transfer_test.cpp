@@ -1,15 +1,14 @@
 // zdunload and zdload: the disk set's names, and both programs run end to end through mapped
 // drives with small disk sizes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,12 +40,17 @@ TEST(TransferNames, DiskFileNameTakesTheFirstDigitOfTheDiskNumber) {
         const char* want;
     };
     const Case cases[] = {
-        {"A:ZANDORE.KJV", 1, "A:ZANDORE.KJ1"},  {"A:ZANDORE.KJV", 9, "A:ZANDORE.KJ9"},
-        {"A:ZANDORE.KJV", 10, "A:ZANDORE.KJ1"}, {"A:ZANDORE.KJV", 19, "A:ZANDORE.KJ1"},
-        {"A:ZANDORE.KJV", 23, "A:ZANDORE.KJ2"}, {"B:\\SETS\\X", 4, "B:\\SETS\\4"},
-        {"Q", 3, "3"},                           {"", 7, "7"},
+        {"A:ZANDORE.KJV", 1, "A:ZANDORE.KJ1"},
+        {"A:ZANDORE.KJV", 9, "A:ZANDORE.KJ9"},
+        {"A:ZANDORE.KJV", 10, "A:ZANDORE.KJ1"},
+        {"A:ZANDORE.KJV", 19, "A:ZANDORE.KJ1"},
+        {"A:ZANDORE.KJV", 23, "A:ZANDORE.KJ2"},
+        {"B:\\SETS\\X", 4, "B:\\SETS\\4"},
+        {"Q", 3, "3"},
+        {"", 7, "7"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DiskFileName(c.floppy, c.disk), c.want) << c.floppy << " " << c.disk;
+    for (const Case& c : cases)
+        EXPECT_EQ(DiskFileName(c.floppy, c.disk), c.want) << c.floppy << " " << c.disk;
 }
 
 TEST(TransferNames, DriveTextAndSetName) {
@@ -95,12 +99,14 @@ std::string Pattern(std::size_t size) {
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
 std::string UnloadPrompt(int disk) {
-    return "Insert Disk in A: and press enter when ready to unload to Disk " + std::to_string(disk) + ".";
+    return "Insert Disk in A: and press enter when ready to unload to Disk " +
+           std::to_string(disk) + ".";
 }
 std::string LoadPrompt(int disk) {
     return "Insert Disk in Drive A: and press enter when ready to load from Disk " +
@@ -112,7 +118,8 @@ std::string LoadPrompt(int disk) {
 // key is sent. Returns what testkit::Run returns.
 RunResult RunInteractive(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const std::map<std::string, std::string>& env,
-                         const std::string& prompt_word, const std::function<void(int)>& on_prompt) {
+                         const std::string& prompt_word,
+                         const std::function<void(int)>& on_prompt) {
     TempDir scratch;
     std::string screen_path = scratch / "screen", err_path = scratch / "stderr";
     int to_child[2], from_child[2];
@@ -143,7 +150,8 @@ RunResult RunInteractive(const std::string& program, const std::vector<std::stri
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         // Answer every prompt that has appeared, in order.
-        while (result.out.find(prompt_word + std::to_string(answered + 1) + ".") != std::string::npos) {
+        while (result.out.find(prompt_word + std::to_string(answered + 1) + ".") !=
+               std::string::npos) {
             ++answered;
             on_prompt(answered);
             (void)!::write(to_child[1], "\n", 1);
@@ -177,7 +185,7 @@ RunResult RunInteractive(const std::string& program, const std::vector<std::stri
 
 // Each test runs in a fresh directory: the hard disk is its top, drive A: its folder "a".
 class TransferRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testkit::MakeDir(dir_ / "a"); }
 
     std::map<std::string, std::string> Env(long disk_size = 0) const {
@@ -227,7 +235,8 @@ TEST_F(TransferRun, RoundTripWithDefaultNamesSpansSeveralDisks) {
               "This program will unload your concordance from ZANDORE.KJV\n"
               "and put it on A:ZANDORE.KJn\n" +
                   UnloadPrompt(1) + "\n" + std::string(12, '\n') + kUnloadBanner + "\n");
-    for (int disk = 1; disk <= 3; ++disk) EXPECT_EQ(Count(unload.out, UnloadPrompt(disk)), 1) << disk;
+    for (int disk = 1; disk <= 3; ++disk)
+        EXPECT_EQ(Count(unload.out, UnloadPrompt(disk)), 1) << disk;
     EXPECT_EQ(Count(unload.out, "Disk 4."), 0);
     ExpectBlank(unload, {1, 2, 3, 4, 7});
     EXPECT_EQ(unload.screen.at(4), "Bytes Transfered = 170000" + std::string(55, ' '));
@@ -265,8 +274,9 @@ TEST_F(TransferRun, OneDiskSetWithNamedFilesAndAFloppyNameWithoutDrive) {
     EXPECT_EQ(load.exit_code, 0) << load.out << load.err;
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "COPY.DAT"), data));
     EXPECT_EQ(Count(load.out, "Insert Disk"), 1);
-    EXPECT_NE(load.out.find("Insert Disk in Drive  and press enter when ready to load from Disk 1."),
-              std::string::npos);
+    EXPECT_NE(
+        load.out.find("Insert Disk in Drive  and press enter when ready to load from Disk 1."),
+        std::string::npos);
     EXPECT_EQ(load.Row(6), "Transfer complete - 100000 bytes transfered from 1 disks.");
 }
 
@@ -327,7 +337,8 @@ TEST_F(TransferRun, TenthDiskCarriesTheFirstDisksName) {
     EXPECT_TRUE(SameBytes(ReadFile(Disk(1)), data.substr(9 * 32000)));
     for (int digit = 1; digit <= 9; ++digit) {
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / ("shelf/" + std::to_string(digit))),
-                  data.substr((digit - 1) * 32000, 32000))) << digit;
+                              data.substr((digit - 1) * 32000, 32000)))
+            << digit;
     }
 
     // Loading: disks 1 to 9 in the drive, and disk 10 put in under the name KJ1 at its prompt.
@@ -351,15 +362,18 @@ TEST_F(TransferRun, TenthDiskInTheSameDirectoryIsRefusedNotOverwritten) {
     RunResult unload = Unload({}, 32000);
     EXPECT_EQ(unload.exit_code, 1) << unload.out << unload.err;
     EXPECT_EQ(unload.Row(3), UnloadPrompt(10));
-    EXPECT_EQ(unload.Row(4), "A:ZANDORE.KJ1 holds Disk 1 of this set. Insert a new disk and start over.");
+    EXPECT_EQ(unload.Row(4),
+              "A:ZANDORE.KJ1 holds Disk 1 of this set. Insert a new disk and start over.");
     for (int digit = 1; digit <= 9; ++digit) {
-        EXPECT_TRUE(SameBytes(ReadFile(Disk(digit)), data.substr((digit - 1) * 32000, 32000))) << digit;
+        EXPECT_TRUE(SameBytes(ReadFile(Disk(digit)), data.substr((digit - 1) * 32000, 32000)))
+            << digit;
     }
 
     // Those nine full disks make the loader ask for disk 10, which is disk 1's file again.
     RunResult load = Load({"A:ZANDORE.KJV", "OUT.KJV"});
     EXPECT_EQ(load.exit_code, 1) << load.out << load.err;
-    EXPECT_EQ(load.Row(2), "A:ZANDORE.KJ1 was loaded as Disk 1 already. Check your disks and start over.");
+    EXPECT_EQ(load.Row(2),
+              "A:ZANDORE.KJ1 was loaded as Disk 1 already. Check your disks and start over.");
     EXPECT_FALSE(Exists(dir_ / "OUT.KJV"));  // a load that stops puts nothing in place
     EXPECT_FALSE(Exists(dir_ / "ZDLOAD.$$$"));
 }
@@ -387,7 +401,8 @@ TEST_F(TransferRun, FirstDiskTooSmallForOneBlock) {
     EXPECT_TRUE(SameBytes(ReadFile(Disk(2)), ""));
     EXPECT_EQ(Count(unload.out, UnloadPrompt(2)), 1);
     ExpectBlank(unload, {1, 4, 5});
-    EXPECT_EQ(unload.Row(2), "Check to make sure you put a good disk in the drive, an error occurred");
+    EXPECT_EQ(unload.Row(2),
+              "Check to make sure you put a good disk in the drive, an error occurred");
     EXPECT_EQ(unload.Row(3), "on the output. Start over.");
 }
 
@@ -506,8 +521,12 @@ TEST_F(TransferRun, FilesThatCannotBeCreatedEndWithTheRuntimeErrorReport) {
         const char* report;
     };
     const Case cases[] = {
-        {"zdunload", {"ZANDORE.KJV", "Q:ZANDORE.KJV"}, "Runtime error 003 at ZDUNLOAD create Q:ZANDORE.KJ1.\n"},
-        {"zdload", {"A:ZANDORE.KJV", "Q:OUT.KJV"}, "Runtime error 003 at ZDLOAD create Q:ZDLOAD.$$$.\n"},
+        {"zdunload",
+         {"ZANDORE.KJV", "Q:ZANDORE.KJV"},
+         "Runtime error 003 at ZDUNLOAD create Q:ZANDORE.KJ1.\n"},
+        {"zdload",
+         {"A:ZANDORE.KJV", "Q:OUT.KJV"},
+         "Runtime error 003 at ZDLOAD create Q:ZDLOAD.$$$.\n"},
     };
     for (const Case& c : cases) {
         RunResult run = testkit::Run(testkit::ProgramPath(c.program), c.args, dir_.path(), {Env()});
@@ -542,7 +561,8 @@ TEST_F(TransferRun, SourceThatEndsEarlyIsReportedNotLoopedOn) {
     RunResult unload = RunInteractive(testkit::ProgramPath("zdunload"), {}, dir_.path(), Env(32000),
                                       "to Disk ", shrink);
     EXPECT_EQ(unload.exit_code, 1) << unload.out << unload.err;
-    EXPECT_EQ(unload.Row(6), "ZANDORE.KJV ended before all of its 100000 bytes were read. Start over.");
+    EXPECT_EQ(unload.Row(6),
+              "ZANDORE.KJV ended before all of its 100000 bytes were read. Start over.");
     EXPECT_TRUE(SameBytes(ReadFile(Disk(1)), data.substr(0, 32000)));
     EXPECT_TRUE(SameBytes(ReadFile(Disk(2)), data.substr(32000, 32000)));
     EXPECT_FALSE(Exists(Disk(3)));
@@ -619,7 +639,8 @@ TEST_F(TransferRun, LoadReplacesTheTargetOnlyWhenTheSetIsWhole) {
     EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/ZANDORE.KJV"), data));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "c/DATA"),
-                            std::filesystem::directory_iterator()), 1);
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // A restore as a user does it in a folder: at each prompt the previous disk's file is removed
@@ -642,18 +663,21 @@ TEST_F(TransferRun, LoadTakesDisksSwappedByCopyingOrMovingAndCatchesAnUnchangedD
                 std::filesystem::rename(dir_ / "moving", Disk(digit(prompt)));
             }
         };
-        RunResult load = RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "OUT.KJV"},
-                                        dir_.path(), Env(), "from Disk ", swap_in);
+        RunResult load =
+            RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "OUT.KJV"},
+                           dir_.path(), Env(), "from Disk ", swap_in);
         EXPECT_EQ(load.exit_code, 0) << (copy ? "copied: " : "moved: ") << load.out << load.err;
         EXPECT_TRUE(SameBytes(ReadFile(dir_ / "OUT.KJV"), data)) << (copy ? "copied" : "moved");
         std::filesystem::remove(Disk(digit(kDisks)));
     }
 
     for (int n = 1; n <= 9; ++n) WriteFile(Disk(n), disk_bytes(n));
-    RunResult unchanged = RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "NEW.KJV"},
-                                         dir_.path(), Env(), "from Disk ", [](int) {});
+    RunResult unchanged =
+        RunInteractive(testkit::ProgramPath("zdload"), {"A:ZANDORE.KJV", "NEW.KJV"}, dir_.path(),
+                       Env(), "from Disk ", [](int) {});
     EXPECT_EQ(unchanged.exit_code, 1) << unchanged.out << unchanged.err;
-    EXPECT_EQ(unchanged.Row(2), "A:ZANDORE.KJ1 was loaded as Disk 1 already. Check your disks and start over.");
+    EXPECT_EQ(unchanged.Row(2),
+              "A:ZANDORE.KJ1 was loaded as Disk 1 already. Check your disks and start over.");
     EXPECT_FALSE(Exists(dir_ / "NEW.KJV"));
 }
 
@@ -681,13 +705,15 @@ TEST_F(TransferRun, NamesOver255CharactersAreRefusedNotCut) {
     WriteFile(Disk(1), Pattern(100));
     RunResult load = Load({"A:ZANDORE.KJV", cut_to_existing});
     EXPECT_EQ(load.exit_code, 1) << load.out << load.err;
-    EXPECT_EQ(load.Row(1), cut_to_existing.substr(0, 24) + "... is longer than 255 characters. Start over.");
+    EXPECT_EQ(load.Row(1),
+              cut_to_existing.substr(0, 24) + "... is longer than 255 characters. Start over.");
     EXPECT_EQ(ReadFile(dir_ / "ZANDORE.KJV"), "precious");
 
     std::filesystem::remove(Disk(1));
     RunResult unload = Unload({cut_to_existing, "A:ZANDORE.KJV"});
     EXPECT_EQ(unload.exit_code, 1) << unload.out << unload.err;
-    EXPECT_EQ(unload.Row(1), cut_to_existing.substr(0, 24) + "... is longer than 255 characters. Start over.");
+    EXPECT_EQ(unload.Row(1),
+              cut_to_existing.substr(0, 24) + "... is longer than 255 characters. Start over.");
     EXPECT_EQ(DiskFiles(), std::vector<std::string>{});
 }
 
