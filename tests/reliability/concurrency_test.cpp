@@ -47,12 +47,7 @@ class Running {
             ::dup2(null, 1);
             ::dup2(null, 2);
             if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-            for (const auto& [key, value] : env) ::setenv(key.c_str(), value.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
+            testkit::ExecInChild(program, args, env);
         }
         ::close(pipe_fds[0]);
         key_ = pipe_fds[1];

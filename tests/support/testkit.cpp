@@ -67,6 +67,16 @@ std::string RunResult::Row(int r) const {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
+void ExecInChild(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env) {
+    for (const auto& [key, value] : env) ::setenv(key.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const RunOptions& options) {
     TempDir scratch;
@@ -88,13 +98,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
                                     static_cast<rlim_t>(options.max_file_bytes)};
         ::setrlimit(RLIMIT_FSIZE, &size_limit);
         ::setenv("ZANDORE_SCREEN", screen_path.c_str(), 1);
-        for (const auto& [key, value] : options.env) ::setenv(key.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        ExecInChild(program, args, options.env);
     }
 
     RunResult result;

@@ -59,6 +59,11 @@ struct RunOptions {
     long long max_file_bytes = 512LL * 1024 * 1024;
 };
 
+// In a forked child: sets `env`, then replaces the child with `program` and `args`; ends the
+// child with exit code 127 if that fails. Never returns.
+[[noreturn]] void ExecInChild(const std::string& program, const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env);
+
 // Runs `program` with `args` in the directory `cwd`, waits for it, and collects what it left.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const RunOptions& options = {});

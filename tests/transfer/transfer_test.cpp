@@ -134,12 +134,7 @@ RunResult RunInteractive(const std::string& program, const std::vector<std::stri
         ::close(to_child[1]);
         ::close(from_child[0]);
         ::setenv("ZANDORE_SCREEN", screen_path.c_str(), 1);
-        for (const auto& [key, value] : env) ::setenv(key.c_str(), value.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        testkit::ExecInChild(program, args, env);
     }
     ::close(to_child[0]);
     ::close(from_child[1]);
