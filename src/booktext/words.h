@@ -7,6 +7,7 @@
 // but is not stored. A bad byte where a word may start stops zdbuild and zdtally.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -71,6 +72,21 @@ constexpr bool IsPlainByte(std::uint8_t b) {
     return false;
 }
 
+// What ReadWord does with a byte, by its value: it ends the word, is a letter (stored lowered),
+// an apostrophe, or any other byte of the word (passed over).
+enum class WordByte : std::uint8_t { kEnd, kLetter, kApostrophe, kOther };
+inline constexpr std::array<WordByte, 256> kWordBytes = [] {
+    std::array<WordByte, 256> kinds{};
+    for (int b = 0; b < 256; ++b) {
+        auto byte = static_cast<std::uint8_t>(b);
+        kinds[static_cast<std::size_t>(b)] = EndsWord(byte)        ? WordByte::kEnd
+                                             : byte == kApostrophe ? WordByte::kApostrophe
+                                             : IsLetter(byte)      ? WordByte::kLetter
+                                                                   : WordByte::kOther;
+    }
+    return kinds;
+}();
+
 // Reads one word from `at`, which stands on its first byte, and stops on the byte that ends it
 // (not consumed). `store` receives the stored bytes in order, all of them: keeping the first
 // kMaxWordLength is the caller's. The cursor gives the byte under it with At() (0 past the end
@@ -79,18 +95,25 @@ template <typename Cursor, typename Store>
 void ReadWord(Cursor& at, Store&& store) {
     for (;;) {
         std::uint8_t c = at.At();
-        if (EndsWord(c)) return;
-        if (c == kApostrophe) {
-            at.Advance();
-            std::uint8_t next = at.At();
-            if (next <= kBlank) continue;  // it ends the word as if it followed it directly
-            if (next != 'S' && next != 's') {
-                store(kApostrophe);
-                if (IsLetter(next)) store(Lower(next));
+        switch (kWordBytes[c]) {
+            case WordByte::kLetter:
+                store(Lower(c));
+                break;
+            case WordByte::kEnd:
+                return;
+            case WordByte::kApostrophe: {
+                at.Advance();
+                std::uint8_t next = at.At();
+                if (next <= kBlank) continue;  // it ends the word as if it followed it directly
+                if (next != 'S' && next != 's') {
+                    store(kApostrophe);
+                    if (IsLetter(next)) store(Lower(next));
+                }
+                // Whatever it is, the byte behind an apostrophe is never looked at again.
+                break;
             }
-            // Whatever it is, the byte behind an apostrophe is never looked at again.
-        } else if (IsLetter(c)) {
-            store(Lower(c));
+            case WordByte::kOther:
+                break;
         }
         at.Advance();
     }

@@ -37,7 +37,7 @@ void FileWord::BeginBook() {
 
 void FileWord::Word(const WordRecord& record) {
     std::string_view word = record.Word();
-    if (excluded_.IsExcluded(word)) return;
+    if (excluded_.IsExcludedField(word)) return;
     if (word.empty() || word[0] < 'a') {
         Flush();  // the records before this word go out first, as they came first
         std::string line(word);

@@ -41,6 +41,8 @@ void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowere
         odd[i] = !booktext::IsPlainByte(in[i]);
     }
 }
+inline constexpr Bytes16 kByteIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
 using booktext::kBlank;
 using booktext::kVerseMarker;
 
@@ -54,7 +56,7 @@ class Scan final : public ScanControl {
           path_(path),
           step_(step),
           verse_(verse),
-          block_(kBlockSize),
+          block_(kBlockSize + sizeof(Bytes16)),
           only_word_(step.OnlyWord()) {}
 
     File& file() { return file_; }
@@ -79,6 +81,7 @@ class Scan final : public ScanControl {
                     if (!only_word_.empty()) PassVerseWithoutTheWord();
                 } else if (b <= kBlank) {
                     Advance();
+                    PassBlanks();
                 } else {
                     ReadWord();
                 }
@@ -126,11 +129,11 @@ class Scan final : public ScanControl {
     // ScanBook reports the error.
     void ReadBlock() {
         looked_at_ = false;
-        IoResult got = file_.Read(block_.data(), block_.size());
+        IoResult got = file_.Read(block_.data(), kBlockSize);
         bytes_read_ = static_cast<int>(got.count);
         // Behind the bytes read the block holds zeros, which the scan reads as blanks.
-        std::fill(block_.begin() + std::min<std::size_t>(got.count, block_.size()), block_.end(),
-                  0);
+        std::fill(block_.begin() + std::min<std::size_t>(got.count, kBlockSize),
+                  block_.begin() + kBlockSize, 0);
         failed_ = got.error != 0;
         if (failed_) read_error_ = got.error;
     }
@@ -189,12 +192,61 @@ class Scan final : public ScanControl {
         LowerAndMarkOdd(block_.data(), n, lowered_.data(), odd_.data());
     }
 
+    // The blanks and line ends that follow, short of the block's last byte: the main loop would
+    // pass each of them with one Advance, which reads no block before that byte.
+    void PassBlanks() {
+        const std::uint8_t* text = block_.data();
+        int pos = pos_;
+        while (pos < bytes_read_ && IsQuietBlank(text[pos - 1])) ++pos;
+        pos_ = pos;
+    }
+    static bool IsQuietBlank(std::uint8_t b) { return b == kBlank || b == 10 || b == 13; }
+
+    // The scan position as a pointer, for ReadWord: the word's bytes are read from the block
+    // directly, and the next block is read where Advance would read it.
+    struct WordCursor {
+        Scan& scan;
+        const std::uint8_t* at;
+        const std::uint8_t* end;  // the block's end (kBlockSize bytes)
+        std::uint8_t At() const { return *at; }
+        void Advance() {
+            if (++at == end) {
+                scan.pos_ = kBlockSize;
+                scan.Advance();
+                at = scan.block_.data();
+            }
+        }
+    };
+
     void ReadWord() {
         WordRecord record;
-        int stored = 0;
-        booktext::ReadWord(*this, [&](std::uint8_t c) {
-            if (stored < kWordFieldSize) record.bytes[static_cast<std::size_t>(stored++)] = c;
-        });
+        std::uint8_t* field = record.bytes.data();
+        const std::uint8_t* text = block_.data();
+        const std::uint8_t* end = text + kBlockSize;
+        // Most words are letters up to the byte that ends them: the leading letters are found
+        // and stored lowered 16 bytes at a time (the zero bytes behind the block stop the
+        // search and pad the load); the word rules take over from the first other byte.
+        const std::uint8_t* start = text + (pos_ - 1);
+        const std::uint8_t* at = start;
+        while (booktext::IsLetter(*at)) ++at;
+        int stored = static_cast<int>(std::min<std::ptrdiff_t>(at - start, kWordFieldSize));
+        Bytes16 letters;
+        std::memcpy(&letters, start, sizeof letters);
+        Bytes16 keep = reinterpret_cast<Bytes16>(kByteIndex < static_cast<std::uint8_t>(stored));
+        letters = (letters | 0x20) & keep;
+        std::memcpy(field, &letters, sizeof letters);
+        if (at == end || booktext::kWordBytes[*at] != booktext::WordByte::kEnd) {
+            WordCursor cursor{*this, at, end};
+            if (at == end) {
+                cursor.at = end - 1;
+                cursor.Advance();
+            }
+            booktext::ReadWord(cursor, [&](std::uint8_t c) {
+                if (stored < kWordFieldSize) field[stored++] = c;
+            });
+            at = cursor.at;
+        }
+        pos_ = static_cast<int>(at - text) + 1;
         // The unused rest of the field is still zero: the record starts empty.
         record.bytes[16] = verse_.ref.book;
         record.bytes[17] = verse_.ref.chapter;
@@ -230,7 +282,7 @@ class Scan final : public ScanControl {
     WordStep& step_;
     VerseState& verse_;
     File file_;
-    std::vector<std::uint8_t> block_;
+    std::vector<std::uint8_t> block_;  // kBlockSize bytes, then 16 zero bytes for ReadWord's loads
     int pos_ = 1;
     int bytes_read_ = 0;
     bool failed_ = false;
@@ -255,12 +307,6 @@ struct ActiveScan {
 };
 
 }  // namespace
-
-std::string_view WordRecord::Word() const {
-    const auto* begin = reinterpret_cast<const char*>(bytes.data());
-    const auto* end = std::find(begin, begin + kWordFieldSize, '\0');
-    return std::string_view(begin, static_cast<std::size_t>(end - begin));
-}
 
 Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse) {
     step.BeginBook();

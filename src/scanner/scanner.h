@@ -5,8 +5,11 @@
 // "Garbage" and stops the program.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,27 @@ struct WordRecord {
     std::string_view Word() const;  // WordField up to its first zero byte
     VerseRef Ref() const { return {bytes[16], bytes[17], bytes[18]}; }
 };
+
+// Inline: zdbuild asks it of every word it scans.
+inline std::string_view WordRecord::Word() const {
+    const auto* begin = reinterpret_cast<const char*>(bytes.data());
+    if constexpr (std::endian::native == std::endian::little && kWordFieldSize == 16) {
+        // The first zero byte of each 8-byte half: the lowest byte whose top bit the subtraction
+        // sets is the first zero (a borrow can only mark bytes above a zero).
+        auto leading = [](const char* at) {
+            std::uint64_t v;
+            std::memcpy(&v, at, sizeof v);
+            std::uint64_t zero = (v - 0x0101010101010101u) & ~v & 0x8080808080808080u;
+            return zero == 0 ? std::size_t{8}
+                             : static_cast<std::size_t>(std::countr_zero(zero) / 8);
+        };
+        std::size_t n = leading(begin);
+        if (n == 8) n += leading(begin + 8);
+        return std::string_view(begin, n);
+    }
+    const auto* end = std::find(begin, begin + kWordFieldSize, '\0');
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
 
 // What happens to the verse marker that SkipToVerseMarker stops on.
 enum class AfterSkip {

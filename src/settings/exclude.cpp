@@ -17,24 +17,37 @@ ExcludeList::Key ExcludeList::KeyOf(const char* text, std::size_t length) {
     Key key;
     std::memcpy(&key.low, bytes, sizeof key.low);
     std::memcpy(&key.high, bytes + sizeof key.low, sizeof key.high);
+    key.length = length + 1;
     return key;
 }
 
-void ExcludeList::IndexByLength() {
-    std::fill(std::begin(first_), std::end(first_), 0);
-    for (int k = 0; k < count_; ++k) ++first_[words_[k].length + 1];
-    for (std::size_t n = 1; n < std::size(first_); ++n) first_[n] += first_[n - 1];
-    int next[kMaxWord + 1];
-    std::copy_n(first_, kMaxWord + 1, next);
+std::size_t ExcludeList::SlotOf(const Key& key) {
+    std::uint64_t mixed =
+        (key.low ^ (key.high * 0x9E3779B97F4A7C15u) ^ key.length) * 0xC2B2AE3D27D4EB4Fu;
+    return static_cast<std::size_t>(mixed >> 56) & (kSlots - 1);
+}
+
+bool ExcludeList::Holds(const Key& key) const {
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (kSlots - 1)) {
+        const Key& here = slots_[slot];
+        if (here == key) return true;
+        if (here.length == 0) return false;
+    }
+}
+
+void ExcludeList::Index() {
+    std::fill(std::begin(slots_), std::end(slots_), Key{});
     for (int k = 0; k < count_; ++k) {
-        const Entry& entry = words_[k];
-        keys_[next[entry.length]++] = KeyOf(entry.text, entry.length);
+        Key key = KeyOf(words_[k].text, words_[k].length);
+        std::size_t slot = SlotOf(key);
+        while (slots_[slot].length != 0 && !(slots_[slot] == key)) slot = (slot + 1) & (kSlots - 1);
+        slots_[slot] = key;
     }
 }
 
 Status LoadExcludeList(std::string_view name, ExcludeList& list) {
     list.count_ = 0;
-    list.IndexByLength();
+    list.Index();
     File file;
     // Only a missing file is an empty list: one that exists and cannot be read would let its
     // words into the master for good.
@@ -46,7 +59,7 @@ Status LoadExcludeList(std::string_view name, ExcludeList& list) {
     while (!reader.AtEnd()) {
         if (list.count_ + 1 > kMaxExclude) {
             list.count_ = 0;
-            list.IndexByLength();
+            list.Index();
             return Status::Stop("Only " + std::to_string(kMaxExclude) + " words can be excluded.");
         }
         std::string line = reader.ReadLine();
@@ -59,23 +72,25 @@ Status LoadExcludeList(std::string_view name, ExcludeList& list) {
     }
     if (reader.error() != 0) {
         list.count_ = 0;
-        list.IndexByLength();
+        list.Index();
         return Status::RuntimeError(reader.error(), std::string(name));
     }
     file.Close();
-    list.IndexByLength();
+    list.Index();
     return Status::Ok();
 }
 
 bool ExcludeList::IsExcluded(std::string_view word) const {
     if (word.size() > kMaxWord) return false;
-    int first = first_[word.size()], end = first_[word.size() + 1];
-    if (first == end) return false;
-    Key key = KeyOf(word.data(), word.size());
-    for (int k = first; k < end; ++k) {
-        if (keys_[k] == key) return true;
-    }
-    return false;
+    return Holds(KeyOf(word.data(), word.size()));
+}
+
+bool ExcludeList::IsExcludedField(std::string_view word) const {
+    Key key;
+    std::memcpy(&key.low, word.data(), sizeof key.low);
+    std::memcpy(&key.high, word.data() + sizeof key.low, sizeof key.high);
+    key.length = word.size() + 1;
+    return Holds(key);
 }
 
 }  // namespace zd

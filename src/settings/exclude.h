@@ -17,6 +17,9 @@ class ExcludeList {
   public:
     // True when `word` equals one of the entries exactly (same length, same characters).
     bool IsExcluded(std::string_view word) const;
+    // The same for a word that stands in a zero-filled 16-byte field (a scanned word record):
+    // `word` points at the field and has no zero byte; none of the field is copied.
+    bool IsExcludedField(std::string_view word) const;
     // How many entries are loaded.
     int Count() const { return count_; }
 
@@ -30,19 +33,24 @@ class ExcludeList {
         char text[kMaxWord];
         std::size_t length;
     };
-    // The entries again as two 8-byte numbers each (the text zero-filled to 16 bytes), grouped
-    // by length: a word is compared only with the entries of its own length, two compares each.
+    // The entries again as two 8-byte numbers each (the text zero-filled to 16 bytes) and the
+    // length, in an open-addressed table of more than twice as many slots as entries: a word is
+    // compared with the entries of its slot and the few behind it, up to an empty one.
     struct Key {
-        std::uint64_t low, high;
+        std::uint64_t low = 0, high = 0;
+        std::uint64_t length = 0;  // the entry's length + 1; 0 marks an empty slot
         bool operator==(const Key&) const = default;
     };
+    static constexpr std::size_t kSlots = 256;
+    static_assert(kSlots > 2 * kMaxExclude && (kSlots & (kSlots - 1)) == 0);
     static Key KeyOf(const char* text, std::size_t length);
-    void IndexByLength();
+    static std::size_t SlotOf(const Key& key);
+    bool Holds(const Key& key) const;
+    void Index();
 
     Entry words_[kMaxExclude] = {};
     int count_ = 0;
-    Key keys_[kMaxExclude] = {};
-    int first_[kMaxWord + 2] = {};  // the entries of length n are keys_[first_[n], first_[n + 1])
+    Key slots_[kSlots] = {};
 };
 
 // Reads the exclusion file `name` into `list`, one entry per line (first 16 characters, A-Z

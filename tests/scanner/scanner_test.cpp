@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "book_text.h"
+#include "booktext/words.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "testkit.h"
@@ -222,6 +224,80 @@ TEST_F(ScannerTest, TokensStraddlingTheBlockEnd) {
         Collect step;
         Scan(PadTo(head + "a", kBlockSize - before) + marker + "b", step);
         EXPECT_EQ(step.Described(), (std::vector<std::string>{"a@1.1.1", "b@1.12.34"}));
+    }
+}
+
+// The words of a text with no marker and no bad byte, read with the word rules in one pass over
+// the whole text (no blocks): what the scan must hand over however the blocks cut the text.
+std::vector<std::string> WordsInOnePass(std::string_view text) {
+    std::vector<std::string> words;
+    booktext::TextCursor at{text};
+    while (at.i < text.size()) {
+        if (static_cast<std::uint8_t>(text[at.i]) <= booktext::kBlank) {
+            at.Advance();
+            continue;
+        }
+        std::string word;
+        booktext::ReadWord(at, [&](std::uint8_t c) {
+            if (word.size() < booktext::kMaxWordLength) word += static_cast<char>(c);
+        });
+        words.push_back(word);
+        at.Advance();
+    }
+    return words;
+}
+
+// Words of every shape (letters only and longer than the field, capitals, apostrophes, other
+// bytes inside, a terminator behind, the text's last bytes) placed so that the block end falls
+// on each of their bytes in turn: the scan's words are those of one pass over the whole text.
+TEST_F(ScannerTest, WordsCutByTheBlockEndAreThoseOfOnePass) {
+    const std::string head = Verse(1, 1);
+    const std::string tokens[] = {"ABCDEFGHIJKLMNOPQRSTU",
+                                  "abcdefghijklmnop",
+                                  "Lord's",
+                                  "o'CLOCK",
+                                  "wor\xe9"
+                                  "d,",
+                                  "fathers' x",
+                                  "a'1b",
+                                  "Zz-yY",
+                                  "x"};
+    for (const std::string& token : tokens) {
+        for (const std::string& tail : {std::string(" tail"), std::string()}) {
+            for (std::size_t before = 1; before <= token.size() + 1; ++before) {
+                SCOPED_TRACE(token + " with " + std::to_string(before) + " bytes in block 1" +
+                             (tail.empty() ? ", at the text's end" : ""));
+                std::string text = PadTo(head + "Q ", kBlockSize - before) + token + tail;
+                Collect step;
+                Scan(text, step);
+                EXPECT_EQ(step.Words(), WordsInOnePass(std::string_view(text).substr(head.size())));
+            }
+        }
+    }
+}
+
+// Word() against a plain search for the first zero, with bytes behind it that a borrow across
+// the zero could mark (1, 128, 255).
+TEST(WordRecord, WordEndsAtTheFirstZeroByte) {
+    for (std::size_t length = 0; length <= static_cast<std::size_t>(kWordFieldSize); ++length) {
+        for (std::uint8_t behind : {0, 1, 128, 255}) {
+            WordRecord record;
+            for (std::size_t i = 0; i < length; ++i)
+                record.bytes[i] = static_cast<std::uint8_t>('a' + i);
+            if (length < static_cast<std::size_t>(kWordFieldSize)) {
+                for (std::size_t i = length + 1; i < static_cast<std::size_t>(kWordFieldSize);
+                     ++i) {
+                    record.bytes[i] = behind;
+                }
+            }
+            record.bytes[16] = 1;
+            const char* begin = reinterpret_cast<const char*>(record.bytes.data());
+            std::string_view expected(
+                begin,
+                static_cast<std::size_t>(std::find(begin, begin + kWordFieldSize, '\0') - begin));
+            EXPECT_EQ(record.Word(), expected) << length << " letters, then " << int{behind};
+            EXPECT_EQ(record.Word().size(), length);
+        }
     }
 }
 

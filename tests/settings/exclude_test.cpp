@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "settings/settings.h"
@@ -115,6 +117,45 @@ TEST_F(ExcludeTest, HundredAndOneLinesStop) {
     WriteData("CONWORD.XCL", Words(101));
     ReadDefaults();
     EXPECT_EQ(StopMessage([this] { EndOn(LoadExcludeList()); }), "Only 100 words can be excluded.");
+}
+
+// The table lookup against a plain compare with every entry, for the entries themselves, their
+// prefixes and one-letter changes, over a full list of 100 words: every length up to 17 letters
+// (the 17th cut off) and one entry with a zero byte. IsExcludedField is asked with the word in a
+// zero-filled 16-byte field.
+TEST_F(ExcludeTest, LookupsAgreeWithComparingEveryEntry) {
+    std::vector<std::string> entries;
+    std::string file;
+    for (int i = 0; i < 99; ++i) {
+        std::string word;
+        for (int n = 0; n <= i % 17; ++n) word += static_cast<char>('a' + (i * 7 + n * 3) % 26);
+        entries.push_back(word.substr(0, booktext::kMaxWordLength));  // as the list keeps it
+        file += word + "\r\n";
+    }
+    entries.push_back(std::string("ab\0", 3));
+    file += std::string("ab\0\r\n", 5);
+    Load(file);
+    ASSERT_EQ(ExcludeCount(), 100);
+    std::vector<std::string> asked = {"", "ab", std::string("ab\0", 3)};
+    for (const std::string& entry : entries) {
+        for (std::size_t n = 0; n <= entry.size(); ++n) asked.push_back(entry.substr(0, n));
+        for (std::size_t i = 0; i < entry.size(); ++i) {
+            std::string changed = entry;
+            changed[i] = changed[i] == 'z' ? 'a' : static_cast<char>(changed[i] + 1);
+            asked.push_back(changed);
+        }
+        asked.push_back(entry + "s");
+    }
+    for (const std::string& word : asked) {
+        bool expected = std::find(entries.begin(), entries.end(), word) != entries.end();
+        EXPECT_EQ(IsExcluded(word), expected) << word;
+        if (word.size() > booktext::kMaxWordLength || word.find('\0') != std::string::npos)
+            continue;
+        char field[booktext::kMaxWordLength] = {};
+        std::copy(word.begin(), word.end(), field);
+        EXPECT_EQ(excluded_.IsExcludedField(std::string_view(field, word.size())), expected)
+            << word;
+    }
 }
 
 }  // namespace
