@@ -1,8 +1,10 @@
 #include "builder/verify.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "concordance/layout.h"
@@ -15,11 +17,15 @@ namespace {
 constexpr char kBadWord[] = "BadWord";
 constexpr std::size_t kMaxCollected = 18;  // word bytes collected before giving up on a 254
 
+constexpr std::size_t kWordRoom = 24;        // a word slot: 18 bytes and room for a whole-slot copy
+constexpr std::size_t kPadding = kWordRoom;  // behind the block, so that a copy never leaves it
+constexpr int kInlineSteps = 8;  // reference steps tried before memchr: most words have few
+
 // The master read in blocks of 32,000 bytes into a buffer that is zero-filled before every
 // read, so that every position behind the bytes read holds 0: the end of the data.
 class BlockCursor {
   public:
-    explicit BlockCursor(File& file) : file_(file), buffer_(kVerifyBlock + 1, 0) {
+    explicit BlockCursor(File& file) : file_(file), buffer_(kVerifyBlock + 1 + kPadding, 0) {
         pos_ = kVerifyBlock + 1;
         Advance();
     }
@@ -29,16 +35,39 @@ class BlockCursor {
             // Zeros behind the bytes read end the data; a failed read delivers nothing.
             IoResult got = file_.Read(buffer_.data() + 1, kVerifyBlock);
             std::size_t kept = got.error != 0 ? 0 : std::min<std::size_t>(got.count, kVerifyBlock);
-            std::fill(buffer_.begin() + 1 + kept, buffer_.end(), 0);
+            std::fill(buffer_.begin() + 1 + kept, buffer_.begin() + kVerifyBlock + 1, 0);
             pos_ = 1;
         }
     }
+    // The current byte and the ones behind it in this block; positions up to kPadding past the
+    // block's end can be read (they hold 0) but are not the file's.
+    const std::uint8_t* Here() const { return buffer_.data() + pos_; }
+    // The bytes of this block from the current one on.
+    std::size_t Left() const { return kVerifyBlock + 1 - pos_; }
+    // Moves n bytes on within the block: n < Left().
+    void Skip(std::size_t n) { pos_ += n; }
     // Steps three bytes at a time from the current byte until it is a 255 or a 0, as Advance
-    // would, and returns the number of steps. Inside a block the first 255 or 0 is found with
-    // memchr: when it stands on the stride it is where the steps stop; otherwise (a damaged
-    // file) the steps are taken one by one.
+    // would, and returns the number of steps. The first steps are taken here; after them, the
+    // first 255 or 0 of the block is found with memchr: when it stands on the stride it is where
+    // the steps stop; otherwise (a damaged file) the steps are taken one by one.
     std::int64_t CountReferences() {
         std::int64_t steps = 0;
+        std::size_t at = pos_;
+        std::size_t end = std::min<std::size_t>(pos_ + 3 * kInlineSteps, kVerifyBlock + 1);
+        for (; at < end; at += 3, ++steps) {
+            if (buffer_[at] == kEntryMarker || buffer_[at] == kDataEnd) {
+                pos_ = at;
+                return steps;
+            }
+        }
+        if (at > kVerifyBlock) {
+            // The steps left the block: on into the next one.
+            pos_ = kVerifyBlock;
+            Advance();
+            pos_ = at - kVerifyBlock;
+        } else {
+            pos_ = at;
+        }
         for (;;) {
             const std::uint8_t* start = buffer_.data() + pos_;
             std::size_t left = kVerifyBlock + 1 - pos_;
@@ -75,6 +104,14 @@ class BlockCursor {
     std::size_t pos_;
 };
 
+// A collected word: at most 18 bytes.
+struct Word {
+    std::array<char, kWordRoom> bytes;
+    std::size_t size = 0;
+    std::string_view View() const { return {bytes.data(), size}; }
+    std::string Text() const { return std::string(View()); }
+};
+
 Status Close(File& file, const char* what) {
     if (int error = file.Close(); error != 0) {
         return Status::RuntimeError(error, std::string("VerifyConcordance close ") + what);
@@ -103,17 +140,16 @@ class Verification {
         for (;;) {
             while (at.Byte() == kEntryMarker) at.Advance();
             if (at.Byte() == kDataEnd) break;
-            if (!CollectWord(at)) {
+            Word& word = words_[current_];
+            if (!TakeWord(at, word)) {
                 ++result_.word_count;
                 continue;
             }
-            if (WordLess(word_, previous_[0]) || WordLess(word_, previous_[1]) ||
-                WordLess(word_, previous_[2])) {
-                return SortError();
-            }
-            previous_[2] = std::move(previous_[1]);
-            previous_[1] = std::move(previous_[0]);
-            previous_[0] = word_;
+            // The three words before stand in order, the last the greatest: each passed this test
+            // against the one before it, and the start holds empty words. So a word smaller than
+            // the second or third before is smaller than the one before too.
+            if (WordLess(word.View(), Before(1).View())) return SortError();
+            current_ = (current_ + 1) % 4;
             // Count the references: past the 254, three bytes at a time until a 255 or a 0.
             at.Advance();
             Counted(at.CountReferences());
@@ -122,14 +158,36 @@ class Verification {
     }
 
   private:
+    // The word of the entry n before the current one (n = 1 to 3); Before(0) is the current
+    // word, which becomes Before(1) once it has passed the order test.
+    const Word& Before(int n) const { return words_[(current_ + 4 - n) % 4]; }
+
+    // Takes the word at the current byte (not a 255 or a 0) up to its 254. A word that stands
+    // whole in the block and holds no 255 is taken from there at once; any other one byte by
+    // byte, the same bytes.
+    bool TakeWord(BlockCursor& at, Word& word) {
+        if (at.Left() > kMaxCollected) {
+            const std::uint8_t* p = at.Here();
+            std::size_t n = 0;
+            while (n < kMaxCollected && p[n] < kWordEnd) ++n;
+            if (p[n] == kWordEnd) {
+                std::memcpy(word.bytes.data(), p, kWordRoom);
+                word.size = n;
+                at.Skip(n);
+                return true;
+            }
+        }
+        return CollectWord(at, word);
+    }
+
     // Collects the word; a 255 inside it is passed over without being collected. False for a
     // word without a 254 within 18 bytes: a longer word than this system writes (a converted
     // file). Its remaining bytes and its references are then passed over and the entry is
     // counted without the order test, rather than its tail read as a word.
-    bool CollectWord(BlockCursor& at) {
-        word_.clear();
-        while (at.Byte() != kWordEnd && word_.size() < kMaxCollected) {
-            if (at.Byte() != kEntryMarker) word_.push_back(static_cast<char>(at.Byte()));
+    static bool CollectWord(BlockCursor& at, Word& word) {
+        word.size = 0;
+        while (at.Byte() != kWordEnd && word.size < kMaxCollected) {
+            if (at.Byte() != kEntryMarker) word.bytes[word.size++] = static_cast<char>(at.Byte());
             at.Advance();
         }
         if (at.Byte() == kWordEnd) return true;
@@ -138,6 +196,7 @@ class Verification {
         return false;
     }
 
+    // The current entry, its word now Before(1), had `references` references.
     void Counted(std::int64_t references) {
         row1_references_ = references;
         row1_pending_ = true;
@@ -145,7 +204,7 @@ class Verification {
         // On a tie the earlier, smaller word stays.
         if (references > result_.highest_count) {
             result_.highest_count = references;
-            result_.most_referenced = word_;
+            result_.most_referenced = Before(1).Text();
         }
         ++result_.word_count;
     }
@@ -154,14 +213,15 @@ class Verification {
     // on row 12, and a stop.
     Status SortError() {
         ShowRow1();
-        std::string line =
-            previous_[2] + "," + previous_[1] + "," + previous_[0] + "," + word_ + "\r\n";
+        std::string word = Before(0).Text();
+        std::string line = Before(3).Text() + "," + Before(2).Text() + "," + Before(1).Text() +
+                           "," + word + "\r\n";
         IoResult written = bad_word_.Write(line.data(), line.size());
         if (written.error != 0 || written.count < line.size()) {
             return Status::RuntimeError(written.error, "VerifyConcordance write BadWord");
         }
         console::GotoXY(1, 12);
-        console::Write(previous_[0] + "," + word_);
+        console::Write(Before(1).Text() + "," + word);
         if (Status closed = Close(bad_word_, kBadWord); !closed.ok()) return closed;
         return Status::Stop(" sort error");
     }
@@ -176,8 +236,9 @@ class Verification {
         return Status::Ok();
     }
 
-    // Row 1 shows the word and its count. While the screen is not watched only the last entry's
-    // is written, before anything else is written and at the end: the same screen.
+    // Row 1 shows the word of the last entry counted and its count. While the screen is not
+    // watched only the last entry's is written, before anything else is written and at the
+    // end: the same screen.
     void ShowRow1() {
         if (!row1_pending_) return;
         row1_pending_ = false;
@@ -185,7 +246,7 @@ class Verification {
         // with blanks over what the entry before left (the rest of the 41 columns is blank
         // already, nothing else writes to row 1 during the pass), the cursor put back behind
         // the figures: the same screen for a fraction of the writes.
-        shown_.assign(previous_[0]);
+        shown_.assign(Before(1).View());
         shown_ += ' ';
         shown_ += std::to_string(row1_references_);
         shown_ += ' ';
@@ -200,8 +261,11 @@ class Verification {
     const std::string master_name_;
     VerifyResult& result_;
     File master_, bad_word_;
-    std::string previous_[3];  // the words of the one, two and three entries before
-    std::string word_, shown_;
+    // The current word and the words of the one, two and three entries before, in turn: the
+    // current one is words_[current_]. At the start the three before are empty.
+    std::array<Word, 4> words_{};
+    int current_ = 0;
+    std::string shown_;
     std::size_t row1_used_ = 0;  // columns of row 1 the entry before wrote (the window is clear)
     std::int64_t row1_references_ = 0;
     bool row1_pending_ = false;
