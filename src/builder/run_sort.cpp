@@ -17,10 +17,11 @@ constexpr char kTempCord[] = "TempCord.txt";
 
 // The 8 bytes at p as a number whose order is that of the bytes compared one by one, unsigned:
 // a key of 16 bytes is compared as two such numbers, without a library call per comparison.
+// (Written out byte by byte, the compiler makes it one load and a byte swap.)
 std::uint64_t BigEndian64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-    return v;
+    return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
+           std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
+           std::uint64_t{p[6]} << 8 | std::uint64_t{p[7]};
 }
 
 // A refusal of this module's own: alone on the status row rather than behind a status text, the
@@ -31,13 +32,34 @@ Status Refuse(const std::string& message) {
 }
 
 // A record whose word is empty or holds a separator byte, or whose reference holds 0, 254 or
-// 255, would corrupt the master file (those bytes end words, entries and the data there), so it
-// stops the book here, before the master is touched.
-Status CheckRecord(const std::uint8_t* record, std::int64_t number) {
-    bool bad = record[0] == 0;
-    for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) bad |= IsSeparator(record[i]);
-    for (int i = kWordFieldSize; i < kWordRecordSize; ++i) bad |= !FitsReference(record[i]);
-    if (!bad) return Status::Ok();
+// 255, would corrupt the master file (those bytes end words, entries and the data there).
+bool RecordFits(const std::uint8_t* record) {
+    // No byte of the word field at 254 or above (so none before its first 0): a word of bytes
+    // that fit, told with two 8-byte tests. A byte is 254 or 255 exactly when its upper seven
+    // bits are set, that is when it is 0 in ~v & 0xFEFE...: the usual test for a zero byte.
+    constexpr std::uint64_t kTop7 = 0xFEFEFEFEFEFEFEFEull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto has_separator_high = [&](const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        std::uint64_t y = ~v & kTop7;
+        return ((y - kOnes) & ~y & kHighs) != 0;
+    };
+    static_assert(kWordFieldSize == 16 && kWordRecordSize == 19);
+    bool word_fits = record[0] != 0;
+    if (has_separator_high(record) || has_separator_high(record + 8)) {
+        for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) {
+            if (IsSeparator(record[i])) word_fits = false;
+        }
+    }
+    return word_fits && FitsReference(record[16]) && FitsReference(record[17]) &&
+           FitsReference(record[18]);
+}
+
+// The stop for a record that does not fit, number `number` of "TempCord.txt": it ends the book
+// here, before the master is touched.
+Status RefuseRecord(const std::uint8_t* record, std::int64_t number) {
     std::string word(reinterpret_cast<const char*>(record),
                      std::find(record, record + kWordFieldSize, 0) - record);
     return Refuse(std::string(kTempCord) + " record " + std::to_string(number) + " (" + word + " " +
@@ -109,38 +131,44 @@ void ShowStatus(std::string_view text) {
 
 void SortSlice(std::span<RecordSlot> table, int n) {
     ShowStatus("Sorting " + std::to_string(n) + " Records.");
+    if (n < 2) return;
     // The gap sort runs on the keys, taken once, with the slot each came from: the same
     // comparisons and exchanges as on the slots themselves, so the same (unstable) order, but
-    // each exchange moves 24 bytes instead of 21 and no compare takes the bytes apart again.
-    // The slots are put in that order at the end.
+    // no compare takes the bytes apart again. The slots are put in that order at the end.
     struct Key {
         std::uint64_t high, low;
         int from;
     };
-    std::vector<Key> keys(static_cast<std::size_t>(std::max(n, 0)));
-    for (int k = 0; k < n; ++k) {
-        keys[k] = {BigEndian64(table[k].data() + 1), BigEndian64(table[k].data() + 9), k};
-    }
     auto less = [](const Key& a, const Key& b) {
         return a.high != b.high ? a.high < b.high : a.low < b.low;
     };
-    // Slots count from 1 in the loops below, so that i and j run over the slot numbers the gaps
-    // are reckoned in; slot k is keys[k - 1].
-    int gap = 1;
-    while (gap <= n) gap *= 2;
-    for (;;) {
-        gap = (gap - 1) / 2;
-        if (gap == 0) break;
-        for (int i = 1; i <= n - gap; ++i) {
-            int j = i;
-            while (j >= 1 && less(keys[j + gap - 1], keys[j - 1])) {
-                std::swap(keys[j - 1], keys[j + gap - 1]);
-                j -= gap;
-            }
+    // The gaps: 2^k - 1 below n, down to 1.
+    int first_gap = 1;
+    while (first_gap <= n) first_gap *= 2;
+    first_gap = (first_gap - 1) / 2;
+    // first_gap keys of zeros stand before slot 1: no key is smaller, so a move down stops at
+    // them where the slots end, without a test of the position.
+    std::vector<Key> keys(static_cast<std::size_t>(first_gap + n), Key{0, 0, 0});
+    Key* slot = keys.data() + first_gap;  // slot k + 1 is slot[k]
+    for (int k = 0; k < n; ++k) {
+        slot[k] = {BigEndian64(table[k].data() + 1), BigEndian64(table[k].data() + 9), k};
+    }
+    // Slot i + gap is compared with slot i and exchanged while it is smaller, then with slot
+    // i - gap, and so on: those exchanges move it down as one insertion.
+    for (int gap = first_gap; gap > 0; gap = (gap - 1) / 2) {
+        for (Key* p = slot + gap; p < slot + n; ++p) {
+            if (!less(*p, p[-gap])) continue;
+            Key moving = *p;
+            Key* q = p;
+            do {
+                *q = q[-gap];
+                q -= gap;
+            } while (less(moving, q[-gap]));
+            *q = moving;
         }
     }
-    std::vector<RecordSlot> sorted(keys.size());
-    for (int k = 0; k < n; ++k) sorted[k] = table[keys[k].from];
+    std::vector<RecordSlot> sorted(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) sorted[k] = table[slot[k].from];
     std::copy(sorted.begin(), sorted.end(), table.begin());
 }
 
@@ -222,7 +250,11 @@ class RunSortPass {
             }
         }
         s[0] = kWordRecordSize;
-        if (status_ = CheckRecord(s.data() + 1, ++record_number_); !status_.ok()) return false;
+        ++record_number_;
+        if (!RecordFits(s.data() + 1)) {
+            status_ = RefuseRecord(s.data() + 1, record_number_);
+            return false;
+        }
         if (next_free_ == kMaxSliceRecords) {
             if (status_ = writer_.WriteRun(kMaxSliceRecords); !status_.ok()) return false;
             next_free_ = 1;

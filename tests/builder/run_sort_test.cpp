@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,92 @@ TEST_F(RunSort, StatusLineAfterTheLastRun) {
     Write("TempCord.txt", Record("one", 1, 1, 1));
     ASSERT_EQ(Sort(), 1);
     EXPECT_EQ(LowerRow(1), "Reading input from buffer.");
+}
+
+// The gap sort as its rule says, on the slots themselves: for each gap 2^k - 1 below n, slot
+// i + gap is exchanged with slot i while its first 16 bytes are smaller, then with i - gap...
+void ReferenceGapSort(std::vector<RecordSlot>& table, int n) {
+    int gap = 1;
+    while (gap <= n) gap *= 2;
+    for (;;) {
+        gap = (gap - 1) / 2;
+        if (gap == 0) break;
+        for (int i = 1; i <= n - gap; ++i) {
+            for (int j = i; j >= 1; j -= gap) {
+                if (std::memcmp(table[j + gap - 1].data() + 1, table[j - 1].data() + 1, 16) >= 0)
+                    break;
+                std::swap(table[j - 1], table[j + gap - 1]);
+            }
+        }
+    }
+}
+
+TEST(SortSlice, EqualWordsEndWhereTheGapSortOnTheSlotsLeavesThem) {
+    // Few words and many references, so that most comparisons are ties; words that differ only
+    // after byte 8 or in byte 16, bytes above 127; sizes around the gaps and the slice's end.
+    std::mt19937 random(5);
+    const std::vector<std::string> words = {"a",
+                                            "ab",
+                                            "abc",
+                                            "abcdefgh",
+                                            "abcdefghi",
+                                            "abcdefghij",
+                                            "\xe9t\xe9",
+                                            "zzzzzzzzzzzzzzzz",
+                                            "zzzzzzzzzzzzzzzy",
+                                            "lord",
+                                            "\x01",
+                                            "\xfd\xfd"};
+    for (int n :
+         {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 2047, 2048, 3119, 3120}) {
+        for (int distinct : {1, 3, 12}) {
+            std::vector<RecordSlot> table(kMaxSliceRecords);
+            for (int k = 0; k < n; ++k) {
+                std::string r =
+                    Record(words[random() % distinct], 1 + k / 250, 1 + k / 2 % 125, 1 + k % 2);
+                table[k][0] = 19;
+                std::copy(r.begin(), r.end(), table[k].begin() + 1);
+            }
+            std::vector<RecordSlot> want = table;
+            ReferenceGapSort(want, n);
+            console::ClearScreen();
+            SortSlice(table, n);
+            ASSERT_EQ(table, want) << n << " records of " << distinct << " words";
+        }
+    }
+}
+
+TEST_F(RunSort, EveryRecordIsTestedByTheRuleOfItsBytes) {
+    // Records with bytes that end words, entries or the data anywhere in them: refused when the
+    // word is empty, a byte of it before its first 0 is 254 or 255, or a reference byte is 0,
+    // 254 or 255; a separator behind the word's first 0 is no part of it.
+    std::mt19937 random(11);
+    const int values[] = {0, 1, 'a', 0x7f, 0x80, 0xfd, 0xfe, 0xff};
+    for (int k = 0; k < 300; ++k) {
+        std::string record(19, 'a');
+        for (int changes = 1 + static_cast<int>(random() % 3); changes > 0; --changes) {
+            record[random() % 19] = static_cast<char>(values[random() % 8]);
+        }
+        auto byte = [&](int i) { return static_cast<std::uint8_t>(record[i]); };
+        bool fits = byte(0) != 0;
+        for (int i = 0; i < 16 && byte(i) != 0; ++i) fits &= byte(i) < 0xfe;
+        for (int i = 16; i < 19; ++i) fits &= byte(i) != 0 && byte(i) < 0xfe;
+        Write("TempCord.txt", Record("good", 1, 1, 1) + record);
+        std::remove(Path("ASort.txt").c_str());
+        console::ClearWindow();
+        if (fits) {
+            ASSERT_EQ(Sort(), 1) << k;
+            EXPECT_EQ(Read("ASort.txt").size(), 38u) << k;
+            continue;
+        }
+        EXPECT_STOPS(Sort(), 1);
+        std::string word = record.substr(0, std::min(record.find('\0'), std::size_t{16}));
+        std::string shown = "TempCord.txt record 2 (" + word + " " + std::to_string(byte(16)) +
+                            ":" + std::to_string(byte(17)) + ":" + std::to_string(byte(18)) +
+                            ") cannot go into the concordance.";
+        EXPECT_EQ(LowerRow(1), shown.substr(0, 80)) << k;  // the row is 80 columns wide
+        EXPECT_FALSE(Exists("ASort.txt")) << k;
+    }
 }
 
 }  // namespace
