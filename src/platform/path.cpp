@@ -44,11 +44,8 @@ std::string Join(const std::string& dir, std::string_view name) {
     return dir + "/" + std::string(name);
 }
 
-// The host name in `dir` for `name`: the exact name if it exists, else the byte-wise smallest
-// case-insensitive match, else nothing.
-std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
-    std::string exact = Join(dir, name);
-    if (Exists(exact)) return exact;
+// The byte-wise smallest case-insensitive match for `name` in `dir`, else nothing.
+std::optional<std::string> FindCaseMatch(const std::string& dir, std::string_view name) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr) return std::nullopt;
     std::optional<std::string> best;
@@ -59,6 +56,14 @@ std::optional<std::string> FindEntry(const std::string& dir, std::string_view na
     ::closedir(d);
     if (!best) return std::nullopt;
     return Join(dir, *best);
+}
+
+// The host name in `dir` for `name`: the exact name if it exists, else the byte-wise smallest
+// case-insensitive match, else nothing.
+std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
+    std::string exact = Join(dir, name);
+    if (Exists(exact)) return exact;
+    return FindCaseMatch(dir, name);
 }
 
 // Directories found by a case-insensitive scan, keyed by the parent and the name as asked. An
@@ -81,6 +86,37 @@ std::optional<std::string> FindDirectory(const std::string& dir, std::string_vie
     if (!found || !IsDir(*found)) return std::nullopt;
     cache.emplace(std::move(key), *found);
     return found;
+}
+
+// The walk below looks every directory up again, the exact name first, at every open. Most
+// names resolve as the last walk did: the directories spelled exactly, or as the cache holds
+// them where the exact name is missing. This takes that path on trust and proves it with the
+// lookup of the last name: when a host path resolves, each of its directories is one, so each
+// step of the walk would have taken the same directory. The exact names that the walk would
+// find missing are still tried first. When the proof fails, nothing is decided (nullopt, error
+// 0) and the walk runs from the start; `result.error` is set only for the walk's own answer.
+std::optional<std::string> QuickResolve(const std::string& base,
+                                        const std::vector<std::string_view>& parts, bool for_create,
+                                        HostPath& result) {
+    if (parts.empty()) return std::nullopt;
+    std::string current = base;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::string exact = Join(current, parts[i]);
+        auto hit = directory_cache.find(current + '\0' + std::string(parts[i]));
+        if (hit == directory_cache.end() || IsDir(exact)) {
+            current = std::move(exact);
+        } else {
+            current = hit->second;
+        }
+    }
+    std::string exact = Join(current, parts.back());
+    if (Exists(exact)) return exact;
+    // Only a directory that resolves proves the steps before; the walk tests it here too.
+    if (!current.empty() && !IsDir(current)) return std::nullopt;
+    if (std::optional<std::string> found = FindCaseMatch(current, parts.back())) return found;
+    if (for_create) return exact;
+    result.error = kFileNotFound;
+    return std::nullopt;
 }
 
 HostPath Resolve(std::string_view dos_name, bool for_create) {
@@ -113,7 +149,16 @@ HostPath Resolve(std::string_view dos_name, bool for_create) {
     }
     bool names_directory = rest.empty() || IsSeparator(rest.back());
 
+    if (!names_directory) {
+        if (std::optional<std::string> found = QuickResolve(base, parts, for_create, result)) {
+            result.path = std::move(*found);
+            return result;
+        }
+        if (result.error != 0) return result;
+    }
+
     std::string current = base;
+    bool current_is_directory = false;  // FindDirectory has just found it to be one
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size() && !names_directory;
         if (!last) {
@@ -123,9 +168,10 @@ HostPath Resolve(std::string_view dos_name, bool for_create) {
                 return result;
             }
             current = *found;
+            current_is_directory = true;
             continue;
         }
-        if (!current.empty() && !IsDir(current)) {
+        if (!current.empty() && !current_is_directory && !IsDir(current)) {
             result.error = kPathNotFound;
             return result;
         }

@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/block_reader.h"
 #include "platform/console.h"
@@ -94,6 +98,159 @@ TEST_F(PlatformTest, CaseOnlyMatchesAreChosenTheSameWayEveryTime) {
     WriteFile(dir_ / "B.TXT", "upper");
     EXPECT_EQ(ResolveExisting("b.txt").path, "b.txt");  // the exact match wins
     EXPECT_EQ(ResolveExisting("B.Txt").path, "B.TXT");  // else the byte-wise smallest
+}
+
+// Lookups where taking the last lookup's folders on trust could part from looking every folder up
+// again: each step changes the tree or resolves a name (cold, then again with what the first
+// found remembered) and states what the rules give: the exact name first, else the byte-wise
+// smallest case-only match (a folder found so stays while it is one); a missing folder is error
+// 3, a missing file error 2.
+struct LookupStep {
+    enum Kind { kDir, kFile, kLink, kRemove, kExisting, kCreate } kind;
+    std::string name;    // the tree's path, or the DOS name looked up
+    std::string target;  // a link's target; for a lookup, the host path found ("" on error)
+    int error = 0;
+};
+struct LookupCase {
+    const char* name;
+    std::vector<LookupStep> steps;
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PathLookups : public PlatformTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(PathLookups, FindWhatTheRulesName) {
+    // The folders earlier tests found are forgotten, as after any change of directory.
+    ASSERT_EQ(ChangeDirectory(CurrentDirectory()), 0);
+    for (const LookupStep& step : GetParam().steps) {
+        switch (step.kind) {
+            case LookupStep::kDir:
+                testkit::MakeDir(dir_ / step.name);
+                continue;
+            case LookupStep::kFile:
+                WriteFile(dir_ / step.name, "x");
+                continue;
+            case LookupStep::kLink:
+                ASSERT_EQ(::symlink(step.target.c_str(), (dir_ / step.name).c_str()), 0);
+                continue;
+            case LookupStep::kRemove:
+                std::filesystem::remove_all(dir_ / step.name);
+                continue;
+            case LookupStep::kExisting:
+            case LookupStep::kCreate:
+                break;
+        }
+        for (int round = 1; round <= 2; ++round) {
+            HostPath host = step.kind == LookupStep::kExisting ? ResolveExisting(step.name)
+                                                               : ResolveForCreate(step.name);
+            EXPECT_EQ(host.error, step.error) << step.name << ", lookup " << round;
+            if (step.error == 0)
+                EXPECT_EQ(host.path, step.target) << step.name << ", lookup " << round;
+        }
+    }
+}
+
+using L = LookupStep;
+INSTANTIATE_TEST_SUITE_P(
+    Platform, PathLookups,
+    ::testing::Values(
+        LookupCase{"FolderDifferingOnlyInCase",
+                   {{L::kDir, "Bible/Old"},
+                    {L::kFile, "Bible/Old/gen.txt"},
+                    {L::kExisting, "BIBLE/OLD/GEN.TXT", "Bible/Old/gen.txt"},
+                    {L::kExisting, "bible/old/GEN.TXT", "Bible/Old/gen.txt"},
+                    {L::kCreate, "BIBLE\\OLD\\NEW.TXT", "Bible/Old/NEW.TXT"},
+                    {L::kExisting, "BIBLE/OLD/NEW.TXT", "", kFileNotFound}}},
+        LookupCase{"ExactFolderAppearsAfterACaseMatch",
+                   {{L::kDir, "Bible"},
+                    {L::kFile, "Bible/gen.txt"},
+                    {L::kFile, "Bible/exo.txt"},
+                    {L::kExisting, "BIBLE/GEN.TXT", "Bible/gen.txt"},
+                    {L::kDir, "BIBLE"},
+                    {L::kFile, "BIBLE/GEN.TXT"},
+                    {L::kExisting, "BIBLE/GEN.TXT", "BIBLE/GEN.TXT"},
+                    {L::kExisting, "BIBLE/EXO.TXT", "", kFileNotFound},
+                    {L::kCreate, "BIBLE/EXO.TXT", "BIBLE/EXO.TXT"},
+                    {L::kFile, "BIBLE/EXO.TXT"},
+                    {L::kExisting, "bible/exo.txt", "BIBLE/EXO.TXT"}}},
+        LookupCase{"FolderInTwoCases",
+                   {{L::kDir, "Bible"},
+                    {L::kDir, "BIBLE"},
+                    {L::kFile, "Bible/a.txt"},
+                    {L::kFile, "BIBLE/a.txt"},
+                    {L::kExisting, "Bible/A.TXT", "Bible/a.txt"},
+                    {L::kExisting, "bible/A.TXT", "BIBLE/a.txt"},
+                    {L::kRemove, "BIBLE"},
+                    {L::kExisting, "bible/A.TXT", "Bible/a.txt"}}},
+        // A folder found by its case is kept while it is one, though a smaller match appears.
+        LookupCase{"CaseMatchKeptWhileItIsAFolder",
+                   {{L::kDir, "Bible"},
+                    {L::kFile, "Bible/a.txt"},
+                    {L::kExisting, "bible/a.txt", "Bible/a.txt"},
+                    {L::kDir, "BIBLE"},
+                    {L::kFile, "BIBLE/a.txt"},
+                    {L::kExisting, "bible/a.txt", "Bible/a.txt"},
+                    {L::kExisting, "bIBLE/a.txt", "BIBLE/a.txt"}}},
+        LookupCase{"NameInTwoCases",
+                   {{L::kDir, "Bible"},
+                    {L::kFile, "Bible/Gen.txt"},
+                    {L::kFile, "Bible/GEN.TXT"},
+                    {L::kExisting, "BIBLE/gen.txt", "Bible/GEN.TXT"},
+                    {L::kExisting, "BIBLE/Gen.txt", "Bible/Gen.txt"},
+                    {L::kCreate, "BIBLE/gEN.TXT", "Bible/GEN.TXT"}}},
+        LookupCase{"SymlinkedFolder",
+                   {{L::kDir, "real/Sub"},
+                    {L::kFile, "real/Sub/a.txt"},
+                    {L::kLink, "Link", "real"},
+                    {L::kExisting, "LINK/SUB/A.TXT", "Link/Sub/a.txt"},
+                    {L::kExisting, "Link/Sub/a.txt", "Link/Sub/a.txt"},
+                    {L::kRemove, "real"},
+                    {L::kExisting, "LINK/SUB/A.TXT", "", kPathNotFound},
+                    {L::kLink, "dangling", "nowhere"},
+                    {L::kExisting, "DANGLING", "dangling"}}},
+        LookupCase{"MissingOrReplacedFolder",
+                   {{L::kDir, "Bible"},
+                    {L::kFile, "Bible/gen.txt"},
+                    {L::kExisting, "NODIR/GEN.TXT", "", kPathNotFound},
+                    {L::kExisting, "BIBLE/NODIR/GEN.TXT", "", kPathNotFound},
+                    {L::kCreate, "BIBLE/NODIR/NEW.TXT", "", kPathNotFound},
+                    {L::kExisting, "BIBLE/GEN.TXT/X", "", kPathNotFound},
+                    {L::kExisting, "BIBLE/GEN.TXT", "Bible/gen.txt"},
+                    {L::kRemove, "Bible"},
+                    {L::kFile, "Bible"},
+                    {L::kExisting, "BIBLE/GEN.TXT", "", kPathNotFound},
+                    {L::kRemove, "Bible"},
+                    {L::kDir, "bible"},
+                    {L::kFile, "bible/gen.txt"},
+                    {L::kExisting, "BIBLE/GEN.TXT", "bible/gen.txt"}}},
+        LookupCase{"DotDotAndRepeatedSeparators",
+                   {{L::kDir, "Bible/Old"},
+                    {L::kFile, "Bible/gen.txt"},
+                    {L::kExisting, "BIBLE/OLD/../GEN.TXT", "Bible/Old/../gen.txt"},
+                    {L::kExisting, "BIBLE\\\\OLD//..\\GEN.TXT", "Bible/Old/../gen.txt"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO is opened without waiting for a writer, then read as a blocking file: a read waits for
+// the bytes a slow writer has not yet sent instead of failing. A regular file is read and written
+// as ever (the other tests).
+TEST_F(PlatformTest, FifoIsOpenedWithoutWaitingAndReadWaiting) {
+    ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+    File file;
+    ASSERT_EQ(file.OpenRead("PIPE"), 0);
+    EXPECT_FALSE(file.IsRegular());
+    int writer = ::open("pipe", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    std::thread late([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        (void)!::write(writer, "def", 3);
+        ::close(writer);
+    });
+    char buffer[6];
+    IoResult got = file.Read(buffer, sizeof buffer);
+    late.join();
+    EXPECT_EQ(got.error, 0);
+    EXPECT_EQ(std::string(buffer, got.count), "abcdef");
 }
 
 TEST_F(PlatformTest, DiskSizeMakesAShortWriteWithErrorZero) {
