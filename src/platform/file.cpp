@@ -156,7 +156,7 @@ int File::OpenWith(std::string_view dos_name, int flags, bool create, AtLink at_
     }
     int fd;
     // Without O_NONBLOCK a FIFO with no writer would hold the open for ever; regular files and
-    // disks ignore it, and it is taken off again below.
+    // disks ignore it. It is taken off again below, where it could matter.
     do {
         fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
@@ -165,12 +165,17 @@ int File::OpenWith(std::string_view dos_name, int flags, bool create, AtLink at_
     if (fd < 0 && errno == EEXIST && at_link == AtLink::kReplace) return kAccessDenied;
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (stated && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return kAccessDenied;
     }
-    if (int mode = ::fcntl(fd, F_GETFL); mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
-    regular_ = S_ISREG(st.st_mode);
+    regular_ = stated && S_ISREG(st.st_mode);
+    // A read or write of a regular file never waits in the sense O_NONBLOCK changes, so there it
+    // stays; a FIFO or a device is read and written as if opened without it.
+    if (!regular_) {
+        if (int mode = ::fcntl(fd, F_GETFL); mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
+    }
     fd_ = fd;
     host_path_ = std::move(host.path);
     position_ = (flags & O_APPEND) ? st.st_size : 0;
