@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,7 +42,14 @@ void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowere
         odd[i] = !booktext::IsPlainByte(in[i]);
     }
 }
-inline constexpr Bytes16 kByteIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+// kKeepFirst[n]: 255 in the first n bytes, 0 behind them.
+inline constexpr auto kKeepFirst = [] {
+    std::array<std::array<std::uint8_t, 16>, 17> masks{};
+    for (std::size_t n = 0; n < masks.size(); ++n) {
+        for (std::size_t i = 0; i < n; ++i) masks[n][i] = 255;
+    }
+    return masks;
+}();
 
 using booktext::kBlank;
 using booktext::kVerseMarker;
@@ -230,9 +238,9 @@ class Scan final : public ScanControl {
         const std::uint8_t* at = start;
         while (booktext::IsLetter(*at)) ++at;
         int stored = static_cast<int>(std::min<std::ptrdiff_t>(at - start, kWordFieldSize));
-        Bytes16 letters;
+        Bytes16 letters, keep;
         std::memcpy(&letters, start, sizeof letters);
-        Bytes16 keep = reinterpret_cast<Bytes16>(kByteIndex < static_cast<std::uint8_t>(stored));
+        std::memcpy(&keep, kKeepFirst[static_cast<std::size_t>(stored)].data(), sizeof keep);
         letters = (letters | 0x20) & keep;
         std::memcpy(field, &letters, sizeof letters);
         if (at == end || booktext::kWordBytes[*at] != booktext::WordByte::kEnd) {

@@ -21,20 +21,6 @@ ExcludeList::Key ExcludeList::KeyOf(const char* text, std::size_t length) {
     return key;
 }
 
-std::size_t ExcludeList::SlotOf(const Key& key) {
-    std::uint64_t mixed =
-        (key.low ^ (key.high * 0x9E3779B97F4A7C15u) ^ key.length) * 0xC2B2AE3D27D4EB4Fu;
-    return static_cast<std::size_t>(mixed >> 56) & (kSlots - 1);
-}
-
-bool ExcludeList::Holds(const Key& key) const {
-    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (kSlots - 1)) {
-        const Key& here = slots_[slot];
-        if (here == key) return true;
-        if (here.length == 0) return false;
-    }
-}
-
 void ExcludeList::Index() {
     std::fill(std::begin(slots_), std::end(slots_), Key{});
     for (int k = 0; k < count_; ++k) {
@@ -83,14 +69,6 @@ Status LoadExcludeList(std::string_view name, ExcludeList& list) {
 bool ExcludeList::IsExcluded(std::string_view word) const {
     if (word.size() > kMaxWord) return false;
     return Holds(KeyOf(word.data(), word.size()));
-}
-
-bool ExcludeList::IsExcludedField(std::string_view word) const {
-    Key key;
-    std::memcpy(&key.low, word.data(), sizeof key.low);
-    std::memcpy(&key.high, word.data() + sizeof key.low, sizeof key.high);
-    key.length = word.size() + 1;
-    return Holds(key);
 }
 
 }  // namespace zd

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "booktext/words.h"
@@ -52,6 +53,29 @@ class ExcludeList {
     int count_ = 0;
     Key slots_[kSlots] = {};
 };
+
+// Inline: zdbuild asks them of every word it scans.
+inline std::size_t ExcludeList::SlotOf(const Key& key) {
+    std::uint64_t mixed =
+        (key.low ^ (key.high * 0x9E3779B97F4A7C15u) ^ key.length) * 0xC2B2AE3D27D4EB4Fu;
+    return static_cast<std::size_t>(mixed >> 56) & (kSlots - 1);
+}
+
+inline bool ExcludeList::Holds(const Key& key) const {
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (kSlots - 1)) {
+        const Key& here = slots_[slot];
+        if (here == key) return true;
+        if (here.length == 0) return false;
+    }
+}
+
+inline bool ExcludeList::IsExcludedField(std::string_view word) const {
+    Key key;
+    std::memcpy(&key.low, word.data(), sizeof key.low);
+    std::memcpy(&key.high, word.data() + sizeof key.low, sizeof key.high);
+    key.length = word.size() + 1;
+    return Holds(key);
+}
 
 // Reads the exclusion file `name` into `list`, one entry per line (first 16 characters, A-Z
 // lowered, nothing trimmed). A missing file leaves the list empty. Past 100 lines: a stop with

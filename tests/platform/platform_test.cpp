@@ -144,8 +144,9 @@ TEST_P(PathLookups, FindWhatTheRulesName) {
             HostPath host = step.kind == LookupStep::kExisting ? ResolveExisting(step.name)
                                                                : ResolveForCreate(step.name);
             EXPECT_EQ(host.error, step.error) << step.name << ", lookup " << round;
-            if (step.error == 0)
+            if (step.error == 0) {
                 EXPECT_EQ(host.path, step.target) << step.name << ", lookup " << round;
+            }
         }
     }
 }
