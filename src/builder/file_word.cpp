@@ -18,15 +18,26 @@ void WriteOrFail(File& file, std::string_view text, std::string_view name) {
     if (put.count < text.size()) RuntimeError(kDiskFull, name);
 }
 
+// A text written at column 1 of row 2 that stays within columns 1 to 7 and leaves the cursor
+// behind it: a verse shown after it covers all it wrote.
+bool IsPlainRow(std::string_view text) {
+    return text.size() <= 7 && text.find_first_of("\r\n\a\b") == std::string_view::npos;
+}
+
 }  // namespace
 
 FileWord::FileWord(std::string_view book_path, const ExcludeList& excluded)
-    : book_path_(book_path), excluded_(excluded) {
-    held_.reserve(kRecordsPerWrite * kWordRecordSize);
+    : book_path_(book_path),
+      excluded_(excluded),
+      together_(!console::Watched() && !FaultSwitchArmed()) {
+    held_.reserve(kRecordsPerWrite * kWordRecordSize + (together_ ? kHeldBytes : 0));
 }
 
 void FileWord::BeginBook() {
     held_.clear();
+    writes_.clear();
+    open_from_ = 0;
+    row_ = {};
     records_ = 0;
     if (int error = bad_word_.Create(kBadWordName, File::AtLink::kRefuse); error != 0)
         RuntimeError(error, kBadWordName);
@@ -51,28 +62,98 @@ void FileWord::Word(const WordRecord& record) {
         RefuseReference(CurrentVerse().text, "chapter or verse not 1 to 253");
     }
     // Past the limit the run sort would refuse the book anyway, after reading it all.
-    if (++records_ > kMaxBookRecords) EndOn(TooLargeBook());
-    if (held_.size() == kRecordsPerWrite * kWordRecordSize) Flush();
+    if (++records_ > kMaxBookRecords) {
+        WriteHeld();
+        ShowRow();
+        EndOn(TooLargeBook());
+    }
+    if (held_.size() - open_from_ == kRecordsPerWrite * kWordRecordSize) EndWrite();
     held_.insert(held_.end(), record.bytes.begin(), record.bytes.end());
 }
 
 void FileWord::Flush() {
-    if (held_.empty()) return;
-    IoResult put = temp_cord_.Write(held_.data(), held_.size());
-    if (put.error != 0 || put.count < held_.size()) {
-        console::Write("Write error ");
-        console::Write(put.error);
-        console::Write(" on ");
-        console::WriteLine(kTempCordName);
-        Stop();
+    EndWrite();
+    WriteHeld();
+    ShowRow();
+}
+
+void FileWord::NextVerse(std::string_view text) {
+    EndWrite();
+    if (together_ && IsPlainRow(text)) {
+        std::copy(text.begin(), text.end(), row_.text.begin());
+        row_.size = static_cast<std::uint8_t>(text.size());
+        return;
     }
-    held_.clear();
+    WriteHeld();
+    ShowRow();
+    ShowVerse(text);
 }
 
 void FileWord::EndBook() {
     Flush();
     if (int error = temp_cord_.Close(); error != 0) RuntimeError(error, kTempCordName);
     if (int error = bad_word_.Close(); error != 0) RuntimeError(error, kBadWordName);
+}
+
+void FileWord::EndOnReadError() {
+    WriteHeld();
+    ShowRow();
+}
+
+// Where the records went out one write per flush, the records since the last flush make one
+// write here, at once; otherwise it waits for the others until kHeldBytes are held. No write
+// when nothing came since the last flush.
+void FileWord::EndWrite() {
+    if (held_.size() == open_from_) return;
+    writes_.push_back({held_.size(), row_});
+    open_from_ = held_.size();
+    if (!together_ || held_.size() >= kHeldBytes) WriteHeld();
+}
+
+// Writes the ended writes in one request. A request that comes back short stopped inside one
+// of them, which then failed as its own write would have, at the same byte; one that stopped
+// where one of them begins says nothing of that one, which is then written on its own to learn
+// how it ends. Either way the file and the screen are left as one write per flush leaves them.
+void FileWord::WriteHeld() {
+    const std::size_t end = open_from_;
+    std::size_t done = 0, at = 0;  // bytes written; the held write they have reached
+    bool alone = false;            // the next request is writes_[at] on its own
+    while (done < end) {
+        const std::size_t from = done;
+        const std::size_t to = alone ? writes_[at].end : end;
+        IoResult put = temp_cord_.Write(held_.data() + from, to - from);
+        done += put.count;
+        while (at < writes_.size() && writes_[at].end <= done) ++at;
+        if (done == to) {
+            alone = false;
+            continue;
+        }
+        const std::size_t begin = at == 0 ? 0 : writes_[at - 1].end;
+        if (done == begin && (from < begin || writes_[at].end < to)) {
+            alone = true;
+            continue;
+        }
+        WriteFailed(put.error, writes_[at].row);
+    }
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(end));
+    writes_.clear();
+    open_from_ = 0;
+}
+
+void FileWord::ShowRow() {
+    if (row_.size == 0) return;
+    ShowVerse(std::string_view(row_.text.data(), row_.size));
+    row_.size = 0;
+}
+
+void FileWord::WriteFailed(int error, const Row& row) {
+    row_ = row;
+    ShowRow();
+    console::Write("Write error ");
+    console::Write(error);
+    console::Write(" on ");
+    console::WriteLine(kTempCordName);
+    Stop();
 }
 
 // A word the concordance cannot place: said on a line of its own in the status window, since a

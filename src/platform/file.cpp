@@ -68,11 +68,16 @@ const char* OpName(Op op) {
     return "?";
 }
 
-Fault InjectFault(Op op) {
+long FaultAt() {
     static const long at = [] {
         const char* text = std::getenv("ZANDORE_FAULT_AT");
         return text ? std::strtol(text, nullptr, 10) : 0L;
     }();
+    return at;
+}
+
+Fault InjectFault(Op op) {
+    const long at = FaultAt();
     static long count = 0;
     if (at <= 0) return {};
     const char* ops = std::getenv("ZANDORE_FAULT_OPS");
@@ -103,6 +108,7 @@ Fault InjectFault(Op op) {
     return fault;
 }
 #else
+long FaultAt() { return 0; }
 Fault InjectFault(Op) { return {}; }
 #endif
 
@@ -116,6 +122,8 @@ Fault InjectFault(Op) { return {}; }
 }
 
 }  // namespace
+
+bool FaultSwitchArmed() { return FaultAt() > 0; }
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),

@@ -87,6 +87,10 @@ class File {
     bool regular_ = false;
 };
 
+// True when the fault switch (ZANDORE_FAULT_AT) counts file operations in this run: a program
+// that would merge or split writes keeps them as they are then, so every count names the same one.
+bool FaultSwitchArmed();
+
 // Deletes a file. Error 2 when it does not exist.
 int DeleteFile(std::string_view dos_name);
 // Renames `from` to `to`, replacing `to` in one step if it exists (the old name is never missing

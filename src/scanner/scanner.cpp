@@ -155,11 +155,7 @@ class Scan final : public ScanControl {
         verse_.text = marker.chapter + ":" + marker.verse;
         verse_.marker_in_book = true;
 
-        step_.Flush();
-        console::GotoXY(1, 2);
-        console::Write("       ");
-        console::GotoXY(1, 2);
-        console::Write(verse_.text);
+        step_.NextVerse(verse_.text);
     }
 
     // Behind a marker: when the verse ends at the next marker within this block and holds plain
@@ -316,6 +312,13 @@ struct ActiveScan {
 
 }  // namespace
 
+void ShowVerse(std::string_view text) {
+    console::GotoXY(1, 2);
+    console::Write("       ");
+    console::GotoXY(1, 2);
+    console::Write(text);
+}
+
 Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse) {
     step.BeginBook();
     Scan scan(book, path, step, verse);
@@ -334,7 +337,10 @@ Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& ver
     if (!scan.status().ok()) return scan.status();
     // The rest of the book was never read: counting it as scanned would give a concordance or
     // a count without its words, reported as done.
-    if (scan.read_error() != 0) return Status::RuntimeError(scan.read_error(), std::string(path));
+    if (scan.read_error() != 0) {
+        step.EndOnReadError();
+        return Status::RuntimeError(scan.read_error(), std::string(path));
+    }
     step.EndBook();
     int error = scan.file().Close();
     if (error != 0) return Status::RuntimeError(error, std::string(path));

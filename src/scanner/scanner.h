@@ -81,6 +81,10 @@ struct VerseState {
     bool marker_in_book = false;  // a marker of the book being (or last) scanned was read
 };
 
+// Row 2 of the scan's status window at a verse marker: seven blanks, then the verse's text
+// ("3:16"), the cursor left behind it.
+void ShowVerse(std::string_view text);
+
 class WordStep;
 // Scans the book text at `path` (a DOS name) with book number `book`, handing every word to
 // `step`, to the physical end of the text. A stop when the text cannot be opened (path +
@@ -99,13 +103,24 @@ class WordStep {
     virtual void BeginBook() {}
     // One finished word; `record` lives only for the call. It may call SkipToVerseMarker().
     virtual void Word(const WordRecord& record) = 0;
-    // Called before the scan shows or writes anything of its own (the verse on the screen, the
-    // "Garbage" line and its stop). A step that holds back output writes it now, so that a
-    // failing write is noticed with the same screen and files as if every word had been written
-    // at once.
+    // Called before the scan shows or writes anything of its own (the verse on the screen, by
+    // default, and the "Garbage" line and its stop). A step that holds back output writes it
+    // now, so that a failing write is noticed with the same screen and files as if every word
+    // had been written at once.
     virtual void Flush() {}
+    // At every verse marker, once its reference is read, with its text: Flush(), then
+    // ShowVerse(text). A step may hold both back while nothing can see them, provided that
+    // whatever it writes or shows later stands as if each verse had been flushed and shown here.
+    virtual void NextVerse(std::string_view text) {
+        Flush();
+        ShowVerse(text);
+    }
     // After the main loop, before the book text is closed (zdbuild closes its files).
     virtual void EndBook() {}
+    // In place of EndBook when a read of the book text failed, before that is reported: a step
+    // that holds back output writes and shows what Flush and NextVerse would have by now (not
+    // what came after the last of them).
+    virtual void EndOnReadError() {}
     // A step that acts on one stored word only (zdtally) names it here: the scan may then pass
     // over a verse whose text cannot hold it, after reading the verse's marker as usual, without
     // handing its words over. Empty (the default): every word is handed over.
