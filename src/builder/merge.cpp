@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "concordance/reader.h"
 #include "concordance/writer.h"
@@ -81,21 +84,39 @@ bool IsWatchedWord(std::string_view word) {
     }
 }
 
+// The test switch that turns the pass-over off, so that the tests can hold it to the merge taken
+// step by step: ZANDORE_MERGE_BY_STEP set (compiled in with the file fault switch).
+bool StepByStep() {
+#if ZD_FAULT_INJECTION
+    return std::getenv("ZANDORE_MERGE_BY_STEP") != nullptr;
+#else
+    return false;
+#endif
+}
+
 // One pass of one run over the master. Holds the merge's state between its steps.
 class RunMerge {
   public:
+    // `index` is the master's own when it may be used (a master this run wrote, unchanged),
+    // else null; the index of the new master is built in `next`.
     RunMerge(MergeMemory& memory, File& run, File* master, std::string_view master_name,
-             ReplaceFile& out, bool check_master)
+             ReplaceFile& out, bool check_master, const MasterIndex* index, MasterIndex& next)
         : memory_(memory),
           run_(run, kWordRecordSize * 2048),
           master_name_(master_name),
           check_master_(check_master),
-          out_(out) {
+          out_(out),
+          index_(index),
+          next_(next) {
         if (master != nullptr) {
             master_.emplace(*master);
         } else {
             master_exhausted_ = true;
         }
+        // On a live screen every step is drawn, so every step is taken.
+        if (check_master_ || watched_ || master == nullptr) index_ = nullptr;
+        next_.entries.clear();
+        next_.valid = true;
     }
 
     // The whole pass; a failing step ends it with the status to end on.
@@ -112,6 +133,8 @@ class RunMerge {
         }
         return Status::Ok();
     }
+
+    std::uint64_t passed_over() const { return passed_over_; }
 
   private:
     bool failed() const { return !status_.ok(); }
@@ -134,12 +157,14 @@ class RunMerge {
         // instead of ending the merge.
         if (!has_run_) {
             WriteHeldEntry();
+            if (!failed()) PassOver(false);
             if (!failed()) ReadMasterEntry();
         } else if (!holding_) {
             BeginEntry();
             ReadRunRecord();
         } else if (int order = CompareWords(run_word_, HeldWord()); order > 0) {
             WriteHeldEntry();
+            if (!failed()) PassOver(true);
             if (!failed()) ReadMasterEntry();
         } else if (order < 0) {
             BeginEntry();
@@ -161,12 +186,15 @@ class RunMerge {
     // last one kept is written before any other screen write (FlushShownWords): the final screen
     // and every message stand as if each step had written it.
     void ShowWords() {
-        std::string_view master = MasterWord().substr(0, kShownWordWidth);
+        KeepShownWords(MasterWord());
+        if (watched_) FlushShownWords();
+    }
+    void KeepShownWords(std::string_view master_word) {
+        std::string_view master = master_word.substr(0, kShownWordWidth);
         std::memcpy(line_, kBlanks, kShownWordWidth);
         if (!master.empty()) std::memcpy(line_, master.data(), master.size());
         std::memcpy(line_ + kShownWordWidth, run_shown_, kShownWordWidth);
         line_pending_ = true;
-        if (watched_) FlushShownWords();
     }
 
     // Writes the kept row 3. Only the columns that differ from what was written last are written
@@ -227,6 +255,7 @@ class RunMerge {
     }
 
     void ReadMasterEntry() {
+        added_valid_ = false;
         if (aside_present_) {
             std::swap(held_, aside_);
             held_in_block_ = false;
@@ -269,6 +298,10 @@ class RunMerge {
         if (status == EntryStatus::kEnd) {
             master_exhausted_ = true;
             return;
+        }
+        if (index_ != nullptr && read_ < index_->entries.size()) {
+            read_end_ += index_->entries[read_].size;
+            ++read_;
         }
         holding_ = true;
         held_with_marker_ = false;
@@ -324,7 +357,130 @@ class RunMerge {
         if (!holding_) return;
         WriteResult r =
             held_in_block_ ? writer_.WriteEntryBytes(block_entry_) : writer_.WriteEntry(held_);
-        if (!r.ok()) status_ = WriteFailed(r);
+        if (!r.ok()) {
+            status_ = WriteFailed(r);
+            return;
+        }
+        if (held_in_block_) {
+            IndexEntry(block_word_, block_entry_.size() + 1);
+        } else {
+            // Read back, an entry taken apart from its bytes must give the same entry: the
+            // word neither begins with a 255 or a 0 nor holds a 254, the references hold
+            // neither a 255 nor a 0. (One held in the block was read from its bytes.)
+            const std::string& word = held_.word;
+            const std::string& refs = held_.references;
+            if ((!word.empty() && (static_cast<std::uint8_t>(word[0]) == kEntryMarker ||
+                                   static_cast<std::uint8_t>(word[0]) == kDataEnd)) ||
+                word.find(static_cast<char>(kWordEnd)) != std::string::npos ||
+                std::memchr(refs.data(), kEntryMarker, refs.size()) != nullptr ||
+                std::memchr(refs.data(), kDataEnd, refs.size()) != nullptr) {
+                next_.valid = false;
+            }
+            IndexEntry(word, word.size() + refs.size() + 2);
+        }
+    }
+
+    // The entry just written, as the next pass reads it: its step stops a pass-over when the
+    // step would flag or report its word, or ReadMasterEntry would not hold it in the block.
+    void IndexEntry(std::string_view word, std::size_t size) {
+        if (!next_.valid) return;
+        if (size > UINT16_MAX) {
+            next_.valid = false;
+            return;
+        }
+        bool stops = IsWatchedWord(word) || FailsWordTest(word) || word.size() > UINT8_MAX ||
+                     size - 1 > static_cast<std::size_t>(kEntryBufferSize);
+        next_.entries.push_back({static_cast<std::uint16_t>(size),
+                                 static_cast<std::uint8_t>(stops ? 0 : word.size()), stops});
+    }
+
+    // Passes over the master entries that follow, while each one's step would only show the
+    // two words, find the run word greater (`bounded`; or no run word left) and write the
+    // entry out: those that stand whole in the block read ahead, their end in it too, as
+    // HoldEntryInBlock would hold them. Their bytes go to the writer in the pieces that
+    // writing them one by one would make, so that every write is the same; row 3 is kept as
+    // the last step, or a failing one, would have left it. Reads nothing.
+    void PassOver(bool bounded) {
+        if (index_ == nullptr || aside_present_ || master_exhausted_ || run_watched_) return;
+        if (master_->offset() != read_end_) {
+            index_ = nullptr;  // the master is not read as its index says: every step is taken
+            return;
+        }
+        const std::vector<MasterIndex::Entry>& entries = index_->entries;
+        const std::string_view block = master_->Ahead();
+        const char* bytes = block.data();
+        std::size_t end = read_;
+        std::size_t used = 0;
+        for (; end < entries.size(); ++end) {
+            const MasterIndex::Entry& e = entries[end];
+            if (e.stops || used + e.size >= block.size()) break;
+            const char* at = bytes + used;
+            if (static_cast<std::uint8_t>(at[0]) != kEntryMarker ||
+                static_cast<std::uint8_t>(at[1 + e.word_size]) != kWordEnd) {
+                index_ = nullptr;
+                return;
+            }
+            if (bounded && CompareWords(run_word_, std::string_view(at + 1, e.word_size)) <= 0) {
+                break;
+            }
+            used += e.size;
+        }
+        if (end == read_) return;
+
+        // As WriteEntryBytes does per entry: drain before an entry that does not fit, and
+        // when one fills the buffer. Between the drains the entries go in one piece.
+        std::size_t room = writer_.room();
+        std::size_t group = 0, group_size = 0;  // offset and size of the entries not yet given
+        std::size_t offset = 0;
+        for (std::size_t k = read_; k < end; ++k) {
+            const MasterIndex::Entry& e = entries[k];
+            if (e.size > room) {
+                if (WriteResult r = writer_.WriteBytes({bytes + group, group_size}); !r.ok()) {
+                    FailInPassOver(bytes + offset, e, r);  // cannot happen: the group fits
+                    return;
+                }
+                if (WriteResult r = writer_.Flush(); !r.ok()) {
+                    FailInPassOver(bytes + offset, e, r);
+                    return;
+                }
+                group = offset;
+                group_size = 0;
+                room = writer_.room();
+            }
+            group_size += e.size;
+            room -= std::min<std::size_t>(room, e.size);
+            offset += e.size;
+            if (room == 0) {  // filled (or larger than the whole buffer): drained as it is given
+                if (WriteResult r = writer_.WriteBytes({bytes + group, group_size}); !r.ok()) {
+                    FailInPassOver(bytes + offset - e.size, e, r);
+                    return;
+                }
+                group = offset;
+                group_size = 0;
+                room = writer_.room();
+            }
+        }
+        if (WriteResult r = writer_.WriteBytes({bytes + group, group_size}); !r.ok()) {
+            FailInPassOver(bytes + offset - entries[end - 1].size, entries[end - 1], r);
+            return;
+        }
+        if (next_.valid) {
+            next_.entries.insert(next_.entries.end(), entries.begin() + read_,
+                                 entries.begin() + end);
+        }
+        // Row 3 as the last entry's step left it.
+        const MasterIndex::Entry& last = entries[end - 1];
+        KeepShownWords(std::string_view(bytes + used - last.size + 1, last.word_size));
+        master_->Consume(used);
+        passed_over_ += end - read_;
+        read_ = end;
+        read_end_ += used;
+    }
+
+    // The write of the entry at `at` failed in a pass-over: reported as at its step.
+    void FailInPassOver(const char* at, const MasterIndex::Entry& entry, const WriteResult& r) {
+        KeepShownWords(std::string_view(at + 1, entry.word_size));
+        status_ = WriteFailed(r);
     }
 
     // The master stays as it is, and the unfinished new one goes.
@@ -347,6 +503,7 @@ class RunMerge {
     // Begins an entry from the run record; the held master entry is set aside (swapped, not
     // copied) until a greater run word comes.
     void BeginEntry() {
+        added_valid_ = false;
         if (holding_) {
             TakeHeldEntry();
             std::swap(held_, aside_);
@@ -368,8 +525,19 @@ class RunMerge {
         TakeHeldEntry();
         std::string& refs = held_.references;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
-        for (std::size_t pos = 0; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
+        // The references before the one last added (or found) to this entry are below it; when
+        // this run reference is greater still, the search goes on from there and finds the same
+        // place as from the start, also in a master whose references are out of order.
+        std::size_t from = 0;
+        if (added_valid_ && refs.size() % kReferenceSize == 0 &&
+            CompareReferences(run_ref_, added_ref_) > 0) {
+            from = added_at_ + kReferenceSize;
+        }
+        std::memcpy(added_ref_, run_ref_, kReferenceSize);
+        added_valid_ = refs.size() % kReferenceSize == 0;
+        for (std::size_t pos = from; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
             int order = CompareReferences(run_ref_, bytes + pos);
+            added_at_ = pos;
             if (order == 0) return;
             if (order < 0) {
                 if (HeldLength() + kReferenceSize > kMaxEntryInsert) {
@@ -380,6 +548,7 @@ class RunMerge {
                 return;
             }
         }
+        added_at_ = refs.size();
         // Appended at the end: the entry may reach the buffer's 32,761 bytes, not pass it.
         if (HeldLength() + kReferenceSize > kEntryBufferSize) {
             Fail(BufferOverflow());
@@ -395,6 +564,11 @@ class RunMerge {
     const bool check_master_;
     LayoutCheck check_;
     ReplaceFile& out_;
+    const MasterIndex* index_;       // the master's, or null: every entry goes through a step
+    std::size_t read_ = 0;           // master entries read, counted in index_
+    std::uint64_t read_end_ = 0;     // the offset where the next of them begins
+    MasterIndex& next_;              // the new master's
+    std::uint64_t passed_over_ = 0;  // master entries copied without a step
     ConcordanceWriter writer_{out_.file()};
     Status status_;  // the failure that ended the pass
 
@@ -408,6 +582,10 @@ class RunMerge {
     char run_shown_[kShownWordWidth] = {};  // row 3's columns of the run word (SetRunWord)
     bool run_watched_ = false;              // the run word is one of the four watched
     std::uint8_t run_ref_[kReferenceSize] = {};
+    // The run reference AddReference last took to the held entry and where it stands there.
+    bool added_valid_ = false;
+    std::size_t added_at_ = 0;
+    std::uint8_t added_ref_[kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
     const bool watched_ = console::Watched();  // the screen is drawn as it changes
@@ -451,8 +629,13 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
         // A master this run wrote, unchanged since, was checked as it was written: only
         // the one found at the start of the build (or changed meanwhile) is checked again.
         bool check = open_error == kOk && (!log.written || master.Stamp() != log.written);
-        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, master_name, out, check);
-        if (Status merged = merge.Merge(); !merged.ok()) return merged;
+        const MasterIndex* index =
+            !check && log.index.valid && !StepByStep() ? &log.index : nullptr;
+        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, master_name, out, check,
+                       index, log.next);
+        Status merged = merge.Merge();
+        log.passed_over += merge.passed_over();
+        if (!merged.ok()) return merged;
     }
     if (int error = run.Close(); error != 0) {
         return Status::RuntimeError(error, "MergeRun close " + name);
@@ -465,6 +648,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     // Taken before the commit closes it; the sync does not change it.
     std::optional<FileStamp> written = out.file().Stamp();
     log.written.reset();
+    log.index.valid = false;
     // The new master replaces the old one in one step, in place of deleting the master and
     // renaming: the name always holds a whole concordance. A failed rename leaves the old master,
     // so it is reported, not ignored (the book would otherwise count as merged).
@@ -481,6 +665,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
             return Status::RuntimeError(done.error, "MergeRun sync directory");
     }
     log.written = written;
+    std::swap(log.index, log.next);
     return Status::Ok();
 }
 

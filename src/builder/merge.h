@@ -38,10 +38,28 @@ struct MergeMemory {
     ConcordanceEntry set_aside;
 };
 
+// What the merge that wrote a master knows of its entries, in file order: each entry's size with
+// its 255, its word's size, and whether a merge step would do more with it than pass it over
+// (a word the step flags or reports, an entry past the entry buffer). The next pass copies the
+// stretches of entries it only passes over without a step per entry.
+struct MasterIndex {
+    struct Entry {
+        std::uint16_t size;
+        std::uint8_t word_size;
+        bool stops;
+    };
+    std::vector<Entry> entries;
+    bool valid = false;  // every entry of the master is in `entries`, read back as written
+};
+
 // What the merges of one run have written: the master as the last of them left it. A master
-// this run wrote, unchanged since, was checked as it was written and is not checked again.
+// this run wrote, unchanged since, was checked as it was written and is not checked again, and
+// its index serves the next pass.
 struct MergeLog {
     std::optional<FileStamp> written;
+    MasterIndex index;              // of the master `written`
+    MasterIndex next;               // built by the pass under way
+    std::uint64_t passed_over = 0;  // master entries copied without a merge step
 };
 
 // Sorts "TempCord.txt" into runs and merges every run into the master file `master_name`. A book

@@ -2,6 +2,7 @@
 // (ConcordanceWriter), both in the layout of concordance/layout.h.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,8 @@ class ConcordanceWriter {
     WriteResult WriteEntryBytes(std::string_view word_to_references);
     // Writes out everything collected. Call before Sync and Close.
     WriteResult Flush();
+    // Bytes that can be collected before a write must drain the buffer first.
+    std::size_t room() const { return capacity_ - std::min(buffer_.size(), capacity_); }
     // Bytes handed over so far (written or collected).
     std::uint64_t total() const { return total_; }
 

@@ -40,6 +40,10 @@ class BlockReader {
         return {reinterpret_cast<const char*>(block_.get()) + pos_, end_ - pos_};
     }
     void Consume(std::size_t n) { pos_ += n; }
+    // The bytes read ahead and not yet consumed, without reading the next block.
+    std::string_view Ahead() const {
+        return {reinterpret_cast<const char*>(block_.get()) + pos_, end_ - pos_};
+    }
     // Copies up to n bytes; the count is below n only at the end of the data.
     std::size_t Read(void* out, std::size_t n);
     std::uint64_t offset() const { return base_ + pos_; }

@@ -1,6 +1,7 @@
 // The merge of a book's runs into the master file, run in-process in a temporary directory.
 #include "builder/merge.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -305,6 +306,38 @@ TEST_F(Merge, CountsPast16BitsAreKept) {
     MergeWords(book);
     EXPECT_GT(want.size(), 32767u);
     EXPECT_EQ(Read("ZANDORE.KJV"), Encode(want));
+}
+
+// References out of order in a master entry (the check does not judge their order): each run
+// reference goes before the first one not below it, or nowhere when it is there, as a search
+// from the start finds it, however many the run adds to the entry.
+TEST_F(Merge, RunReferencesGoWhereASearchFromTheStartPutsThem) {
+    std::mt19937 random(5);
+    std::vector<Ref> master_refs;
+    for (int i = 0; i < 60; ++i)
+        master_refs.push_back(
+            {2 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 9), 1});
+    std::string entry =
+        "\xff"
+        "abc\xfe";
+    for (const Ref& r : master_refs) entry += Bytes({r[0], r[1], r[2]});
+    Write("ZANDORE.KJV", entry);
+    std::vector<Occurrence> book;
+    std::vector<Ref> refs = master_refs;
+    std::multiset<Ref> run;  // a word twice in a verse: the second finds the first
+    for (int i = 0; i < 50; ++i)
+        run.insert({2 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 9), 1});
+    for (const Ref& r : run) {
+        book.push_back({"abc", r});
+        auto at = std::find_if(refs.begin(), refs.end(), [&](const Ref& m) { return m >= r; });
+        if (at == refs.end() || *at != r) refs.insert(at, r);
+    }
+    MergeWords(book);
+    std::string want =
+        "\xff"
+        "abc\xfe";
+    for (const Ref& r : refs) want += Bytes({r[0], r[1], r[2]});
+    EXPECT_EQ(Read("ZANDORE.KJV"), want);
 }
 
 }  // namespace
