@@ -159,3 +159,14 @@ if command -v script >/dev/null && [[ -z ${BUILD_TEXT:-} ]]; then
     if cmp -s "$data/ZANDORE.KJV" "$work/master.file"; then same="same master"; else same="MASTER DIFFERS"; fi
     row "zdbuild, screen on a terminal (script -q -c), $same" "$work/t.tty" "$fl"
 fi
+
+# The write calls of one build (of the screen to a file), and how many of them go to
+# TempCord.txt: the scan holds the records of many verses for one request.
+if command -v strace >/dev/null; then
+    rm -f "$data/ZANDORE.KJV"
+    (cd "$work/run" && strace -f -y -e trace=write -o "$work/writes" "$bin/zdbuild" 1 "$last" \
+        </dev/null >/dev/null)
+    echo "| write calls of one build (strace): $(grep -c 'write(' "$work/writes")," \
+        "$(grep -c 'TempCord\.txt>' "$work/writes") of them to TempCord.txt | - | - | - | - | - |"
+    rm -f "$work/writes"
+fi
