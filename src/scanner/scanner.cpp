@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "booktext/verse_marker.h"
 #include "booktext/words.h"
@@ -64,8 +64,10 @@ class Scan final : public ScanControl {
           path_(path),
           step_(step),
           verse_(verse),
-          block_(kBlockSize + sizeof(Bytes16)),
-          only_word_(step.OnlyWord()) {}
+          block_(new std::uint8_t[kBlockSize + sizeof(Bytes16)]),
+          only_word_(step.OnlyWord()) {
+        std::fill_n(block_.get() + kBlockSize, sizeof(Bytes16), 0);
+    }
 
     File& file() { return file_; }
     int read_error() const { return read_error_; }
@@ -104,7 +106,7 @@ class Scan final : public ScanControl {
         // Within a block the next marker is found with memchr; the zero bytes behind a short
         // read are passed over the same way up to the next block read.
         while (At() != kVerseMarker && !(bytes_read_ == 0 || failed_)) {
-            const std::uint8_t* rest = block_.data() + pos_;
+            const std::uint8_t* rest = block_.get() + pos_;
             const void* marker =
                 std::memchr(rest, kVerseMarker, static_cast<std::size_t>(kBlockSize - pos_));
             if (marker != nullptr) {
@@ -137,11 +139,11 @@ class Scan final : public ScanControl {
     // ScanBook reports the error.
     void ReadBlock() {
         looked_at_ = false;
-        IoResult got = file_.Read(block_.data(), kBlockSize);
+        IoResult got = file_.Read(block_.get(), kBlockSize);
         bytes_read_ = static_cast<int>(got.count);
         // Behind the bytes read the block holds zeros, which the scan reads as blanks.
-        std::fill(block_.begin() + std::min<std::size_t>(got.count, kBlockSize),
-                  block_.begin() + kBlockSize, 0);
+        std::fill(block_.get() + std::min<std::size_t>(got.count, kBlockSize),
+                  block_.get() + kBlockSize, 0);
         failed_ = got.error != 0;
         if (failed_) read_error_ = got.error;
     }
@@ -164,7 +166,7 @@ class Scan final : public ScanControl {
     // to that word, or when there is none, to the next marker, which it would read next.
     void PassVerseWithoutTheWord() {
         if (pos_ > bytes_read_) return;
-        const std::uint8_t* text = block_.data();
+        const std::uint8_t* text = block_.get();
         std::size_t from = static_cast<std::size_t>(pos_ - 1);
         const void* next =
             std::memchr(text + from, kVerseMarker, static_cast<std::size_t>(bytes_read_) - from);
@@ -173,8 +175,8 @@ class Scan final : public ScanControl {
         // A marker right behind a letter ends that word and is stepped over with it.
         if (to > from && booktext::IsLetter(text[to - 1])) return;
         LookAtBlock();
-        if (std::memchr(odd_.data() + from, 1, to - from) != nullptr) return;
-        std::string_view verse(reinterpret_cast<const char*>(lowered_.data()) + from, to - from);
+        if (std::memchr(odd_.get() + from, 1, to - from) != nullptr) return;
+        std::string_view verse(reinterpret_cast<const char*>(lowered_.get()) + from, to - from);
         if (std::size_t found = verse.find(only_word_); found != std::string_view::npos) {
             // The words before the one the word stands in cannot be it: the scan goes on from
             // the start of that one (its letters follow a byte that ends a word, or the marker).
@@ -191,15 +193,17 @@ class Scan final : public ScanControl {
         if (looked_at_) return;
         looked_at_ = true;
         const std::size_t n = static_cast<std::size_t>(bytes_read_);
-        lowered_.resize(n);
-        odd_.resize(n);
-        LowerAndMarkOdd(block_.data(), n, lowered_.data(), odd_.data());
+        if (!lowered_) {
+            lowered_.reset(new std::uint8_t[kBlockSize]);
+            odd_.reset(new std::uint8_t[kBlockSize]);
+        }
+        LowerAndMarkOdd(block_.get(), n, lowered_.get(), odd_.get());
     }
 
     // The blanks and line ends that follow, short of the block's last byte: the main loop would
     // pass each of them with one Advance, which reads no block before that byte.
     void PassBlanks() {
-        const std::uint8_t* text = block_.data();
+        const std::uint8_t* text = block_.get();
         int pos = pos_;
         while (pos < bytes_read_ && IsQuietBlank(text[pos - 1])) ++pos;
         pos_ = pos;
@@ -217,7 +221,7 @@ class Scan final : public ScanControl {
             if (++at == end) {
                 scan.pos_ = kBlockSize;
                 scan.Advance();
-                at = scan.block_.data();
+                at = scan.block_.get();
             }
         }
     };
@@ -225,7 +229,7 @@ class Scan final : public ScanControl {
     void ReadWord() {
         WordRecord record;
         std::uint8_t* field = record.bytes.data();
-        const std::uint8_t* text = block_.data();
+        const std::uint8_t* text = block_.get();
         const std::uint8_t* end = text + kBlockSize;
         // Most words are letters up to the byte that ends them: the leading letters are found
         // and stored lowered 16 bytes at a time (the zero bytes behind the block stop the
@@ -286,7 +290,9 @@ class Scan final : public ScanControl {
     WordStep& step_;
     VerseState& verse_;
     File file_;
-    std::vector<std::uint8_t> block_;  // kBlockSize bytes, then 16 zero bytes for ReadWord's loads
+    // kBlockSize bytes, each written by ReadBlock before it is read, then 16 zero bytes for
+    // ReadWord's loads.
+    std::unique_ptr<std::uint8_t[]> block_;
     int pos_ = 1;
     int bytes_read_ = 0;
     bool failed_ = false;
@@ -295,9 +301,9 @@ class Scan final : public ScanControl {
     Status status_;  // what ended the scan before the end of the text
     // The pass-over of verses for a step with one word (PassVerseWithoutTheWord).
     const std::string only_word_;
-    bool looked_at_ = false;             // the two below describe the current block
-    std::vector<std::uint8_t> lowered_;  // the block in lower case
-    std::vector<std::uint8_t> odd_;      // 1 where the block's byte is not plain, else 0
+    bool looked_at_ = false;                   // the two below describe the current block
+    std::unique_ptr<std::uint8_t[]> lowered_;  // the block in lower case
+    std::unique_ptr<std::uint8_t[]> odd_;      // 1 where the block's byte is not plain, else 0
 };
 
 // Hands the scan to the step for as long as it runs, also when a harness's exit trap throws out
