@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -55,7 +56,8 @@ class BlockCursor {
         std::size_t at = pos_;
         std::size_t end = std::min<std::size_t>(pos_ + 3 * kInlineSteps, kVerifyBlock + 1);
         for (; at < end; at += 3, ++steps) {
-            if (buffer_[at] == kEntryMarker || buffer_[at] == kDataEnd) {
+            // 255 and 0 are the bytes that 1 added makes 0 or 1.
+            if (static_cast<std::uint8_t>(buffer_[at] + 1) <= 1) {
                 pos_ = at;
                 return steps;
             }
@@ -104,13 +106,72 @@ class BlockCursor {
     std::size_t pos_;
 };
 
-// A collected word: at most 18 bytes.
+// A collected word: at most 18 bytes, held as three 8-byte numbers in memory order with zeros
+// behind the word, so that two words are compared a number at a time.
 struct Word {
-    std::array<char, kWordRoom> bytes;
+    std::array<std::uint64_t, kWordRoom / 8> chunks{};
     std::size_t size = 0;
-    std::string_view View() const { return {bytes.data(), size}; }
+    std::string_view View() const { return {reinterpret_cast<const char*>(chunks.data()), size}; }
     std::string Text() const { return std::string(View()); }
+    // Takes the n bytes at p; the kWordRoom bytes from p must be readable.
+    void Take(const std::uint8_t* p, std::size_t n) {
+        // 24 bytes of 0xff, then 24 of 0: the 8 bytes from 24 - n + 8c keep the first n - 8c
+        // bytes of chunk c and clear the rest, in either byte order.
+        static constexpr std::array<std::uint8_t, 2 * kWordRoom> kKeep = [] {
+            std::array<std::uint8_t, 2 * kWordRoom> keep{};
+            for (std::size_t i = 0; i < kWordRoom; ++i) keep[i] = 0xff;
+            return keep;
+        }();
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            std::uint64_t bytes, keep;
+            std::memcpy(&bytes, p + 8 * c, 8);
+            std::memcpy(&keep, kKeep.data() + kWordRoom - n + 8 * c, 8);
+            chunks[c] = bytes & keep;
+        }
+        size = n;
+    }
 };
+
+// The order of WordLess: with zeros behind both words, the first number that differs decides at
+// its first differing byte (a word that ends there is the one with the 0, the smaller, as a prefix
+// is); when none differs one is the other with zeros added, and the shorter is the smaller.
+bool Less(const Word& a, const Word& b) {
+    for (std::size_t c = 0; c < a.chunks.size(); ++c) {
+        std::uint64_t x = a.chunks[c], y = b.chunks[c];
+        if (x == y) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            int shift = std::countr_zero(x ^ y) & ~7;  // the first differing byte, lowest in x
+            return (x >> shift & 0xff) < (y >> shift & 0xff);
+        } else {
+            return x < y;
+        }
+    }
+    return a.size < b.size;
+}
+
+// The position in p[0..23] of the first byte that is 254 or 255, or 24: eight bytes at a time.
+// A byte is 254 or 255 exactly when it is 0 in ~v & 0xfefe...; the lowest bit of the usual
+// zero-byte test marks the first such byte.
+std::size_t FirstHighByte(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kTop7 = 0xfefefefefefefefeull;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        for (std::size_t at = 0; at < kWordRoom; at += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p + at, 8);
+            std::uint64_t y = ~v & kTop7;
+            if (std::uint64_t found = (y - kOnes) & ~y & kHighs; found != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+            }
+        }
+        return kWordRoom;
+    } else {
+        std::size_t n = 0;
+        while (n < kWordRoom && p[n] < kWordEnd) ++n;
+        return n;
+    }
+}
 
 Status Close(File& file, const char* what) {
     if (int error = file.Close(); error != 0) {
@@ -148,7 +209,7 @@ class Verification {
             // The three words before stand in order, the last the greatest: each passed this test
             // against the one before it, and the start holds empty words. So a word smaller than
             // the second or third before is smaller than the one before too.
-            if (WordLess(word.View(), Before(1).View())) return SortError();
+            if (Less(word, Before(1))) return SortError();
             current_ = (current_ + 1) % 4;
             // Count the references: past the 254, three bytes at a time until a 255 or a 0.
             at.Advance();
@@ -168,11 +229,9 @@ class Verification {
     bool TakeWord(BlockCursor& at, Word& word) {
         if (at.Left() > kMaxCollected) {
             const std::uint8_t* p = at.Here();
-            std::size_t n = 0;
-            while (n < kMaxCollected && p[n] < kWordEnd) ++n;
-            if (p[n] == kWordEnd) {
-                std::memcpy(word.bytes.data(), p, kWordRoom);
-                word.size = n;
+            std::size_t n = FirstHighByte(p);
+            if (n <= kMaxCollected && p[n] == kWordEnd) {
+                word.Take(p, n);
                 at.Skip(n);
                 return true;
             }
@@ -185,11 +244,13 @@ class Verification {
     // file). Its remaining bytes and its references are then passed over and the entry is
     // counted without the order test, rather than its tail read as a word.
     static bool CollectWord(BlockCursor& at, Word& word) {
-        word.size = 0;
-        while (at.Byte() != kWordEnd && word.size < kMaxCollected) {
-            if (at.Byte() != kEntryMarker) word.bytes[word.size++] = static_cast<char>(at.Byte());
+        std::array<std::uint8_t, kWordRoom> bytes{};
+        std::size_t size = 0;
+        while (at.Byte() != kWordEnd && size < kMaxCollected) {
+            if (at.Byte() != kEntryMarker) bytes[size++] = at.Byte();
             at.Advance();
         }
+        word.Take(bytes.data(), size);
         if (at.Byte() == kWordEnd) return true;
         while (at.Byte() != kWordEnd && at.Byte() != kDataEnd) at.Advance();
         while (at.Byte() != kEntryMarker && at.Byte() != kDataEnd) at.Advance();
