@@ -349,12 +349,14 @@ class RunMerge {
 
     // The held entry's size in the entry buffer: with its marker when begun from a run record.
     std::size_t HeldLength() const {
-        return (held_with_marker_ ? 1 : 0) + held_.word.size() + 1 + held_.references.size();
+        return (held_with_marker_ ? 1 : 0) + held_.word.size() + 1 + held_.references.size() +
+               pending_refs_.size();
     }
 
     // The merge's form of WriteEntry: 255, the word, 254, the references.
     void WriteHeldEntry() {
         if (!holding_) return;
+        PutPending();
         WriteResult r =
             held_in_block_ ? writer_.WriteEntryBytes(block_entry_) : writer_.WriteEntry(held_);
         if (!r.ok()) {
@@ -505,6 +507,7 @@ class RunMerge {
     void BeginEntry() {
         added_valid_ = false;
         if (holding_) {
+            PutPending();
             TakeHeldEntry();
             std::swap(held_, aside_);
             aside_present_ = true;
@@ -525,19 +528,53 @@ class RunMerge {
         TakeHeldEntry();
         std::string& refs = held_.references;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
-        // The references before the one last added (or found) to this entry are below it; when
-        // this run reference is greater still, the search goes on from there and finds the same
-        // place as from the start, also in a master whose references are out of order.
-        std::size_t from = 0;
-        if (added_valid_ && refs.size() % kReferenceSize == 0 &&
-            CompareReferences(run_ref_, added_ref_) > 0) {
-            from = added_at_ + kReferenceSize;
+        if (refs.size() % kReferenceSize != 0) {  // a damaged entry: a reference cut short
+            AddReferenceAt(0);
+            return;
         }
+        // The run references of one entry come ascending: each is searched for from where the
+        // one before went (those before it are below both), and they are put in together when
+        // the entry is written or set aside, instead of moving its tail once for each. Whether
+        // one is there already, or passes the limits, is decided as at once.
+        std::size_t from = 0;
+        if (added_valid_ && CompareReferences(run_ref_, added_ref_) > 0) {
+            from = added_at_;
+        } else {
+            PutPending();
+        }
+        added_valid_ = true;
         std::memcpy(added_ref_, run_ref_, kReferenceSize);
-        added_valid_ = refs.size() % kReferenceSize == 0;
+        std::size_t pos = from;
+        for (; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
+            int order = CompareReferences(run_ref_, bytes + pos);
+            if (order == 0) {
+                added_at_ = pos;
+                return;
+            }
+            if (order < 0) break;
+        }
+        added_at_ = pos;
+        bool appended = pos == refs.size();
+        if (!appended && HeldLength() + kReferenceSize > kMaxEntryInsert) {
+            Fail(Status::Stop(held_.word + " occurs too many times, must be excluded."));
+            return;
+        }
+        // Appended at the end: the entry may reach the buffer's 32,761 bytes, not pass it.
+        if (appended && HeldLength() + kReferenceSize > kEntryBufferSize) {
+            Fail(BufferOverflow());
+            return;
+        }
+        pending_at_.push_back(pos);
+        pending_refs_.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+    }
+
+    // The search from `from` and the insertion at once, for an entry whose references are not
+    // whole.
+    void AddReferenceAt(std::size_t from) {
+        std::string& refs = held_.references;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
         for (std::size_t pos = from; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
             int order = CompareReferences(run_ref_, bytes + pos);
-            added_at_ = pos;
             if (order == 0) return;
             if (order < 0) {
                 if (HeldLength() + kReferenceSize > kMaxEntryInsert) {
@@ -548,13 +585,33 @@ class RunMerge {
                 return;
             }
         }
-        added_at_ = refs.size();
         // Appended at the end: the entry may reach the buffer's 32,761 bytes, not pass it.
         if (HeldLength() + kReferenceSize > kEntryBufferSize) {
             Fail(BufferOverflow());
             return;
         }
         refs.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+    }
+
+    // Puts the run references AddReference took into the held entry, each before the
+    // reference it was found below (in the order they came where several go to one place).
+    void PutPending() {
+        if (pending_at_.empty()) return;
+        std::string& refs = held_.references;
+        std::size_t from_end = refs.size();
+        refs.resize(refs.size() + pending_refs_.size());
+        char* d = refs.data();
+        std::size_t to_end = refs.size();
+        for (std::size_t k = pending_at_.size(); k-- > 0;) {
+            std::size_t at = pending_at_[k];
+            std::size_t tail = from_end - at;
+            std::memmove(d + to_end - tail, d + at, tail);
+            to_end -= tail + kReferenceSize;
+            std::memcpy(d + to_end, pending_refs_.data() + k * kReferenceSize, kReferenceSize);
+            from_end = at;
+        }
+        pending_at_.clear();
+        pending_refs_.clear();
     }
 
     MergeMemory& memory_;
@@ -582,10 +639,14 @@ class RunMerge {
     char run_shown_[kShownWordWidth] = {};  // row 3's columns of the run word (SetRunWord)
     bool run_watched_ = false;              // the run word is one of the four watched
     std::uint8_t run_ref_[kReferenceSize] = {};
-    // The run reference AddReference last took to the held entry and where it stands there.
+    // The run reference AddReference last took to the held entry and where it went there.
     bool added_valid_ = false;
     std::size_t added_at_ = 0;
     std::uint8_t added_ref_[kReferenceSize] = {};
+    // Run references taken to the held entry and not yet put in, each with the place in
+    // held_.references before which it goes (ascending); they count in HeldLength.
+    std::vector<std::size_t> pending_at_;
+    std::string pending_refs_;
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
     const bool watched_ = console::Watched();  // the screen is drawn as it changes

@@ -4,9 +4,9 @@
 // the entries passed over, entries across the read block's edge, the writer's buffer filled
 // exactly at an entry's end, entries near the entry buffer's limit.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,8 +39,8 @@ std::string RunFile(std::vector<RunRecord> records) {
 
 struct Case {
     const char* name;
-    std::string master;                           // empty: no master at the start
-    std::vector<std::vector<RunRecord>> runs;     // merged one after another
+    std::string master;                        // empty: no master at the start
+    std::vector<std::vector<RunRecord>> runs;  // merged one after another
 };
 
 // What a case leaves: the master and the screen after every run, and the stop that ended it.
@@ -131,9 +131,9 @@ std::vector<std::vector<RunRecord>> RandomRuns(const std::vector<std::string>& w
         for (int i = 0; i < per_run; ++i) {
             std::string w = words[random() % words.size()];
             if (random() % 4 == 0) w += static_cast<char>('a' + random() % 26);  // a new word
-            run.push_back({w,
-                           {1, 1 + static_cast<int>(random() % 200),
-                            1 + static_cast<int>(random() % 200)}});
+            run.push_back(
+                {w,
+                 {1, 1 + static_cast<int>(random() % 200), 1 + static_cast<int>(random() % 200)}});
         }
         out.push_back(run);
     }
@@ -227,9 +227,10 @@ TEST_F(MergePassOver, NoMasterAtTheStartThenItsIndex) {
 }
 
 // zdbuild over a master of about 850 KB, so that the writer drains inside every pass (the
-// first 1,024 entries of 256 bytes fill its buffer exactly, the next drains fall anywhere), with every write failing in turn
-// (a DOS error, a short write, a kill before it) and with files cut off at many sizes: the pass-over and the step-by-step
-// merge leave the same master, screen, output and exit code.
+// first 1,024 entries of 256 bytes fill its buffer exactly, the next drains fall anywhere), with
+// every write failing in turn (a DOS error, a short write, a kill before it) and with files cut off
+// at many sizes: the pass-over and the step-by-step merge leave the same master, screen, output and
+// exit code.
 class BuildPassOver : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -237,7 +238,8 @@ class BuildPassOver : public ::testing::Test {
         // fall inside entries.
         std::mt19937 random(11);
         for (int i = 0; i < 3500; ++i)
-            master_ += Entry(Word("b", i, 7), i < 1024 ? 82 : 1 + static_cast<int>(random() % 150), 9);
+            master_ +=
+                Entry(Word("b", i, 7), i < 1024 ? 82 : 1 + static_cast<int>(random() % 150), 9);
         // Three runs for book 1, one for book 2.
         for (int book : {1, 2}) {
             std::string text;

@@ -313,31 +313,44 @@ TEST_F(Merge, CountsPast16BitsAreKept) {
 // from the start finds it, however many the run adds to the entry.
 TEST_F(Merge, RunReferencesGoWhereASearchFromTheStartPutsThem) {
     std::mt19937 random(5);
-    std::vector<Ref> master_refs;
-    for (int i = 0; i < 60; ++i)
-        master_refs.push_back(
-            {2 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 9), 1});
-    std::string entry =
-        "\xff"
-        "abc\xfe";
-    for (const Ref& r : master_refs) entry += Bytes({r[0], r[1], r[2]});
-    Write("ZANDORE.KJV", entry);
-    std::vector<Occurrence> book;
-    std::vector<Ref> refs = master_refs;
-    std::multiset<Ref> run;  // a word twice in a verse: the second finds the first
-    for (int i = 0; i < 50; ++i)
-        run.insert({2 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 9), 1});
-    for (const Ref& r : run) {
-        book.push_back({"abc", r});
-        auto at = std::find_if(refs.begin(), refs.end(), [&](const Ref& m) { return m >= r; });
-        if (at == refs.end() || *at != r) refs.insert(at, r);
+    auto ref = [&] {
+        return Ref{2 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 9), 1};
+    };
+    for (bool sorted : {false, true}) {
+        for (int master_count : {1, 3, 60}) {
+            std::vector<Ref> refs;
+            for (int i = 0; i < master_count; ++i) refs.push_back(ref());
+            if (sorted) {
+                std::sort(refs.begin(), refs.end());
+                refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+            }
+            std::string entry =
+                "\xff"
+                "abc\xfe";
+            for (const Ref& r : refs) entry += Bytes({r[0], r[1], r[2]});
+            Write("ZANDORE.KJV", entry);
+            std::vector<Occurrence> book;
+            std::multiset<Ref> run;  // a word twice in a verse: the second finds the first
+            for (int i = 0; i < 50; ++i) run.insert(ref());
+            for (const Ref& r : run) {
+                book.push_back({"abc", r});
+                auto at =
+                    std::find_if(refs.begin(), refs.end(), [&](const Ref& m) { return m >= r; });
+                if (at == refs.end() || *at != r) refs.insert(at, r);
+            }
+            book.push_back({"abd", {1, 1, 1}});
+            MergeWords(book);
+            std::string want =
+                "\xff"
+                "abc\xfe";
+            for (const Ref& r : refs) want += Bytes({r[0], r[1], r[2]});
+            want +=
+                "\xff"
+                "abd\xfe" +
+                Bytes({1, 1, 1});
+            EXPECT_EQ(Read("ZANDORE.KJV"), want) << sorted << " " << master_count;
+        }
     }
-    MergeWords(book);
-    std::string want =
-        "\xff"
-        "abc\xfe";
-    for (const Ref& r : refs) want += Bytes({r[0], r[1], r[2]});
-    EXPECT_EQ(Read("ZANDORE.KJV"), want);
 }
 
 }  // namespace
