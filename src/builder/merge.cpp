@@ -222,7 +222,8 @@ class RunMerge {
 
     // The run word, and what the steps that show it need of it, made once.
     void SetRunWord(std::string_view word) {
-        run_word_.assign(word);
+        std::copy(word.begin(), word.end(), run_word_bytes_);
+        run_word_ = std::string_view(run_word_bytes_, word.size());
         run_watched_ = IsWatchedWord(word);
         std::string_view shown = word.substr(0, kShownWordWidth);
         std::memcpy(run_shown_, kBlanks, kShownWordWidth);
@@ -233,8 +234,18 @@ class RunMerge {
         SetRunWord({});
         has_run_ = false;
         while (!run_exhausted_) {
-            std::uint8_t record[kWordRecordSize];
-            std::size_t got = run_.Read(record, kWordRecordSize);
+            // Taken where it stands in the block read ahead, or copied out when it is not whole
+            // there; read as Read reads it either way.
+            std::uint8_t copy[kWordRecordSize];
+            const std::uint8_t* record = copy;
+            std::size_t got;
+            if (std::string_view block = run_.Buffered(); block.size() >= kWordRecordSize) {
+                record = reinterpret_cast<const std::uint8_t*>(block.data());
+                run_.Consume(kWordRecordSize);
+                got = kWordRecordSize;
+            } else {
+                got = run_.Read(copy, kWordRecordSize);
+            }
             if (run_.error() != 0) {
                 Fail(Status::RuntimeError(run_.error(), "MergeRun read run"));
                 return;
@@ -514,7 +525,7 @@ class RunMerge {
             aside_with_marker_ = held_with_marker_;
         }
         // 255, the word, 254 and one reference: far below the buffer, so no guard trips.
-        held_.word = run_word_;
+        held_.word.assign(run_word_);
         held_.references.assign(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
         holding_ = true;
         held_with_marker_ = true;
@@ -635,7 +646,8 @@ class RunMerge {
     bool held_with_marker_ = false;  // begun from a run record: counts its 255 in the buffer
     bool aside_present_ = false;
     bool aside_with_marker_ = false;
-    std::string run_word_;
+    char run_word_bytes_[kWordFieldSize] = {};
+    std::string_view run_word_;             // in run_word_bytes_
     char run_shown_[kShownWordWidth] = {};  // row 3's columns of the run word (SetRunWord)
     bool run_watched_ = false;              // the run word is one of the four watched
     std::uint8_t run_ref_[kReferenceSize] = {};
