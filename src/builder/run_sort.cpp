@@ -67,13 +67,63 @@ Status RefuseRecord(const std::uint8_t* record, std::int64_t number) {
                   std::to_string(record[18]) + ") cannot go into the concordance.");
 }
 
+// The order the gap sort gives slots 1 to n (table[0] to table[n - 1]): the k-th record after
+// the sort is table[order[k]].
+std::vector<int> GapSortOrder(std::span<const RecordSlot> table, int n) {
+    std::vector<int> order(static_cast<std::size_t>(std::max(n, 0)));
+    if (n < 2) {
+        if (n == 1) order[0] = 0;
+        return order;
+    }
+    // The gap sort runs on the keys, taken once, with the slot each came from: the same
+    // comparisons and exchanges as on the slots themselves, so the same (unstable) order, but
+    // no compare takes the bytes apart again. The slots are taken in that order.
+    struct Key {
+        std::uint64_t high, low;
+        int from;
+    };
+    auto less = [](const Key& a, const Key& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    };
+    // The gaps: 2^k - 1 below n, down to 1.
+    int first_gap = 1;
+    while (first_gap <= n) first_gap *= 2;
+    first_gap = (first_gap - 1) / 2;
+    // first_gap keys of zeros stand before slot 1: no key is smaller, so a move down stops at
+    // them where the slots end, without a test of the position.
+    std::vector<Key> keys(static_cast<std::size_t>(first_gap + n), Key{0, 0, 0});
+    Key* slot = keys.data() + first_gap;  // slot k + 1 is slot[k]
+    for (int k = 0; k < n; ++k) {
+        slot[k] = {BigEndian64(table[k].data() + 1), BigEndian64(table[k].data() + 9), k};
+    }
+    // Slot i + gap is compared with slot i and exchanged while it is smaller, then with slot
+    // i - gap, and so on: those exchanges move it down as one insertion.
+    for (int gap = first_gap; gap > 0; gap = (gap - 1) / 2) {
+        for (Key* p = slot + gap; p < slot + n; ++p) {
+            if (!less(*p, p[-gap])) continue;
+            Key moving = *p;
+            Key* q = p;
+            do {
+                *q = q[-gap];
+                q -= gap;
+            } while (less(moving, q[-gap]));
+            *q = moving;
+        }
+    }
+    for (int k = 0; k < n; ++k) order[k] = slot[k].from;
+    return order;
+}
+
 class RunWriter {
   public:
     explicit RunWriter(SortMemory& memory) : memory_(memory) {}
 
     // Sorts slots 1 to n and writes them as the next run file.
     Status WriteRun(int n) {
-        SortSlice(memory_.table, n);
+        // As SortSlice, but the records are taken in the sorted order straight into the run's
+        // bytes rather than moved in the table first.
+        ShowStatus("Sorting " + std::to_string(n) + " Records.");
+        std::vector<int> order = GapSortOrder(memory_.table, n);
         ++run_counter_;
         // Checked before the records are taken (by the size of "TempCord.txt"); this guard
         // catches a file that grew meanwhile.
@@ -89,7 +139,7 @@ class RunWriter {
         out_.resize(static_cast<std::size_t>(n) * kWordRecordSize);
         for (int slot = 0; slot < n; ++slot) {
             std::memcpy(out_.data() + static_cast<std::size_t>(slot) * kWordRecordSize,
-                        memory_.table[slot].data() + 1, kWordRecordSize);
+                        memory_.table[order[slot]].data() + 1, kWordRecordSize);
         }
         IoResult written = run.Write(out_.data(), out_.size());
         if (written.error != 0 || written.count < out_.size()) {
@@ -131,44 +181,9 @@ void ShowStatus(std::string_view text) {
 
 void SortSlice(std::span<RecordSlot> table, int n) {
     ShowStatus("Sorting " + std::to_string(n) + " Records.");
-    if (n < 2) return;
-    // The gap sort runs on the keys, taken once, with the slot each came from: the same
-    // comparisons and exchanges as on the slots themselves, so the same (unstable) order, but
-    // no compare takes the bytes apart again. The slots are put in that order at the end.
-    struct Key {
-        std::uint64_t high, low;
-        int from;
-    };
-    auto less = [](const Key& a, const Key& b) {
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
-    };
-    // The gaps: 2^k - 1 below n, down to 1.
-    int first_gap = 1;
-    while (first_gap <= n) first_gap *= 2;
-    first_gap = (first_gap - 1) / 2;
-    // first_gap keys of zeros stand before slot 1: no key is smaller, so a move down stops at
-    // them where the slots end, without a test of the position.
-    std::vector<Key> keys(static_cast<std::size_t>(first_gap + n), Key{0, 0, 0});
-    Key* slot = keys.data() + first_gap;  // slot k + 1 is slot[k]
-    for (int k = 0; k < n; ++k) {
-        slot[k] = {BigEndian64(table[k].data() + 1), BigEndian64(table[k].data() + 9), k};
-    }
-    // Slot i + gap is compared with slot i and exchanged while it is smaller, then with slot
-    // i - gap, and so on: those exchanges move it down as one insertion.
-    for (int gap = first_gap; gap > 0; gap = (gap - 1) / 2) {
-        for (Key* p = slot + gap; p < slot + n; ++p) {
-            if (!less(*p, p[-gap])) continue;
-            Key moving = *p;
-            Key* q = p;
-            do {
-                *q = q[-gap];
-                q -= gap;
-            } while (less(moving, q[-gap]));
-            *q = moving;
-        }
-    }
-    std::vector<RecordSlot> sorted(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) sorted[k] = table[slot[k].from];
+    std::vector<int> order = GapSortOrder(table, n);
+    std::vector<RecordSlot> sorted(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = table[order[k]];
     std::copy(sorted.begin(), sorted.end(), table.begin());
 }
 

@@ -265,6 +265,33 @@ TEST(SortSlice, EqualWordsEndWhereTheGapSortOnTheSlotsLeavesThem) {
     }
 }
 
+TEST_F(RunSort, RunFilesHoldTheGapSortsOrderOfEqualWords) {
+    // Two slices of records of five words, every word many times with other references: the
+    // run files must hold each slice in the order the gap sort on the slots leaves it.
+    std::mt19937 random(23);
+    const std::string words[] = {"and", "lord", "lordship", "abcdefghijklmnop", "abcdefghijklmnoq"};
+    std::string input;
+    for (int k = 0; k < kMaxSliceRecords + 1500; ++k) {
+        input += Record(words[random() % 5], 1 + k / 3000, 1 + k / 20 % 150, 1 + k % 20);
+    }
+    Write("TempCord.txt", input);
+    ASSERT_EQ(Sort(), 2);
+    std::vector<std::string> all = RecordsOf(input);
+    for (int run = 0; run < 2; ++run) {
+        int first = run * kMaxSliceRecords;
+        int n = std::min<int>(kMaxSliceRecords, static_cast<int>(all.size()) - first);
+        std::vector<RecordSlot> table(kMaxSliceRecords);
+        for (int k = 0; k < n; ++k) {
+            table[k][0] = 19;
+            std::copy(all[first + k].begin(), all[first + k].end(), table[k].begin() + 1);
+        }
+        ReferenceGapSort(table, n);
+        std::string want;
+        for (int k = 0; k < n; ++k) want.append(table[k].begin() + 1, table[k].begin() + 20);
+        EXPECT_EQ(Read(run == 0 ? "ASort.txt" : "BSort.txt"), want) << run;
+    }
+}
+
 TEST_F(RunSort, EveryRecordIsTestedByTheRuleOfItsBytes) {
     // Records with bytes that end words, entries or the data anywhere in them: refused when the
     // word is empty, a byte of it before its first 0 is 254 or 255, or a reference byte is 0,
