@@ -1,10 +1,19 @@
 #include "booktext/verse_marker.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace zd::booktext {
 
 std::uint8_t MarkerNumber(std::string_view text) {
+    // Up to three plain digits, as nearly every marker has: the same number, read directly.
+    if (!text.empty() && text.size() <= 3 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int value = 0;
+        for (char c : text) value = value * 10 + (c - '0');
+        return static_cast<std::uint8_t>(value & 0xff);
+    }
     return static_cast<std::uint8_t>(ReadWholeNumber(text) & 0xff);
 }
 

@@ -22,6 +22,22 @@ using booktext::IsBadByte;
 // is not plain (booktext::IsPlainByte), else 0.
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
+// booktext::kPlainMarks as runs of consecutive byte values, fewer compares than one per mark.
+struct ByteRun {
+    std::uint8_t first, count;
+};
+inline constexpr ByteRun kPlainMarkRuns[] = {{10, 1}, {13, 1}, {26, 1}, {31, 3},
+                                             {41, 1}, {44, 3}, {58, 2}, {63, 1}};
+static_assert([] {
+    for (int b = 0; b < 256; ++b) {
+        bool in_runs = false, is_mark = false;
+        for (ByteRun run : kPlainMarkRuns) in_runs |= b >= run.first && b < run.first + run.count;
+        for (std::uint8_t mark : booktext::kPlainMarks) is_mark |= b == mark;
+        if (in_runs != is_mark) return false;
+    }
+    return true;
+}());
+
 void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowered,
                      std::uint8_t* odd) {
     std::size_t i = 0;
@@ -29,8 +45,13 @@ void LowerAndMarkOdd(const std::uint8_t* in, std::size_t n, std::uint8_t* lowere
         Bytes16 b;
         std::memcpy(&b, in + i, sizeof b);
         Bytes16 plain = reinterpret_cast<Bytes16>(static_cast<Bytes16>((b | 0x20) - 'a') < 26);
-        for (std::uint8_t mark : booktext::kPlainMarks)
-            plain |= reinterpret_cast<Bytes16>(b == mark);
+        for (ByteRun run : kPlainMarkRuns) {
+            if (run.count == 1) {
+                plain |= reinterpret_cast<Bytes16>(b == run.first);
+            } else {
+                plain |= reinterpret_cast<Bytes16>(static_cast<Bytes16>(b - run.first) < run.count);
+            }
+        }
         Bytes16 upper = reinterpret_cast<Bytes16>(static_cast<Bytes16>(b - 'A') < 26);
         Bytes16 low = b + (upper & 32);
         Bytes16 not_plain = ~plain & 1;
@@ -154,7 +175,7 @@ class Scan final : public ScanControl {
         verse_.ref.book = book_;
         verse_.ref.chapter = booktext::MarkerNumber(marker.chapter);
         verse_.ref.verse = booktext::MarkerNumber(marker.verse);
-        verse_.text = marker.chapter + ":" + marker.verse;
+        verse_.text.assign(marker.chapter).append(1, ':').append(marker.verse);
         verse_.marker_in_book = true;
 
         step_.NextVerse(verse_.text);

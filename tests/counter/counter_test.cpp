@@ -250,6 +250,27 @@ TEST_F(CountTest, PassingOverVersesCountsAndShowsAsTheFullScan) {
     }
 }
 
+// Every byte value inside a word that holds the search word's letters around it, and behind the
+// word: a byte the pass-over took for plain where the word rules pass it over would hide a match.
+TEST_F(CountTest, PassingOverAgreesWithTheFullScanForEveryByteInAWord) {
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        const std::string text = VerseLine(1, 1, std::string("x lo") + byte + "rd y") +
+                                 VerseLine(1, 2, std::string("lord") + byte + " z") +
+                                 VerseLine(1, 3, "q");
+        testkit::WriteFile(dir_ / "BOOK.TXT", text);
+        for (const char* word : {"lord", "lo", "rd"}) {
+            SetUp();
+            CountWord fast(MakeSearchWord(word));
+            EndOn(ScanBook(1, dir_ / "BOOK.TXT", fast, verse_));
+            SetUp();
+            FullScanCount full(MakeSearchWord(word));
+            EndOn(ScanBook(1, dir_ / "BOOK.TXT", full, verse_));
+            EXPECT_EQ(fast.MatchCount(), full.MatchCount()) << word << " around byte " << b;
+        }
+    }
+}
+
 TEST_F(CountTest, CountRunsOnAcrossBooks) {
     testkit::WriteFile(dir_ / "A.TXT", VerseLine(1, 1, "lord") + VerseLine(1, 2, "lord"));
     testkit::WriteFile(dir_ / "B.TXT", VerseLine(1, 1, "lord"));

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "book_text.h"
+#include "booktext/verse_marker.h"
 #include "booktext/words.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "testkit.h"
 
 namespace zd {
@@ -273,6 +275,25 @@ TEST_F(ScannerTest, WordsCutByTheBlockEndAreThoseOfOnePass) {
                 EXPECT_EQ(step.Words(), WordsInOnePass(std::string_view(text).substr(head.size())));
             }
         }
+    }
+}
+
+// A marker's number against the whole-number rule it stands for, over every text of up to four
+// bytes made of digits, blanks, signs, '$' and hex letters.
+TEST(MarkerNumber, IsTheLow8BitsOfTheWholeNumber) {
+    const std::string bytes = "0123456789 +-$aF";
+    std::vector<std::string> texts = {""};
+    for (std::size_t from = 0, length = 1; length <= 4; ++length) {
+        std::size_t to = texts.size();
+        for (std::size_t i = from; i < to; ++i) {
+            for (char c : bytes) texts.push_back(texts[i] + c);
+        }
+        from = to;
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(booktext::MarkerNumber(text),
+                  static_cast<std::uint8_t>(ReadWholeNumber(text) & 0xff))
+            << "\"" << text << "\"";
     }
 }
 
