@@ -221,7 +221,7 @@ class Verification {
   private:
     // The word of the entry n before the current one (n = 1 to 3); Before(0) is the current
     // word, which becomes Before(1) once it has passed the order test.
-    const Word& Before(int n) const { return words_[(current_ + 4 - n) % 4]; }
+    const Word& Before(unsigned n) const { return words_[(current_ - n) % 4]; }
 
     // Takes the word at the current byte (not a 255 or a 0) up to its 254. A word that stands
     // whole in the block and holds no 255 is taken from there at once; any other one byte by
@@ -325,7 +325,7 @@ class Verification {
     // The current word and the words of the one, two and three entries before, in turn: the
     // current one is words_[current_]. At the start the three before are empty.
     std::array<Word, 4> words_{};
-    int current_ = 0;
+    unsigned current_ = 0;  // 0 to 3; unsigned, so that current_ - n wraps to a multiple of 4
     std::string shown_;
     std::size_t row1_used_ = 0;  // columns of row 1 the entry before wrote (the window is clear)
     std::int64_t row1_references_ = 0;
