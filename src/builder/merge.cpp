@@ -448,8 +448,9 @@ class RunMerge {
         for (std::size_t k = read_; k < end; ++k) {
             const MasterIndex::Entry& e = entries[k];
             if (e.size > room) {
+                // Collected only: the entries before this one fit without filling the buffer.
                 if (WriteResult r = writer_.WriteBytes({bytes + group, group_size}); !r.ok()) {
-                    FailInPassOver(bytes + offset, e, r);  // cannot happen: the group fits
+                    FailInPassOver(bytes + offset, e, r);
                     return;
                 }
                 if (WriteResult r = writer_.Flush(); !r.ok()) {
