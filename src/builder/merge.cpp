@@ -272,6 +272,7 @@ class RunMerge {
             held_in_block_ = false;
             holding_ = true;
             held_with_marker_ = aside_with_marker_;
+            held_sorted_ = aside_sorted_;
             aside_present_ = false;
             if (FailsWordTest(held_.word)) {
                 FlushShownWords();
@@ -282,7 +283,9 @@ class RunMerge {
         }
         holding_ = false;
         held_in_block_ = false;
+        held_sorted_ = false;
         if (master_exhausted_) return;
+        const std::uint64_t start = master_->offset();
         // Held without its marker: the word, 254, the references, within the entry buffer's
         // 32,761 bytes.
         if (check_master_) check_.Begin(*master_);
@@ -311,7 +314,10 @@ class RunMerge {
             return;
         }
         if (index_ != nullptr && read_ < index_->entries.size()) {
-            read_end_ += index_->entries[read_].size;
+            const MasterIndex::Entry& e = index_->entries[read_];
+            // Taken on trust only for an entry read where and as long as the index says.
+            held_sorted_ = e.sorted && start == read_end_ && master_->offset() == start + e.size;
+            read_end_ += e.size;
             ++read_;
         }
         holding_ = true;
@@ -360,22 +366,40 @@ class RunMerge {
 
     // The held entry's size in the entry buffer: with its marker when begun from a run record.
     std::size_t HeldLength() const {
-        return (held_with_marker_ ? 1 : 0) + held_.word.size() + 1 + held_.references.size() +
-               pending_refs_.size();
+        return (held_with_marker_ ? 1 : 0) +
+               (held_in_block_ ? block_entry_.size()
+                               : held_.word.size() + 1 + held_.references.size()) +
+               pending_refs_.size() + tail_.size();
+    }
+
+    // The held entry's references, without those taken and not yet put in.
+    std::string_view HeldReferences() const {
+        return held_in_block_ ? block_entry_.substr(block_word_.size() + 1)
+                              : std::string_view(held_.references);
     }
 
     // The merge's form of WriteEntry: 255, the word, 254, the references.
     void WriteHeldEntry() {
         if (!holding_) return;
-        PutPending();
-        WriteResult r =
-            held_in_block_ ? writer_.WriteEntryBytes(block_entry_) : writer_.WriteEntry(held_);
+        SettleTail();
+        // Held in the block, the references taken all go behind its own.
+        if (!held_in_block_) PutPending();
+        WriteResult r = held_in_block_ ? writer_.WriteEntryBytes(block_entry_, pending_refs_)
+                                       : writer_.WriteEntry(held_);
         if (!r.ok()) {
             status_ = WriteFailed(r);
             return;
         }
         if (held_in_block_) {
-            IndexEntry(block_word_, block_entry_.size() + 1);
+            const std::string& added = pending_refs_;
+            if (std::memchr(added.data(), kEntryMarker, added.size()) != nullptr ||
+                std::memchr(added.data(), kDataEnd, added.size()) != nullptr) {
+                next_.valid = false;
+            }
+            IndexEntry(block_word_, block_entry_.size() + 1 + added.size(), HeldReferences(),
+                       added);
+            pending_at_.clear();
+            pending_refs_.clear();
         } else {
             // Read back, an entry taken apart from its bytes must give the same entry: the
             // word neither begins with a 255 or a 0 nor holds a 254, the references hold
@@ -389,13 +413,14 @@ class RunMerge {
                 std::memchr(refs.data(), kDataEnd, refs.size()) != nullptr) {
                 next_.valid = false;
             }
-            IndexEntry(word, word.size() + refs.size() + 2);
+            IndexEntry(word, word.size() + refs.size() + 2, refs);
         }
     }
 
     // The entry just written, as the next pass reads it: its step stops a pass-over when the
     // step would flag or report its word, or ReadMasterEntry would not hold it in the block.
-    void IndexEntry(std::string_view word, std::size_t size) {
+    void IndexEntry(std::string_view word, std::size_t size, std::string_view refs,
+                    std::string_view more_refs = {}) {
         if (!next_.valid) return;
         if (size > UINT16_MAX) {
             next_.valid = false;
@@ -404,7 +429,20 @@ class RunMerge {
         bool stops = IsWatchedWord(word) || FailsWordTest(word) || word.size() > UINT8_MAX ||
                      size - 1 > static_cast<std::size_t>(kEntryBufferSize);
         next_.entries.push_back({static_cast<std::uint16_t>(size),
-                                 static_cast<std::uint8_t>(stops ? 0 : word.size()), stops});
+                                 static_cast<std::uint8_t>(stops ? 0 : word.size()), stops,
+                                 held_sorted_ || InOrder(refs, more_refs)});
+    }
+
+    // Whole references, each not below the one before, in `refs` followed by `more`.
+    static bool InOrder(std::string_view refs, std::string_view more) {
+        if (refs.size() % kReferenceSize != 0 || more.size() % kReferenceSize != 0) return false;
+        std::string all(refs);
+        all.append(more);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
+        for (std::size_t pos = kReferenceSize; pos < all.size(); pos += kReferenceSize) {
+            if (CompareReferences(bytes + pos - kReferenceSize, bytes + pos) > 0) return false;
+        }
+        return true;
     }
 
     // Passes over the master entries that follow, while each one's step would only show the
@@ -519,17 +557,20 @@ class RunMerge {
     void BeginEntry() {
         added_valid_ = false;
         if (holding_) {
+            SettleTail();
             PutPending();
             TakeHeldEntry();
             std::swap(held_, aside_);
             aside_present_ = true;
             aside_with_marker_ = held_with_marker_;
+            aside_sorted_ = held_sorted_;
         }
         // 255, the word, 254 and one reference: far below the buffer, so no guard trips.
         held_.word.assign(run_word_);
         held_.references.assign(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
         holding_ = true;
         held_with_marker_ = true;
+        held_sorted_ = true;
         SetRunWord({});
         has_run_ = false;
     }
@@ -537,25 +578,62 @@ class RunMerge {
     // The run word equals the master word: put the run reference at its place in the held
     // entry's ascending list, or nowhere when the verse is listed already.
     void AddReference() {
-        TakeHeldEntry();
-        std::string& refs = held_.references;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
+        std::string_view refs = HeldReferences();
         if (refs.size() % kReferenceSize != 0) {  // a damaged entry: a reference cut short
+            TakeHeldEntry();
             AddReferenceAt(0);
             return;
         }
+        // A run's references of one word come in no order, but a book is merged once: in an
+        // entry whose references stand in order they all fall between the same two of them.
+        // Put in one by one they end up there ascending, once each, whatever their order; so
+        // they are gathered and put in at the end, while no limit can trip even if none were
+        // there twice. One the entry lists is not between two of its references.
+        if (held_sorted_ && pending_at_.empty() &&
+            HeldLength() + kReferenceSize <= static_cast<std::size_t>(kMaxEntryInsert)) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
+            if (tail_.empty()) {
+                std::size_t at = FirstNotBelow(refs);
+                if (at == refs.size() || CompareReferences(bytes + at, run_ref_) != 0) {
+                    tail_at_ = at;
+                    tail_.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+                    return;
+                }
+            } else if ((tail_at_ == 0 ||
+                        CompareReferences(bytes + tail_at_ - kReferenceSize, run_ref_) < 0) &&
+                       (tail_at_ == refs.size() ||
+                        CompareReferences(run_ref_, bytes + tail_at_) < 0)) {
+                tail_.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+                return;
+            }
+        }
+        SettleTail();
         // The run references of one entry come ascending: each is searched for from where the
         // one before went (those before it are below both), and they are put in together when
         // the entry is written or set aside, instead of moving its tail once for each. Whether
         // one is there already, or passes the limits, is decided as at once.
         std::size_t from = 0;
-        if (added_valid_ && CompareReferences(run_ref_, added_ref_) > 0) {
-            from = added_at_;
-        } else {
+        bool consecutive = false;
+        if (added_valid_) {
+            int order = CompareReferences(run_ref_, added_ref_);
+            // A word twice in a verse: the search from the start, after the references taken
+            // are put in, finds the one before (every reference ahead of it is below it).
+            if (order == 0) return;
+            if (order > 0) {
+                from = added_at_;
+                consecutive = true;
+            }
+        }
+        if (!consecutive) {
             PutPending();
+            refs = HeldReferences();
+            // In references that stand in order, those before the first one not below the run
+            // reference are below it: the walk from the start would pass them.
+            if (held_sorted_) from = FirstNotBelow(refs);
         }
         added_valid_ = true;
         std::memcpy(added_ref_, run_ref_, kReferenceSize);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
         std::size_t pos = from;
         for (; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
             int order = CompareReferences(run_ref_, bytes + pos);
@@ -567,6 +645,9 @@ class RunMerge {
         }
         added_at_ = pos;
         bool appended = pos == refs.size();
+        // An entry held in the block is written with the references appended to it behind its
+        // own; one that takes a reference inside is copied out to be changed.
+        if (!appended) TakeHeldEntry();
         if (!appended && HeldLength() + kReferenceSize > kMaxEntryInsert) {
             Fail(Status::Stop(held_.word + " occurs too many times, must be excluded."));
             return;
@@ -578,6 +659,30 @@ class RunMerge {
         }
         pending_at_.push_back(pos);
         pending_refs_.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+    }
+
+    // The place of the first of `size` bytes of ordered references that is not below the run
+    // reference: the end when the last is below it (the usual case, books come in order), the
+    // last when it is the run reference (a word twice in a verse).
+    std::size_t FirstNotBelow(std::string_view held_refs) const {
+        const auto* refs = reinterpret_cast<const std::uint8_t*>(held_refs.data());
+        const std::size_t size = held_refs.size();
+        std::size_t n = size / kReferenceSize;
+        if (n == 0) return size;
+        std::size_t high = n - 1;  // the place is one of low..high
+        if (int order = CompareReferences(refs + high * kReferenceSize, run_ref_); order <= 0) {
+            return order < 0 ? size : size - kReferenceSize;
+        }
+        std::size_t low = 0;
+        while (low < high) {
+            std::size_t mid = low + (high - low) / 2;
+            if (CompareReferences(refs + mid * kReferenceSize, run_ref_) < 0) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        return low * kReferenceSize;
     }
 
     // The search from `from` and the insertion at once, for an entry whose references are not
@@ -605,10 +710,34 @@ class RunMerge {
         refs.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
     }
 
+    // The references gathered, as AddReference would have put them in one by one: ascending,
+    // once each, at their place; then taken like any other run reference.
+    void SettleTail() {
+        if (tail_.empty()) return;
+        // Held in the block, an entry only takes references behind its own.
+        if (tail_at_ != HeldReferences().size()) TakeHeldEntry();
+        tail_keys_.clear();
+        for (std::size_t k = 0; k < tail_.size(); k += kReferenceSize) {
+            const auto* r = reinterpret_cast<const std::uint8_t*>(tail_.data() + k);
+            tail_keys_.push_back(std::uint32_t{r[0]} << 16 | std::uint32_t{r[1]} << 8 | r[2]);
+        }
+        tail_.clear();
+        std::sort(tail_keys_.begin(), tail_keys_.end());
+        tail_keys_.erase(std::unique(tail_keys_.begin(), tail_keys_.end()), tail_keys_.end());
+        for (std::uint32_t key : tail_keys_) {
+            pending_at_.push_back(tail_at_);
+            const char r[kReferenceSize] = {static_cast<char>(key >> 16),
+                                            static_cast<char>(key >> 8), static_cast<char>(key)};
+            pending_refs_.append(r, kReferenceSize);
+        }
+        added_valid_ = false;
+    }
+
     // Puts the run references AddReference took into the held entry, each before the
     // reference it was found below (in the order they came where several go to one place).
     void PutPending() {
         if (pending_at_.empty()) return;
+        TakeHeldEntry();
         std::string& refs = held_.references;
         std::size_t from_end = refs.size();
         refs.resize(refs.size() + pending_refs_.size());
@@ -647,6 +776,10 @@ class RunMerge {
     bool held_with_marker_ = false;  // begun from a run record: counts its 255 in the buffer
     bool aside_present_ = false;
     bool aside_with_marker_ = false;
+    // The held (set-aside) entry's references, with those taken and not yet put in, are known
+    // to stand in order (InOrder); unknown when false.
+    bool held_sorted_ = false;
+    bool aside_sorted_ = false;
     char run_word_bytes_[kWordFieldSize] = {};
     std::string_view run_word_;             // in run_word_bytes_
     char run_shown_[kShownWordWidth] = {};  // row 3's columns of the run word (SetRunWord)
@@ -660,6 +793,12 @@ class RunMerge {
     // held_.references before which it goes (ascending); they count in HeldLength.
     std::vector<std::size_t> pending_at_;
     std::string pending_refs_;
+    // Run references gathered for the held entry's ordered references, each between the two
+    // around byte tail_at_ of them, in the order they came, some perhaps twice; while there are
+    // any, pending_at_ is empty. They count in HeldLength as they stand.
+    std::string tail_;
+    std::size_t tail_at_ = 0;
+    std::vector<std::uint32_t> tail_keys_;
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
     const bool watched_ = console::Watched();  // the screen is drawn as it changes

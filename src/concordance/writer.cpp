@@ -57,11 +57,13 @@ WriteResult ConcordanceWriter::WriteEntry(const ConcordanceEntry& entry) {
     return Added(size);
 }
 
-WriteResult ConcordanceWriter::WriteEntryBytes(std::string_view word_to_references) {
-    std::size_t size = word_to_references.size() + 1;
+WriteResult ConcordanceWriter::WriteEntryBytes(std::string_view word_to_references,
+                                               std::string_view more_references) {
+    std::size_t size = word_to_references.size() + more_references.size() + 1;
     if (WriteResult room = MakeRoom(size); !room.ok()) return room;
     buffer_.push_back(static_cast<char>(kEntryMarker));
     buffer_.append(word_to_references);
+    buffer_.append(more_references);
     return Added(size);
 }
 
