@@ -26,6 +26,8 @@ namespace {
 constexpr char kNewMaster[] = "ZanDore.new";
 constexpr int kShownWordWidth = 17;
 constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater byte
+constexpr char kWordEndChar = static_cast<char>(kWordEnd);
+constexpr std::string_view kWordEndByte(&kWordEndChar, 1);
 
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
 // a key wait, rather than cut the entry.
@@ -381,25 +383,37 @@ class RunMerge {
     // The merge's form of WriteEntry: 255, the word, 254, the references.
     void WriteHeldEntry() {
         if (!holding_) return;
-        SettleTail();
-        // Held in the block, the references taken all go behind its own.
-        if (!held_in_block_) PutPending();
-        WriteResult r = held_in_block_ ? writer_.WriteEntryBytes(block_entry_, pending_refs_)
-                                       : writer_.WriteEntry(held_);
+        // The references gathered go in as the entry is written, at their place; those taken
+        // one by one are put in first, or (held in the block) all go behind its own.
+        std::string_view added;
+        std::size_t split = HeldReferences().size();
+        if (!tail_.empty()) {
+            SortTail();
+            added = tail_;
+            split = tail_at_;
+        } else if (held_in_block_) {
+            added = pending_refs_;
+        } else {
+            PutPending();
+        }
+        const std::string_view refs = HeldReferences();
+        const std::string_view before = refs.substr(0, split), after = refs.substr(split);
+        WriteResult r =
+            held_in_block_
+                ? writer_.WriteEntryBytes({block_word_, kWordEndByte, before, added, after})
+                : writer_.WriteEntryBytes({held_.word, kWordEndByte, before, added, after});
         if (!r.ok()) {
             status_ = WriteFailed(r);
             return;
         }
+        // Read back, the references put in must give the same references: they hold neither a
+        // 255 nor a 0.
+        if (std::memchr(added.data(), kEntryMarker, added.size()) != nullptr ||
+            std::memchr(added.data(), kDataEnd, added.size()) != nullptr) {
+            next_.valid = false;
+        }
         if (held_in_block_) {
-            const std::string& added = pending_refs_;
-            if (std::memchr(added.data(), kEntryMarker, added.size()) != nullptr ||
-                std::memchr(added.data(), kDataEnd, added.size()) != nullptr) {
-                next_.valid = false;
-            }
-            IndexEntry(block_word_, block_entry_.size() + 1 + added.size(), HeldReferences(),
-                       added);
-            pending_at_.clear();
-            pending_refs_.clear();
+            IndexEntry(block_word_, block_entry_.size() + 1 + added.size(), before, added, after);
         } else {
             // Read back, an entry taken apart from its bytes must give the same entry: the
             // word neither begins with a 255 or a 0 nor holds a 254, the references hold
@@ -413,14 +427,17 @@ class RunMerge {
                 std::memchr(refs.data(), kDataEnd, refs.size()) != nullptr) {
                 next_.valid = false;
             }
-            IndexEntry(word, word.size() + refs.size() + 2, refs);
+            IndexEntry(word, word.size() + refs.size() + added.size() + 2, before, added, after);
         }
+        pending_at_.clear();
+        pending_refs_.clear();
+        tail_.clear();
     }
 
     // The entry just written, as the next pass reads it: its step stops a pass-over when the
     // step would flag or report its word, or ReadMasterEntry would not hold it in the block.
     void IndexEntry(std::string_view word, std::size_t size, std::string_view refs,
-                    std::string_view more_refs = {}) {
+                    std::string_view more_refs = {}, std::string_view last_refs = {}) {
         if (!next_.valid) return;
         if (size > UINT16_MAX) {
             next_.valid = false;
@@ -430,14 +447,15 @@ class RunMerge {
                      size - 1 > static_cast<std::size_t>(kEntryBufferSize);
         next_.entries.push_back({static_cast<std::uint16_t>(size),
                                  static_cast<std::uint8_t>(stops ? 0 : word.size()), stops,
-                                 held_sorted_ || InOrder(refs, more_refs)});
+                                 held_sorted_ || InOrder(refs, more_refs, last_refs)});
     }
 
-    // Whole references, each not below the one before, in `refs` followed by `more`.
-    static bool InOrder(std::string_view refs, std::string_view more) {
-        if (refs.size() % kReferenceSize != 0 || more.size() % kReferenceSize != 0) return false;
+    // Whole references, each not below the one before, in `refs` followed by `more` and `last`.
+    static bool InOrder(std::string_view refs, std::string_view more, std::string_view last) {
         std::string all(refs);
         all.append(more);
+        all.append(last);
+        if (all.size() % kReferenceSize != 0) return false;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
         for (std::size_t pos = kReferenceSize; pos < all.size(); pos += kReferenceSize) {
             if (CompareReferences(bytes + pos - kReferenceSize, bytes + pos) > 0) return false;
@@ -716,21 +734,28 @@ class RunMerge {
         if (tail_.empty()) return;
         // Held in the block, an entry only takes references behind its own.
         if (tail_at_ != HeldReferences().size()) TakeHeldEntry();
+        SortTail();
+        pending_at_.insert(pending_at_.end(), tail_.size() / kReferenceSize, tail_at_);
+        pending_refs_.append(tail_);
+        tail_.clear();
+        added_valid_ = false;
+    }
+
+    // The references gathered ascending, once each.
+    void SortTail() {
         tail_keys_.clear();
         for (std::size_t k = 0; k < tail_.size(); k += kReferenceSize) {
             const auto* r = reinterpret_cast<const std::uint8_t*>(tail_.data() + k);
             tail_keys_.push_back(std::uint32_t{r[0]} << 16 | std::uint32_t{r[1]} << 8 | r[2]);
         }
-        tail_.clear();
         std::sort(tail_keys_.begin(), tail_keys_.end());
         tail_keys_.erase(std::unique(tail_keys_.begin(), tail_keys_.end()), tail_keys_.end());
+        tail_.clear();
         for (std::uint32_t key : tail_keys_) {
-            pending_at_.push_back(tail_at_);
             const char r[kReferenceSize] = {static_cast<char>(key >> 16),
                                             static_cast<char>(key >> 8), static_cast<char>(key)};
-            pending_refs_.append(r, kReferenceSize);
+            tail_.append(r, kReferenceSize);
         }
-        added_valid_ = false;
     }
 
     // Puts the run references AddReference took into the held entry, each before the

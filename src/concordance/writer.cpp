@@ -57,13 +57,20 @@ WriteResult ConcordanceWriter::WriteEntry(const ConcordanceEntry& entry) {
     return Added(size);
 }
 
-WriteResult ConcordanceWriter::WriteEntryBytes(std::string_view word_to_references,
-                                               std::string_view more_references) {
-    std::size_t size = word_to_references.size() + more_references.size() + 1;
+WriteResult ConcordanceWriter::WriteEntryBytes(std::string_view word_to_references) {
+    std::size_t size = word_to_references.size() + 1;
     if (WriteResult room = MakeRoom(size); !room.ok()) return room;
     buffer_.push_back(static_cast<char>(kEntryMarker));
     buffer_.append(word_to_references);
-    buffer_.append(more_references);
+    return Added(size);
+}
+
+WriteResult ConcordanceWriter::WriteEntryBytes(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 1;
+    for (std::string_view piece : pieces) size += piece.size();
+    if (WriteResult room = MakeRoom(size); !room.ok()) return room;
+    buffer_.push_back(static_cast<char>(kEntryMarker));
+    for (std::string_view piece : pieces) buffer_.append(piece);
     return Added(size);
 }
 

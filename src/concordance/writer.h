@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -40,10 +41,10 @@ class ConcordanceWriter {
     // Bytes already in file form (the merge writes its held entry this way).
     WriteResult WriteBytes(std::string_view bytes);
     // An entry given as its bytes from the word to the end of its references (254 included), as
-    // they stand in a file, and references to go behind them: written as WriteEntry writes the
-    // same entry, 255 first.
-    WriteResult WriteEntryBytes(std::string_view word_to_references,
-                                std::string_view more_references = {});
+    // they stand in a file, or as pieces that follow each other so: written as WriteEntry
+    // writes the same entry, 255 first.
+    WriteResult WriteEntryBytes(std::string_view word_to_references);
+    WriteResult WriteEntryBytes(std::initializer_list<std::string_view> pieces);
     // Writes out everything collected. Call before Sync and Close.
     WriteResult Flush();
     // Bytes that can be collected before a write must drain the buffer first.
