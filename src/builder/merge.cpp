@@ -86,8 +86,9 @@ bool IsWatchedWord(std::string_view word) {
     }
 }
 
-// The test switch that turns the pass-over off, so that the tests can hold it to the merge taken
-// step by step: ZANDORE_MERGE_BY_STEP set (compiled in with the file fault switch).
+// The test switch that turns the pass-over off, and AddReference's shortcuts, so that the tests
+// can hold them to the merge taken step by step, each run reference searched for from the start:
+// ZANDORE_MERGE_BY_STEP set (compiled in with the file fault switch).
 bool StepByStep() {
 #if ZD_FAULT_INJECTION
     return std::getenv("ZANDORE_MERGE_BY_STEP") != nullptr;
@@ -102,8 +103,10 @@ class RunMerge {
     // `index` is the master's own when it may be used (a master this run wrote, unchanged),
     // else null; the index of the new master is built in `next`.
     RunMerge(MergeMemory& memory, File& run, File* master, std::string_view master_name,
-             ReplaceFile& out, bool check_master, const MasterIndex* index, MasterIndex& next)
-        : memory_(memory),
+             ReplaceFile& out, bool check_master, const MasterIndex* index, MasterIndex& next,
+             bool by_step)
+        : by_step_(by_step),
+          memory_(memory),
           run_(run, kWordRecordSize * 2048),
           master_name_(master_name),
           check_master_(check_master),
@@ -596,6 +599,11 @@ class RunMerge {
     // The run word equals the master word: put the run reference at its place in the held
     // entry's ascending list, or nowhere when the verse is listed already.
     void AddReference() {
+        if (by_step_) {
+            TakeHeldEntry();
+            AddReferenceAt(0);
+            return;
+        }
         std::string_view refs = HeldReferences();
         if (refs.size() % kReferenceSize != 0) {  // a damaged entry: a reference cut short
             TakeHeldEntry();
@@ -704,7 +712,7 @@ class RunMerge {
     }
 
     // The search from `from` and the insertion at once, for an entry whose references are not
-    // whole.
+    // whole (and for every one under the test switch).
     void AddReferenceAt(std::size_t from) {
         std::string& refs = held_.references;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
@@ -780,6 +788,7 @@ class RunMerge {
         pending_refs_.clear();
     }
 
+    const bool by_step_;  // the test switch: every run reference searched for from the start
     MergeMemory& memory_;
     BlockReader run_;
     std::optional<BlockReader> master_;
@@ -867,10 +876,10 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
         // A master this run wrote, unchanged since, was checked as it was written: only
         // the one found at the start of the build (or changed meanwhile) is checked again.
         bool check = open_error == kOk && (!log.written || master.Stamp() != log.written);
-        const MasterIndex* index =
-            !check && log.index.valid && !StepByStep() ? &log.index : nullptr;
+        const bool by_step = StepByStep();
+        const MasterIndex* index = !check && log.index.valid && !by_step ? &log.index : nullptr;
         RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, master_name, out, check,
-                       index, log.next);
+                       index, log.next, by_step);
         Status merged = merge.Merge();
         log.passed_over += merge.passed_over();
         if (!merged.ok()) return merged;

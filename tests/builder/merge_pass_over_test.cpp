@@ -26,11 +26,11 @@ struct RunRecord {
     Ref ref;
 };
 
-// A run file: its records sorted as the run sort sorts them (word bytes, then reference).
+// A run file: its records sorted by their words as the run sort sorts them; the references of
+// one word in the order given, which the run sort does not judge either.
 std::string RunFile(std::vector<RunRecord> records) {
-    std::sort(records.begin(), records.end(), [](const RunRecord& a, const RunRecord& b) {
-        if (a.word != b.word) return WordLess(a.word, b.word);
-        return a.ref < b.ref;
+    std::stable_sort(records.begin(), records.end(), [](const RunRecord& a, const RunRecord& b) {
+        return WordLess(a.word, b.word);
     });
     std::string out;
     for (const RunRecord& r : records) out += Record(r.word, r.ref[0], r.ref[1], r.ref[2]);
@@ -224,6 +224,90 @@ TEST_F(MergePassOver, NoMasterAtTheStartThenItsIndex) {
     std::vector<std::vector<RunRecord>> runs = RandomRuns(words, 1, 3000, 7);
     for (auto& run : RandomRuns(words, 6, 50, 8)) runs.push_back(run);
     ExpectSame({"no master", "", runs});
+}
+
+// An entry with the given references, in the order given.
+std::string EntryOf(const std::string& word, const std::vector<Ref>& refs) {
+    std::string out = "\xff" + word + "\xfe";
+    for (const Ref& r : refs) out += Bytes({r[0], r[1], r[2]});
+    return out;
+}
+
+TEST_F(MergePassOver, RunReferencesInNoOrderAmongTheEntrysOwn) {
+    // Entries with the references of books 3 and 7, some out of order; runs whose references of
+    // one word come in no order, some twice: of book 5 (between the entry's own), of books 1
+    // and 9 (before and behind them), of book 3 or 7 (among them), and of several books in one
+    // run, one run after another over the index of the last.
+    std::mt19937 random(21);
+    auto ref = [&](int book) {
+        return Ref{book, 1 + static_cast<int>(random() % 4), 1 + static_cast<int>(random() % 6)};
+    };
+    std::vector<std::string> words;
+    std::string master;
+    for (int i = 0; i < 1500; ++i) {
+        words.push_back(Word("", i * 7));
+        std::vector<Ref> refs;
+        for (int k = static_cast<int>(random() % 12); k >= 0; --k) refs.push_back(ref(3));
+        for (int k = static_cast<int>(random() % 12); k >= 0; --k) refs.push_back(ref(7));
+        std::sort(refs.begin(), refs.end());
+        refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+        if (i % 5 == 0) std::shuffle(refs.begin(), refs.end(), random);
+        master += EntryOf(words.back(), refs);
+    }
+    for (const std::vector<int>& books :
+         std::vector<std::vector<int>>{{5}, {1}, {9}, {3}, {7}, {5}, {2, 5, 8}, {3, 5, 7}}) {
+        Case c{"references in no order", master, {}};
+        for (int run = 0; run < 4; ++run) {
+            std::vector<RunRecord> records;
+            for (int n = 0; n < 300; ++n) {
+                const std::string& w = words[random() % 40 * 37 % words.size()];
+                records.push_back({w, ref(books[random() % books.size()])});
+                if (random() % 5 == 0) records.push_back(records.back());  // twice in a verse
+                if (random() % 9 == 0) records.push_back({w + "q", records.back().ref});
+            }
+            c.runs.push_back(records);
+        }
+        ExpectSame(c);
+    }
+}
+
+TEST_F(MergePassOver, RunReferencesInNoOrderNearTheLimits) {
+    // An entry of 10,914 references of books 2 and 6, 32,749 or 32,750 bytes in the entry
+    // buffer: run references of book 4 fall among them until an insertion would pass 32,760
+    // bytes (one may reach 32,761 only at the end), some of them twice (found, so no limit
+    // trips, nor when a run's references are all new); those of book 8 are appended up to
+    // 32,761.
+    std::vector<Ref> own;
+    for (int i = 0; i < 10914; ++i)
+        own.push_back({i < 5000 ? 2 : 6, 1 + i / 200 % 200, 1 + i % 200});
+    for (const std::string big : {"bmmmm", "bmmmmm"}) {
+        std::vector<std::string> words;
+        std::string master;
+        for (int i = 0; i < 300; ++i) {
+            words.push_back(Word("a", i));
+            master += Entry(words.back(), 1 + i % 20, 5);
+        }
+        master += EntryOf(big, own);
+        for (int i = 0; i < 300; ++i) {
+            words.push_back(Word("c", i));
+            master += Entry(words.back(), 1 + i % 20, 5);
+        }
+        for (int book : {4, 8}) {
+            for (int extra : {2, 3, 4, 5}) {
+                Case c{"near the limits", master, RandomRuns(words, 1, 30, 9)};
+                for (int run = 0; run < 2; ++run) {
+                    std::vector<RunRecord> records;
+                    for (int n = 0; n < extra; ++n) {
+                        records.push_back({big, {book, 9 - n, 1 + run}});
+                        if (extra % 2 == 1) records.push_back(records.back());
+                    }
+                    records.push_back({words[run * 50], {1, 1, 1}});
+                    c.runs.push_back(records);
+                }
+                ExpectSame(c);
+            }
+        }
+    }
 }
 
 // zdbuild over a master of about 850 KB, so that the writer drains inside every pass (the
