@@ -1,6 +1,7 @@
 #include "builder/file_word.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "builder/run_sort.h"
 #include "concordance/layout.h"
@@ -30,11 +31,12 @@ FileWord::FileWord(std::string_view book_path, const ExcludeList& excluded)
     : book_path_(book_path),
       excluded_(excluded),
       together_(!console::Watched() && !FaultSwitchArmed()) {
-    held_.reserve(kRecordsPerWrite * kWordRecordSize + (together_ ? kHeldBytes : 0));
+    held_capacity_ = kRecordsPerWrite * kWordRecordSize + (together_ ? kHeldBytes : 0);
+    held_ = std::make_unique_for_overwrite<unsigned char[]>(held_capacity_);
 }
 
 void FileWord::BeginBook() {
-    held_.clear();
+    held_end_ = 0;
     writes_.clear();
     open_from_ = 0;
     row_ = {};
@@ -49,6 +51,23 @@ void FileWord::BeginBook() {
 void FileWord::Word(const WordRecord& record) {
     std::string_view word = record.Word();
     if (excluded_.IsExcludedField(word)) return;
+    // The usual word passes every test below and only joins the held records: taken here, so
+    // that the rest (messages, stops, an ended write) stays out of this path's registers.
+    const VerseRef ref = record.Ref();
+    if (!word.empty() && word[0] >= 'a' && CurrentVerse().marker_in_book &&
+        FitsReference(ref.chapter) && FitsReference(ref.verse) && records_ < kMaxBookRecords &&
+        held_end_ - open_from_ != kRecordsPerWrite * kWordRecordSize &&
+        held_capacity_ - held_end_ >= kWordRecordSize) {
+        ++records_;
+        std::memcpy(held_.get() + held_end_, record.bytes.data(), kWordRecordSize);
+        held_end_ += kWordRecordSize;
+        return;
+    }
+    WordTested(record, word);
+}
+
+// Word's own steps in their order, for a word that is not excluded.
+void FileWord::WordTested(const WordRecord& record, std::string_view word) {
     if (word.empty() || word[0] < 'a') {
         Flush();  // the records before this word go out first, as they came first
         std::string line(word);
@@ -67,8 +86,15 @@ void FileWord::Word(const WordRecord& record) {
         ShowRow();
         EndOn(TooLargeBook());
     }
-    if (held_.size() - open_from_ == kRecordsPerWrite * kWordRecordSize) EndWrite();
-    held_.insert(held_.end(), record.bytes.begin(), record.bytes.end());
+    if (held_end_ - open_from_ == kRecordsPerWrite * kWordRecordSize) EndWrite();
+    if (held_capacity_ - held_end_ < kWordRecordSize) {
+        auto more = std::make_unique_for_overwrite<unsigned char[]>(2 * held_capacity_);
+        std::memcpy(more.get(), held_.get(), held_end_);
+        held_ = std::move(more);
+        held_capacity_ *= 2;
+    }
+    std::memcpy(held_.get() + held_end_, record.bytes.data(), kWordRecordSize);
+    held_end_ += kWordRecordSize;
 }
 
 void FileWord::Flush() {
@@ -104,10 +130,10 @@ void FileWord::EndOnReadError() {
 // write here, at once; otherwise it waits for the others until kHeldBytes are held. No write
 // when nothing came since the last flush.
 void FileWord::EndWrite() {
-    if (held_.size() == open_from_) return;
-    writes_.push_back({held_.size(), row_});
-    open_from_ = held_.size();
-    if (!together_ || held_.size() >= kHeldBytes) WriteHeld();
+    if (held_end_ == open_from_) return;
+    writes_.push_back({held_end_, row_});
+    open_from_ = held_end_;
+    if (!together_ || held_end_ >= kHeldBytes) WriteHeld();
 }
 
 // Writes the ended writes in one request. A request that comes back short stopped inside one
@@ -121,7 +147,7 @@ void FileWord::WriteHeld() {
     while (done < end) {
         const std::size_t from = done;
         const std::size_t to = alone ? writes_[at].end : end;
-        IoResult put = temp_cord_.Write(held_.data() + from, to - from);
+        IoResult put = temp_cord_.Write(held_.get() + from, to - from);
         done += put.count;
         while (at < writes_.size() && writes_[at].end <= done) ++at;
         if (done == to) {
@@ -135,7 +161,8 @@ void FileWord::WriteHeld() {
         }
         WriteFailed(put.error, writes_[at].row);
     }
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(end));
+    std::memmove(held_.get(), held_.get() + end, held_end_ - end);
+    held_end_ -= end;
     writes_.clear();
     open_from_ = 0;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,7 @@ class FileWord : public WordStep {
         Row row;
     };
 
+    [[gnu::noinline]] void WordTested(const WordRecord& record, std::string_view word);
     void EndWrite();
     void WriteHeld();
     void ShowRow();
@@ -72,12 +74,16 @@ class FileWord : public WordStep {
     std::string book_path_;
     const ExcludeList& excluded_;
     File temp_cord_, bad_word_;
-    const bool together_;              // writes go out together (kHeldBytes)
-    std::vector<unsigned char> held_;  // records not yet written, whole records only
-    std::vector<HeldWrite> writes_;    // the writes held_ holds up to open_from_, in order
-    std::size_t open_from_ = 0;        // where the records of the write not yet ended begin
-    Row row_;                          // the verse row 2 should show and does not yet
-    std::int64_t records_ = 0;         // records of this book so far
+    const bool together_;  // writes go out together (kHeldBytes)
+    // Records not yet written, whole records only, in held_[0, held_end_): a buffer made once at
+    // the size the writes can reach, so that a record is only copied into it.
+    std::unique_ptr<unsigned char[]> held_;
+    std::size_t held_capacity_ = 0;
+    std::size_t held_end_ = 0;
+    std::vector<HeldWrite> writes_;  // the writes held_ holds up to open_from_, in order
+    std::size_t open_from_ = 0;      // where the records of the write not yet ended begin
+    Row row_;                        // the verse row 2 should show and does not yet
+    std::int64_t records_ = 0;       // records of this book so far
 };
 
 }  // namespace zd

@@ -108,6 +108,39 @@ TEST_F(FileWordTest, ManyRecordsInOneVerseAreAllWritten) {
     EXPECT_EQ(BadWord(), "");
 }
 
+// Records held back for many verses up to and past the point where they go out together, then
+// verses longer than one write: every record reaches the file once, in order, whatever the held
+// bytes stood at when a long verse began.
+TEST_F(FileWordTest, RecordsHeldAcrossManyVersesAreAllWrittenInOrder) {
+    Exclude({"zz"});
+    const int per_write = static_cast<int>(FileWord::kRecordsPerWrite);
+    const int to_fill = static_cast<int>(FileWord::kHeldBytes / kWordRecordSize);
+    for (int before : {to_fill - per_write - 1, to_fill - 2, to_fill - 1, to_fill, to_fill + 1}) {
+        SCOPED_TRACE(before);
+        std::string text, expected;
+        int verse = 1, words = 0;
+        auto add = [&](int count) {
+            text += Verse(1, verse);
+            for (int i = 0; i < count; ++i, ++words) {
+                std::string word(1, static_cast<char>('a' + words % 25));
+                word += static_cast<char>('a' + (words / 25) % 25);
+                text += word + " ";
+                expected += Record(word, 3, 1, verse);
+            }
+            text += "zz ";  // excluded
+            ++verse;
+        };
+        for (int left = before; left > 0; left -= 1000) add(std::min(left, 1000));
+        add(2 * per_write + 1);
+        add(per_write);
+        text += "'bad ";  // a BadWord line, which writes the records held before it
+        add(3);
+        EXPECT_EQ(Build(text, 3), -1);
+        EXPECT_EQ(TempCord(), expected);
+        EXPECT_EQ(BadWord(), "'bad\r\n");
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::string text;
