@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zd::booktext {
@@ -35,6 +37,28 @@ constexpr bool IsTerminator(std::uint8_t b) {
 }
 
 constexpr bool IsLetter(std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+// The first byte from `at` on that is no letter. Reads 8 bytes at a time: the caller makes sure
+// that a byte no letter stands within the readable bytes and that 7 more can be read behind it.
+inline const std::uint8_t* SkipLetters(const std::uint8_t* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kEach = 0x0101010101010101u, kTops = 0x8080808080808080u;
+        for (;; at += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, at, sizeof v);
+            // A byte is a letter when it is below 128 and, with bit 5 set (A-Z to a-z), from 'a'
+            // to 'z': the two additions carry into the top bit from 'a' and from one past 'z'
+            // on, and no byte of at most 127 carries into the next.
+            const std::uint64_t lowered = (v | 0x20 * kEach) & ~kTops;
+            const std::uint64_t from_a = lowered + (0x80 - 'a') * kEach;
+            const std::uint64_t past_z = lowered + (0x80 - 'z' - 1) * kEach;
+            const std::uint64_t other = ~(from_a & ~past_z & ~v) & kTops;
+            if (other != 0) return at + std::countr_zero(other) / 8;
+        }
+    }
+    while (IsLetter(*at)) ++at;
+    return at;
+}
 
 constexpr std::uint8_t Lower(std::uint8_t b) {
     return b >= 'A' && b <= 'Z' ? static_cast<std::uint8_t>(b + ('a' - 'A')) : b;

@@ -256,8 +256,7 @@ class Scan final : public ScanControl {
         // and stored lowered 16 bytes at a time (the zero bytes behind the block stop the
         // search and pad the load); the word rules take over from the first other byte.
         const std::uint8_t* start = text + (pos_ - 1);
-        const std::uint8_t* at = start;
-        while (booktext::IsLetter(*at)) ++at;
+        const std::uint8_t* at = booktext::SkipLetters(start);
         int stored = static_cast<int>(std::min<std::ptrdiff_t>(at - start, kWordFieldSize));
         Bytes16 letters, keep;
         std::memcpy(&letters, start, sizeof letters);

@@ -322,6 +322,30 @@ TEST(WordRecord, WordEndsAtTheFirstZeroByte) {
     }
 }
 
+// SkipLetters against IsLetter byte by byte: every byte value as the first one after 0 to 20
+// letters (upper and lower case, the values next to each range among them), with letters or
+// any byte value behind it; a carry from one byte of the 8 into the next would show here.
+TEST(SkipLetters, StopsAtTheFirstByteIsLetterRefuses) {
+    const std::string letters = "AZazMmBYby";
+    for (int count = 0; count <= 20; ++count) {
+        for (int value = 0; value < 256; ++value) {
+            for (int behind : {int{'a'}, int{'Z'}, 0, 0x40, 0x5b, 0x60, 0x7b, 0xc1, 0xff, value}) {
+                std::vector<std::uint8_t> text(static_cast<std::size_t>(count) + 16,
+                                               static_cast<std::uint8_t>(behind));
+                for (int i = 0; i < count; ++i)
+                    text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+                        letters[static_cast<std::size_t>(i) % letters.size()]);
+                text[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(value);
+                text.back() = 0;  // a byte no letter within reach, as the caller guarantees
+                const std::uint8_t* expected = text.data();
+                while (booktext::IsLetter(*expected)) ++expected;
+                ASSERT_EQ(booktext::SkipLetters(text.data()), expected)
+                    << count << " letters, then " << value << ", then " << behind;
+            }
+        }
+    }
+}
+
 TEST_F(ScannerTest, WordEndingAtTheBlockEndAndExactBlockBook) {
     // Exactly 32,000 bytes, the last word ending on the last byte: one full block, then an empty
     // read whose zero bytes end the word.
