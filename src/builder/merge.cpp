@@ -122,6 +122,7 @@ class RunMerge {
         if (check_master_ || watched_ || master == nullptr) index_ = nullptr;
         next_.entries.clear();
         next_.valid = true;
+        tail_.reserve(kEntryBufferSize / kReferenceSize);
     }
 
     // The whole pass; a failing step ends it with the status to end on.
@@ -374,7 +375,7 @@ class RunMerge {
         return (held_with_marker_ ? 1 : 0) +
                (held_in_block_ ? block_entry_.size()
                                : held_.word.size() + 1 + held_.references.size()) +
-               pending_refs_.size() + tail_.size();
+               pending_refs_.size() + tail_.size() * kReferenceSize;
     }
 
     // The held entry's references, without those taken and not yet put in.
@@ -392,7 +393,7 @@ class RunMerge {
         std::size_t split = HeldReferences().size();
         if (!tail_.empty()) {
             SortTail();
-            added = tail_;
+            added = tail_bytes_;
             split = tail_at_;
         } else if (held_in_block_) {
             added = pending_refs_;
@@ -622,14 +623,14 @@ class RunMerge {
                 std::size_t at = FirstNotBelow(refs);
                 if (at == refs.size() || CompareReferences(bytes + at, run_ref_) != 0) {
                     tail_at_ = at;
-                    tail_.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+                    tail_.push_back(RunKey());
                     return;
                 }
             } else if ((tail_at_ == 0 ||
                         CompareReferences(bytes + tail_at_ - kReferenceSize, run_ref_) < 0) &&
                        (tail_at_ == refs.size() ||
                         CompareReferences(run_ref_, bytes + tail_at_) < 0)) {
-                tail_.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
+                tail_.push_back(RunKey());
                 return;
             }
         }
@@ -743,26 +744,39 @@ class RunMerge {
         // Held in the block, an entry only takes references behind its own.
         if (tail_at_ != HeldReferences().size()) TakeHeldEntry();
         SortTail();
-        pending_at_.insert(pending_at_.end(), tail_.size() / kReferenceSize, tail_at_);
-        pending_refs_.append(tail_);
+        pending_at_.insert(pending_at_.end(), tail_bytes_.size() / kReferenceSize, tail_at_);
+        pending_refs_.append(tail_bytes_);
         tail_.clear();
         added_valid_ = false;
     }
 
-    // The references gathered ascending, once each.
+    // The run reference as a number that sorts as it does.
+    std::uint32_t RunKey() const {
+        return std::uint32_t{run_ref_[0]} << 16 | std::uint32_t{run_ref_[1]} << 8 | run_ref_[2];
+    }
+
+    // The references gathered ascending, once each, in tail_bytes_.
     void SortTail() {
-        tail_keys_.clear();
-        for (std::size_t k = 0; k < tail_.size(); k += kReferenceSize) {
-            const auto* r = reinterpret_cast<const std::uint8_t*>(tail_.data() + k);
-            tail_keys_.push_back(std::uint32_t{r[0]} << 16 | std::uint32_t{r[1]} << 8 | r[2]);
+        const std::size_t n = tail_.size();
+        // A few at a time as a rule (the references of one word in one run).
+        if (n <= 16) {
+            for (std::size_t k = 1; k < n; ++k) {
+                std::uint32_t key = tail_[k];
+                std::size_t j = k;
+                for (; j > 0 && tail_[j - 1] > key; --j) tail_[j] = tail_[j - 1];
+                tail_[j] = key;
+            }
+        } else {
+            std::sort(tail_.begin(), tail_.end());
         }
-        std::sort(tail_keys_.begin(), tail_keys_.end());
-        tail_keys_.erase(std::unique(tail_keys_.begin(), tail_keys_.end()), tail_keys_.end());
-        tail_.clear();
-        for (std::uint32_t key : tail_keys_) {
-            const char r[kReferenceSize] = {static_cast<char>(key >> 16),
-                                            static_cast<char>(key >> 8), static_cast<char>(key)};
-            tail_.append(r, kReferenceSize);
+        const std::size_t kept = std::unique(tail_.begin(), tail_.end()) - tail_.begin();
+        tail_bytes_.resize(kept * kReferenceSize);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(tail_bytes_.data());
+        for (std::size_t k = 0; k < kept; ++k) {
+            std::uint8_t* r = bytes + k * kReferenceSize;
+            r[0] = static_cast<std::uint8_t>(tail_[k] >> 16);
+            r[1] = static_cast<std::uint8_t>(tail_[k] >> 8);
+            r[2] = static_cast<std::uint8_t>(tail_[k]);
         }
     }
 
@@ -827,13 +841,13 @@ class RunMerge {
     // held_.references before which it goes (ascending); they count in HeldLength.
     std::vector<std::size_t> pending_at_;
     std::string pending_refs_;
-    // Run references gathered for the held entry's ordered references, each between the two
-    // around byte tail_at_ of them, in the order they came, some perhaps twice; while there are
-    // any, pending_at_ is empty. They count in HeldLength as they stand.
-    std::string tail_;
+    // Run references (as RunKey) gathered for the held entry's ordered references, each between
+    // the two around byte tail_at_ of them, in the order they came, some perhaps twice; while
+    // there are any, pending_at_ is empty. They count in HeldLength as they stand.
+    std::vector<std::uint32_t> tail_;
     std::size_t tail_at_ = 0;
-    std::vector<std::uint32_t> tail_keys_;
-    bool has_run_ = false;  // a run record is current (its word is run_word_)
+    std::string tail_bytes_;  // SortTail's
+    bool has_run_ = false;    // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
     const bool watched_ = console::Watched();  // the screen is drawn as it changes
     char line_[kShownBytes] = {};              // row 3 as the current step shows it, then blanks

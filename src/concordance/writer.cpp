@@ -70,7 +70,9 @@ WriteResult ConcordanceWriter::WriteEntryBytes(std::initializer_list<std::string
     for (std::string_view piece : pieces) size += piece.size();
     if (WriteResult room = MakeRoom(size); !room.ok()) return room;
     buffer_.push_back(static_cast<char>(kEntryMarker));
-    for (std::string_view piece : pieces) buffer_.append(piece);
+    for (std::string_view piece : pieces) {
+        if (!piece.empty()) buffer_.append(piece);
+    }
     return Added(size);
 }
 
