@@ -192,15 +192,26 @@ class RunMerge {
     // last one kept is written before any other screen write (FlushShownWords): the final screen
     // and every message stand as if each step had written it.
     void ShowWords() {
-        KeepShownWords(MasterWord());
+        // The master word's columns are made once for each entry held.
+        if (!master_shown_valid_) {
+            ShownColumns(MasterWord(), master_shown_);
+            master_shown_valid_ = true;
+        }
+        std::memcpy(line_, master_shown_, kShownWordWidth);
+        std::memcpy(line_ + kShownWordWidth, run_shown_, kShownWordWidth);
+        line_pending_ = true;
         if (watched_) FlushShownWords();
     }
     void KeepShownWords(std::string_view master_word) {
-        std::string_view master = master_word.substr(0, kShownWordWidth);
-        std::memcpy(line_, kBlanks, kShownWordWidth);
-        if (!master.empty()) std::memcpy(line_, master.data(), master.size());
+        ShownColumns(master_word, line_);
         std::memcpy(line_ + kShownWordWidth, run_shown_, kShownWordWidth);
         line_pending_ = true;
+    }
+    // A word cut or filled out to 17 columns.
+    static void ShownColumns(std::string_view word, char* columns) {
+        std::string_view shown = word.substr(0, kShownWordWidth);
+        std::memcpy(columns, kBlanks, kShownWordWidth);
+        if (!shown.empty()) std::memcpy(columns, shown.data(), shown.size());
     }
 
     // Writes the kept row 3. Only the columns that differ from what was written last are written
@@ -273,6 +284,7 @@ class RunMerge {
 
     void ReadMasterEntry() {
         added_valid_ = false;
+        master_shown_valid_ = false;
         if (aside_present_) {
             std::swap(held_, aside_);
             held_in_block_ = false;
@@ -578,6 +590,7 @@ class RunMerge {
     // copied) until a greater run word comes.
     void BeginEntry() {
         added_valid_ = false;
+        master_shown_valid_ = false;
         if (holding_) {
             SettleTail();
             PutPending();
@@ -829,9 +842,11 @@ class RunMerge {
     bool held_sorted_ = false;
     bool aside_sorted_ = false;
     char run_word_bytes_[kWordFieldSize] = {};
-    std::string_view run_word_;             // in run_word_bytes_
-    char run_shown_[kShownWordWidth] = {};  // row 3's columns of the run word (SetRunWord)
-    bool run_watched_ = false;              // the run word is one of the four watched
+    std::string_view run_word_;                // in run_word_bytes_
+    char run_shown_[kShownWordWidth] = {};     // row 3's columns of the run word (SetRunWord)
+    char master_shown_[kShownWordWidth] = {};  // those of the master word, when valid
+    bool master_shown_valid_ = false;          // made since the held entry last changed
+    bool run_watched_ = false;                 // the run word is one of the four watched
     std::uint8_t run_ref_[kReferenceSize] = {};
     // The run reference AddReference last took to the held entry and where it went there.
     bool added_valid_ = false;
