@@ -424,8 +424,8 @@ class RunMerge {
         }
         // Read back, the references put in must give the same references: they hold neither a
         // 255 nor a 0.
-        if (std::memchr(added.data(), kEntryMarker, added.size()) != nullptr ||
-            std::memchr(added.data(), kDataEnd, added.size()) != nullptr) {
+        if (!added.empty() && (std::memchr(added.data(), kEntryMarker, added.size()) != nullptr ||
+                               std::memchr(added.data(), kDataEnd, added.size()) != nullptr)) {
             next_.valid = false;
         }
         if (held_in_block_) {
