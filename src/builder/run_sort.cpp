@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ Status Refuse(const std::string& message) {
 
 // A record whose word is empty or holds a separator byte, or whose reference holds 0, 254 or
 // 255, would corrupt the master file (those bytes end words, entries and the data there).
-bool RecordFits(const std::uint8_t* record) {
+[[gnu::always_inline]] inline bool RecordFits(const std::uint8_t* record) {
     // No byte of the word field at 254 or above (so none before its first 0): a word of bytes
     // that fit, told with two 8-byte tests. A byte is 254 or 255 exactly when its upper seven
     // bits are set, that is when it is 0 in ~v & 0xFEFE...: the usual test for a zero byte.
@@ -91,8 +92,10 @@ std::vector<int> GapSortOrder(std::span<const RecordSlot> table, int n) {
     first_gap = (first_gap - 1) / 2;
     // first_gap keys of zeros stand before slot 1: no key is smaller, so a move down stops at
     // them where the slots end, without a test of the position.
-    std::vector<Key> keys(static_cast<std::size_t>(first_gap + n), Key{0, 0, 0});
-    Key* slot = keys.data() + first_gap;  // slot k + 1 is slot[k]
+    // (Only they are set here: every other key is written before it is read.)
+    std::unique_ptr<Key[]> keys(new Key[static_cast<std::size_t>(first_gap + n)]);
+    std::fill_n(keys.get(), first_gap, Key{0, 0, 0});
+    Key* slot = keys.get() + first_gap;  // slot k + 1 is slot[k]
     for (int k = 0; k < n; ++k) {
         slot[k] = {BigEndian64(table[k].data() + 1), BigEndian64(table[k].data() + 9), k};
     }
@@ -136,13 +139,13 @@ class RunWriter {
         ShowStatus("Writing " + name + ".");
         // The records go out in one request instead of one per record: the same bytes, and a
         // full disk still ends the book with the same message.
-        out_.resize(static_cast<std::size_t>(n) * kWordRecordSize);
+        const std::size_t size = static_cast<std::size_t>(n) * kWordRecordSize;
         for (int slot = 0; slot < n; ++slot) {
-            std::memcpy(out_.data() + static_cast<std::size_t>(slot) * kWordRecordSize,
+            std::memcpy(out_.get() + static_cast<std::size_t>(slot) * kWordRecordSize,
                         memory_.table[order[slot]].data() + 1, kWordRecordSize);
         }
-        IoResult written = run.Write(out_.data(), out_.size());
-        if (written.error != 0 || written.count < out_.size()) {
+        IoResult written = run.Write(out_.get(), size);
+        if (written.error != 0 || written.count < size) {
             return Status::Stop("Write error " + std::to_string(written.error) + " on " + name);
         }
         if (int error = run.Close(); error != 0) {
@@ -160,7 +163,9 @@ class RunWriter {
     SortMemory& memory_;
     int run_counter_ = 64;  // the letter before 'A'
     int runs_ = 0;
-    std::vector<std::uint8_t> out_;
+    // A run's bytes, every one written before the run goes out.
+    std::unique_ptr<std::uint8_t[]> out_ = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(kMaxSliceRecords) * kWordRecordSize);
 };
 
 }  // namespace
@@ -209,6 +214,7 @@ class RunSortPass {
         while (got_ > 0 && !ended_) {
             pos_ = 1;
             while (pos_ <= got_ && !ended_) {
+                TakeWholeRecords();
                 if (!TakeRecord()) return status_;
             }
             if (!ended_ && !ReadBlock()) return status_;
@@ -236,6 +242,29 @@ class RunSortPass {
         }
         got_ = r.count;
         return true;
+    }
+
+    // The records from pos_ on that TakeRecord would take whole with nothing else to do (no
+    // next block to read, no full table, a record that fits), taken the same way in a row. It
+    // stops before any other, and always short of the last record in the block, so that the
+    // TakeRecord behind it is called where the loop would call it.
+    void TakeWholeRecords() {
+        const std::uint8_t* in = memory_.input.data();
+        std::size_t pos = pos_;
+        int next = next_free_;
+        while (got_ - pos + 1 >= static_cast<std::size_t>(2 * kWordRecordSize) &&
+               pos + kWordRecordSize <= static_cast<std::size_t>(kSortReadBlock) &&
+               next < kMaxSliceRecords) {
+            RecordSlot& s = memory_.table[static_cast<std::size_t>(next - 1)];
+            std::memcpy(s.data() + 1, in + pos, kWordRecordSize);
+            if (!RecordFits(s.data() + 1)) break;
+            s[0] = kWordRecordSize;
+            pos += kWordRecordSize;
+            ++next;
+        }
+        record_number_ += next - next_free_;
+        next_free_ = next;
+        pos_ = pos;
     }
 
     // Takes a record: 19 bytes, the next block read as soon as the position passes the block; a

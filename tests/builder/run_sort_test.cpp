@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builder_fixture.h"
+#include "scanner/scanner.h"
 
 namespace zd {
 namespace {
@@ -289,6 +290,67 @@ TEST_F(RunSort, RunFilesHoldTheGapSortsOrderOfEqualWords) {
         std::string want;
         for (int k = 0; k < n; ++k) want.append(table[k].begin() + 1, table[k].begin() + 20);
         EXPECT_EQ(Read(run == 0 ? "ASort.txt" : "BSort.txt"), want) << run;
+    }
+}
+
+// The records are taken many in a row where nothing else can happen; wherever that could part
+// from taking them one by one (a record across the 32,760-byte block, the last whole records of
+// a block or of the input, a full slice, a refused record among them, bytes of no whole record
+// at the end) the runs and the stop must be those of the rule: slices of 3,120 in input order,
+// each in the gap sort's order, and the first refused record's number.
+TEST_F(RunSort, RecordsTakenInARowEndAndStopWhereTheRuleSays) {
+    const int per_block = kSortReadBlock / kWordRecordSize;  // 1,724 whole, the next straddles
+    const int slice = kMaxSliceRecords;
+    for (int count : {1, 2, per_block - 1, per_block, per_block + 1, per_block + 2, slice - 1,
+                      slice, slice + 1, 2 * per_block - 1, 2 * per_block + 1, 2 * slice + 3}) {
+        for (int bad : {-1, 0, 1, per_block - 2, per_block - 1, per_block, per_block + 1, slice - 1,
+                        slice, count - 2, count - 1}) {
+            if (bad >= count || (bad < -1)) continue;
+            for (int tail : {0, 1, 18}) {
+                SCOPED_TRACE(std::to_string(count) + " records, refused " + std::to_string(bad) +
+                             ", " + std::to_string(tail) + " bytes behind");
+                std::vector<std::string> records;
+                for (int k = 0; k < count; ++k) {
+                    records.push_back(k == bad ? Record("bad", 1, 0, 1)
+                                               : Record(WordOf((k * 7919) % 600), 1, 1 + k % 200,
+                                                        1 + k / 200 % 150));
+                }
+                std::string input;
+                for (const std::string& r : records) input += r;
+                input += std::string(static_cast<std::size_t>(tail), 'q');
+                Write("TempCord.txt", input);
+                for (char run = 'A'; run <= 'D'; ++run) std::remove(Path(RunFileName(run)).c_str());
+                console::ClearWindow();
+                const int taken = bad < 0 ? count : bad;  // the records before the stop
+                const int runs = bad < 0 ? (count + slice - 1) / slice : bad / slice;
+                if (bad < 0) {
+                    ASSERT_EQ(Sort(), runs);
+                } else {
+                    EXPECT_STOPS(Sort(), 1);
+                    EXPECT_EQ(LowerRow(1), "TempCord.txt record " + std::to_string(bad + 1) +
+                                               " (bad 1:0:1) cannot go into the concordance.");
+                }
+                for (int run = 0; run < 4; ++run) {
+                    const std::string name = RunFileName(static_cast<char>('A' + run));
+                    if (run >= runs) {
+                        EXPECT_FALSE(Exists(name)) << name;
+                        continue;
+                    }
+                    const int n = std::min(slice, taken - run * slice);
+                    std::vector<RecordSlot> table(kMaxSliceRecords);
+                    for (int k = 0; k < n; ++k) {
+                        const std::string& r = records[static_cast<std::size_t>(run * slice + k)];
+                        table[k][0] = 19;
+                        std::copy(r.begin(), r.end(), table[k].begin() + 1);
+                    }
+                    ReferenceGapSort(table, n);
+                    std::string want;
+                    for (int k = 0; k < n; ++k)
+                        want.append(table[k].begin() + 1, table[k].begin() + 20);
+                    EXPECT_EQ(Read(name), want) << name;
+                }
+            }
+        }
     }
 }
 
