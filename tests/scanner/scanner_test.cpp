@@ -330,13 +330,14 @@ TEST(SkipLetters, StopsAtTheFirstByteIsLetterRefuses) {
     for (int count = 0; count <= 20; ++count) {
         for (int value = 0; value < 256; ++value) {
             for (int behind : {int{'a'}, int{'Z'}, 0, 0x40, 0x5b, 0x60, 0x7b, 0xc1, 0xff, value}) {
-                std::vector<std::uint8_t> text(static_cast<std::size_t>(count) + 16,
+                std::vector<std::uint8_t> text(static_cast<std::size_t>(count) + 24,
                                                static_cast<std::uint8_t>(behind));
                 for (int i = 0; i < count; ++i)
                     text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
                         letters[static_cast<std::size_t>(i) % letters.size()]);
                 text[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(value);
-                text.back() = 0;  // a byte no letter within reach, as the caller guarantees
+                // A byte no letter, and 7 readable bytes behind it, as the caller guarantees.
+                text[static_cast<std::size_t>(count) + 16] = 0;
                 const std::uint8_t* expected = text.data();
                 while (booktext::IsLetter(*expected)) ++expected;
                 ASSERT_EQ(booktext::SkipLetters(text.data()), expected)
