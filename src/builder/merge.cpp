@@ -121,7 +121,9 @@ class RunMerge {
         // On a live screen every step is drawn, so every step is taken.
         if (check_master_ || watched_ || master == nullptr) index_ = nullptr;
         next_.entries.clear();
-        next_.valid = true;
+        // An index that no pass would use is not built: on a live screen or by the test switch
+        // every step is taken anyway.
+        next_.valid = !watched_ && !by_step_;
         tail_.reserve(kEntryBufferSize / kReferenceSize);
     }
 
@@ -468,6 +470,21 @@ class RunMerge {
 
     // Whole references, each not below the one before, in `refs` followed by `more` and `last`.
     static bool InOrder(std::string_view refs, std::string_view more, std::string_view last) {
+        if (refs.size() % kReferenceSize == 0 && more.size() % kReferenceSize == 0 &&
+            last.size() % kReferenceSize == 0) {
+            // Whole references in each piece (the usual case): walked where they stand.
+            const std::uint8_t* previous = nullptr;
+            for (std::string_view piece : {refs, more, last}) {
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+                for (std::size_t pos = 0; pos < piece.size(); pos += kReferenceSize) {
+                    if (previous != nullptr && CompareReferences(previous, bytes + pos) > 0) {
+                        return false;
+                    }
+                    previous = bytes + pos;
+                }
+            }
+            return true;
+        }
         std::string all(refs);
         all.append(more);
         all.append(last);
