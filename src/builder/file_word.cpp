@@ -30,7 +30,8 @@ bool IsPlainRow(std::string_view text) {
 FileWord::FileWord(std::string_view book_path, const ExcludeList& excluded)
     : book_path_(book_path),
       excluded_(excluded),
-      together_(!console::Watched() && !FaultSwitchArmed()) {
+      together_(!FaultSwitchArmed()),
+      watched_(console::Watched()) {
     held_capacity_ = kRecordsPerWrite * kWordRecordSize + (together_ ? kHeldBytes : 0);
     held_ = std::make_unique_for_overwrite<unsigned char[]>(held_capacity_);
 }
@@ -133,7 +134,14 @@ void FileWord::EndWrite() {
     if (held_end_ == open_from_) return;
     writes_.push_back({held_end_, row_});
     open_from_ = held_end_;
-    if (!together_ || held_end_ >= kHeldBytes) WriteHeld();
+    if (!together_) {
+        WriteHeld();
+    } else if (held_end_ >= kHeldBytes) {
+        WriteHeld();
+        // A live screen shows the verse reached whenever the records go out: a verse row 2
+        // showed after that write when written one write per flush.
+        if (watched_) ShowRow();
+    }
 }
 
 // Writes the ended writes in one request. A request that comes back short stopped inside one

@@ -23,8 +23,8 @@ class FileWord : public WordStep {
   public:
     // Records go out in writes of this many (32,756 bytes, within the 32,760 of one DOS block).
     static constexpr std::size_t kRecordsPerWrite = 1724;
-    // While nothing can see the order of the writes (no live screen, no fault switch counting
-    // them), the writes of many flushes go out together once this many bytes are held.
+    // While no fault switch counts the writes, those of many flushes go out together once this
+    // many bytes are held (on a live screen too, which then shows the verse reached at each).
     static constexpr std::size_t kHeldBytes = 64 * 1024;
 
     // `book_path` names the book text in the step's own messages; the words of `excluded` are
@@ -75,6 +75,7 @@ class FileWord : public WordStep {
     const ExcludeList& excluded_;
     File temp_cord_, bad_word_;
     const bool together_;  // writes go out together (kHeldBytes)
+    const bool watched_;   // the screen is drawn as it changes
     // Records not yet written, whole records only, in held_[0, held_end_): a buffer made once at
     // the size the writes can reach, so that a record is only copied into it.
     std::unique_ptr<unsigned char[]> held_;

@@ -118,12 +118,9 @@ class RunMerge {
         } else {
             master_exhausted_ = true;
         }
-        // On a live screen every step is drawn, so every step is taken.
-        if (check_master_ || watched_ || master == nullptr) index_ = nullptr;
+        if (check_master_ || master == nullptr) index_ = nullptr;
         next_.entries.clear();
-        // An index that no pass would use is not built: on a live screen or by the test switch
-        // every step is taken anyway.
-        next_.valid = !watched_ && !by_step_;
+        next_.valid = !by_step_;  // under the test switch no pass uses an index
         tail_.reserve(kEntryBufferSize / kReferenceSize);
     }
 
@@ -571,9 +568,12 @@ class RunMerge {
             next_.entries.insert(next_.entries.end(), entries.begin() + read_,
                                  entries.begin() + end);
         }
-        // Row 3 as the last entry's step left it.
+        // Row 3 as the last entry's step left it. A live screen is drawn from the screen's
+        // state at a change, at most 20 times a second: it shows that step's row 3 as the next
+        // change, never a row 3 no step showed.
         const MasterIndex::Entry& last = entries[end - 1];
         KeepShownWords(std::string_view(bytes + used - last.size + 1, last.word_size));
+        if (watched_) FlushShownWords();
         master_->Consume(used);
         passed_over_ += end - read_;
         read_ = end;

@@ -2,7 +2,8 @@
 // to the merge taken step by step (ZANDORE_MERGE_BY_STEP): the same masters, the same screen
 // after every run, the same stops, on the cases where the two could part: flagged words among
 // the entries passed over, entries across the read block's edge, the writer's buffer filled
-// exactly at an entry's end, entries near the entry buffer's limit.
+// exactly at an entry's end, entries near the entry buffer's limit; on a screen drawn live as
+// well, where the pass-over may show only pictures the steps show.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "book_text.h"
 #include "builder_fixture.h"
+#include "platform/console_internal.h"
 #include "settings/settings.h"
 #include "testkit.h"
 
@@ -43,14 +45,37 @@ struct Case {
     std::vector<std::vector<RunRecord>> runs;  // merged one after another
 };
 
-// What a case leaves: the master and the screen after every run, and the stop that ended it.
+// What a case leaves: the master and the screen after every run, and the stop that ended it;
+// on a watched screen also every picture a live display could draw (the screen at each change,
+// kept as a hash, the same one twice in a row once).
 struct Outcome {
     std::vector<std::string> masters;
     std::vector<std::string> screens;
     int stop = -1;
     bool new_master_left = false;
     std::uint64_t passed_over = 0;
+    std::vector<std::size_t> pictures;
 };
+
+std::vector<std::size_t>* g_pictures = nullptr;
+
+void TakePicture() {
+    std::string screen;
+    for (int r = 1; r <= console::kRows; ++r) screen += console::Row(r);
+    std::size_t picture = std::hash<std::string>{}(screen);
+    if (g_pictures->empty() || g_pictures->back() != picture) g_pictures->push_back(picture);
+}
+
+// True when every picture of `part` is in `whole`, in the same order.
+bool InOrderWithin(const std::vector<std::size_t>& part, const std::vector<std::size_t>& whole) {
+    std::size_t at = 0;
+    for (std::size_t picture : part) {
+        while (at < whole.size() && whole[at] != picture) ++at;
+        if (at == whole.size()) return false;
+        ++at;
+    }
+    return true;
+}
 
 std::string Entry(const std::string& word, int references, int book) {
     std::string out = "\xff" + word + "\xfe";
@@ -72,10 +97,15 @@ std::string Word(const std::string& prefix, int n, int length = 5) {
 
 class MergePassOver : public BuilderDir {
   protected:
-    void TearDown() override { ::unsetenv("ZANDORE_MERGE_BY_STEP"); }
+    void TearDown() override {
+        ::unsetenv("ZANDORE_MERGE_BY_STEP");
+        console::internal::SetChangeHook(nullptr);
+    }
 
-    Outcome Merge(const Case& c, bool by_step) {
+    Outcome Merge(const Case& c, bool by_step, bool watched) {
         Outcome out;
+        g_pictures = &out.pictures;
+        console::internal::SetChangeHook(watched ? TakePicture : nullptr);
         if (by_step) {
             ::setenv("ZANDORE_MERGE_BY_STEP", "1", 1);
         } else {
@@ -101,23 +131,34 @@ class MergePassOver : public BuilderDir {
             out.screens.push_back(screen);
             if (out.stop >= 0) break;
         }
+        console::internal::SetChangeHook(nullptr);
         out.new_master_left = Exists("ZanDore.new");
         out.passed_over = log.passed_over;
         return out;
     }
 
+    // Both ways, with the screen not watched and watched (drawn live): on a watched screen the
+    // pass-over must show no picture the steps do not show, in their order.
     void ExpectSame(const Case& c) {
-        Outcome slow = Merge(c, true);
-        Outcome fast = Merge(c, false);
-        EXPECT_EQ(slow.passed_over, 0u) << c.name;
-        EXPECT_GT(fast.passed_over, 0u) << c.name << ": nothing was passed over";
-        ASSERT_EQ(fast.masters.size(), slow.masters.size()) << c.name;
-        for (std::size_t k = 0; k < slow.masters.size(); ++k) {
-            EXPECT_TRUE(fast.masters[k] == slow.masters[k]) << c.name << ", run " << k;
-            EXPECT_EQ(fast.screens[k], slow.screens[k]) << c.name << ", run " << k;
+        for (bool watched : {false, true}) {
+            const std::string name = std::string(c.name) + (watched ? ", watched" : "");
+            Outcome slow = Merge(c, true, watched);
+            Outcome fast = Merge(c, false, watched);
+            EXPECT_EQ(slow.passed_over, 0u) << name;
+            EXPECT_GT(fast.passed_over, 0u) << name << ": nothing was passed over";
+            ASSERT_EQ(fast.masters.size(), slow.masters.size()) << name;
+            for (std::size_t k = 0; k < slow.masters.size(); ++k) {
+                EXPECT_TRUE(fast.masters[k] == slow.masters[k]) << name << ", run " << k;
+                EXPECT_EQ(fast.screens[k], slow.screens[k]) << name << ", run " << k;
+            }
+            EXPECT_EQ(fast.stop, slow.stop) << name;
+            EXPECT_EQ(fast.new_master_left, slow.new_master_left) << name;
+            if (watched) {
+                EXPECT_GT(slow.pictures.size(), 1u) << name;
+                EXPECT_TRUE(InOrderWithin(fast.pictures, slow.pictures))
+                    << name << ": a picture the steps never show";
+            }
         }
-        EXPECT_EQ(fast.stop, slow.stop) << c.name;
-        EXPECT_EQ(fast.new_master_left, slow.new_master_left) << c.name;
     }
 };
 

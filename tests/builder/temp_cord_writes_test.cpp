@@ -1,10 +1,10 @@
-// zdbuild's writes of "TempCord.txt": while nothing can see them one by one they go out many
-// flushes at a time; with the fault switch armed (at an operation no run reaches) one per flush
-// as they always did. Wherever the two could part (a real file-size limit met at, just before or
-// just after the end of each one-per-flush write, or inside one; "BadWord" lines between them;
-// a verse too long for one write; a verse text row 2 cannot keep; a stop of the scan; a book
-// that ends with records held) every file, the screen, standard output and error and the exit
-// code must be those of one write per flush.
+// zdbuild's writes of "TempCord.txt": they go out many flushes at a time; with the fault switch
+// armed (at an operation no run reaches) one per flush as they always did. Wherever the two
+// could part (a real file-size limit met at, just before or just after the end of each
+// one-per-flush write, or inside one; "BadWord" lines between them; a verse too long for one
+// write; a verse text row 2 cannot keep; a stop of the scan; a book that ends with records held;
+// a screen drawn live on a terminal) every file, the screen, standard output and error and the
+// exit code must be those of one write per flush.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +108,8 @@ class TempCordWrites : public ::testing::Test {
         testkit::RunOptions options;
         options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         if (one_write_per_flush) options.env["ZANDORE_FAULT_AT"] = kNeverReached;
+        if (one_write_per_flush && on_terminal_) options.env["ZANDORE_MERGE_BY_STEP"] = "1";
+        options.terminal = on_terminal_;
         options.max_file_bytes = size_limit;
         options.timeout_seconds = 60;
         Outcome outcome;
@@ -126,7 +128,9 @@ class TempCordWrites : public ::testing::Test {
         Outcome together = Build(size_limit, false);
         Outcome alone = Build(size_limit, true);
         EXPECT_EQ(together.run.exit_code, alone.run.exit_code) << when;
-        EXPECT_EQ(together.run.out, alone.run.out) << when;
+        if (!on_terminal_) {
+            EXPECT_EQ(together.run.out, alone.run.out) << when;
+        }
         EXPECT_EQ(together.run.err, alone.run.err) << when;
         EXPECT_EQ(together.run.screen, alone.run.screen) << when;
         EXPECT_EQ(together.files.size(), alone.files.size()) << when;
@@ -143,6 +147,9 @@ class TempCordWrites : public ::testing::Test {
     }
 
     testkit::TempDir dir_;
+    // Standard output a terminal: the screen drawn live. One write per flush then also takes
+    // every merge step, as a build on a terminal once did.
+    bool on_terminal_ = false;
 };
 
 // The limit at, beside and inside the writes around the places where held writes go out
@@ -222,6 +229,31 @@ TEST_F(TempCordWrites, StopsOfTheScanComeAfterTheWritesBeforeThem) {
                                std::string(c.name) + ", limit " + std::to_string(limit));
         }
     }
+}
+
+// On a terminal, where the screen is drawn as it changes, the writes go out together too: a
+// limit at, beside or inside them, a scan's stop and a whole build end as one write per flush.
+TEST_F(TempCordWrites, OnATerminalTheyEndAsOneWritePerFlush) {
+    on_terminal_ = true;
+    BookText book = MakeBook(600);
+    book.text.insert(book.text.size() / 2, "word \x01 more ");  // Garbage: the scan stops
+    Book(book.text);
+    Outcome stopped = ExpectSameBothWays(1 << 24, "a bad byte");
+    EXPECT_EQ(stopped.run.exit_code, 1);
+    Book(MakeBook(600).text);
+    for (std::size_t place : {FileWord::kHeldBytes, 3 * FileWord::kHeldBytes}) {
+        const std::size_t end = *std::lower_bound(book.ends.begin(), book.ends.end(), place);
+        for (std::size_t at : {end - 1, end, end + 7}) {
+            const std::string when = "terminal, limit " + std::to_string(at);
+            Outcome outcome = ExpectSameBothWays(static_cast<long long>(at), when);
+            EXPECT_EQ(outcome.run.exit_code, 1) << when;
+            EXPECT_EQ(outcome.files["work/TempCord.txt"].size(), at) << when;
+        }
+    }
+    Outcome done = ExpectSameBothWays(1 << 24, "terminal, no limit felt");
+    EXPECT_EQ(done.run.exit_code, 0) << done.run.err;
+    EXPECT_EQ(done.run.out.rfind("\x1b[2J", 0), 0u) << "not drawn live";
+    EXPECT_EQ(done.run.Row(1), "GEN.TXT");
 }
 
 // More records than a book may have: the writes ended before the word that is one too many are

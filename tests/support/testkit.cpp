@@ -84,11 +84,22 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
                 in_path = scratch / "stdin", screen_path = scratch / "screen";
     WriteFile(in_path, options.input);
 
+    int terminal = -1;  // the pseudo-terminal's master side
+    std::string terminal_path;
+    if (options.terminal) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        terminal_path = ::ptsname(terminal);
+    }
+
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         int in = ::open(options.input.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = options.terminal ? ::open(terminal_path.c_str(), O_RDWR | O_NOCTTY)
+                                   : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
         ::dup2(in, 0);
@@ -98,6 +109,10 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
                                     static_cast<rlim_t>(options.max_file_bytes)};
         ::setrlimit(RLIMIT_FSIZE, &size_limit);
         ::setenv("ZANDORE_SCREEN", screen_path.c_str(), 1);
+        if (options.terminal) {
+            ::close(terminal);
+            ::setenv("TERM", "xterm", 1);
+        }
         ExecInChild(program, args, options.env);
     }
 
@@ -105,7 +120,15 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     int status = 0;
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+    // The terminal is read as the program draws, so that it never waits on a full one.
+    auto drain = [terminal, &result] {
+        char buffer[4096];
+        for (ssize_t got; terminal >= 0 && (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+            result.out.append(buffer, static_cast<std::size_t>(got));
+        }
+    };
     for (;;) {
+        drain();
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
@@ -116,8 +139,10 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    drain();
+    if (terminal >= 0) ::close(terminal);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(out_path);
+    if (!options.terminal) result.out = ReadFile(out_path);
     result.err += ReadFile(err_path);
     std::istringstream screen(ReadFile(screen_path));
     for (std::string line; std::getline(screen, line);) result.screen.push_back(line);

@@ -57,6 +57,10 @@ struct RunOptions {
     // No file the program writes may grow past this: a runaway writer then meets a full disk
     // instead of filling the machine's.
     long long max_file_bytes = 512LL * 1024 * 1024;
+    // Standard output a pseudo-terminal (TERM=xterm unless `env` says otherwise): the screen is
+    // drawn live. `out` is then what the terminal was sent, whose pictures depend on timing;
+    // `screen` still holds the final screen.
+    bool terminal = false;
 };
 
 // In a forked child: sets `env`, then replaces the child with `program` and `args`; ends the
