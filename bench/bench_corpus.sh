@@ -2,8 +2,9 @@
 # zdbuild over a corpus 16 times the KJV (bench/make_corpus.py: every word's variants, packed
 # into books within the layout's limits), side by side with its durable floor, the replay of the
 # build's own whole-master reads and rewrites with the same fsync, rename and folder fsync per
-# merge (bench/bench_zdbuild.sh does the timing). One run of each by default (RUNS=N for more):
-# a build takes minutes.
+# merge (bench/bench_zdbuild.sh does the timing). Three interleaved runs of each by default
+# (RUNS=N for another count): the floor alone moves by a tenth from one run to the next, and a
+# build of it takes tens of seconds.
 #
 #   bash bench/bench_corpus.sh [BIN_DIR]     (default: build/release/bin)
 #
@@ -12,7 +13,7 @@
 # generator changes; the build's sequence of master sizes is recorded once beside it.
 # bench: once
 source "$(dirname "$0")/lib.sh"
-bench_setup "${1:-}" 1 zdbuild
+bench_setup "${1:-}" 3 zdbuild
 bench_kjv
 [[ -n $data ]] || { echo "bench_corpus: needs the imported KJV (bench/prepare_kjv.sh)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "bench_corpus: needs python3" >&2; exit 1; }
