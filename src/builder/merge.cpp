@@ -318,9 +318,7 @@ class RunMerge {
         // into the new one, which then replaces it.
         if (check_master_) {
             std::optional<Damage> damage =
-                held_in_block_ ? check_.After(*master_, status, block_word_,
-                                              block_entry_.substr(block_word_.size() + 1))
-                               : check_.After(*master_, status, held_.word, held_.references);
+                check_.After(*master_, status, HeldWord(), HeldReferences());
             if (damage) {
                 Damaged(*damage);
                 return;
@@ -373,7 +371,7 @@ class RunMerge {
     void TakeHeldEntry() {
         if (!held_in_block_) return;
         held_.word.assign(block_word_);
-        held_.references.assign(block_entry_.substr(block_word_.size() + 1));
+        held_.references.assign(HeldReferences());
         held_in_block_ = false;
     }
 
@@ -467,30 +465,29 @@ class RunMerge {
 
     // Whole references, each not below the one before, in `refs` followed by `more` and `last`.
     static bool InOrder(std::string_view refs, std::string_view more, std::string_view last) {
-        if (refs.size() % kReferenceSize == 0 && more.size() % kReferenceSize == 0 &&
-            last.size() % kReferenceSize == 0) {
-            // Whole references in each piece (the usual case): walked where they stand.
-            const std::uint8_t* previous = nullptr;
-            for (std::string_view piece : {refs, more, last}) {
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
-                for (std::size_t pos = 0; pos < piece.size(); pos += kReferenceSize) {
-                    if (previous != nullptr && CompareReferences(previous, bytes + pos) > 0) {
-                        return false;
-                    }
-                    previous = bytes + pos;
-                }
-            }
-            return true;
+        if (refs.size() % kReferenceSize != 0 || more.size() % kReferenceSize != 0 ||
+            last.size() % kReferenceSize != 0) {
+            return InOrderJoined(refs, more, last);
         }
-        std::string all(refs);
-        all.append(more);
-        all.append(last);
-        if (all.size() % kReferenceSize != 0) return false;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
-        for (std::size_t pos = kReferenceSize; pos < all.size(); pos += kReferenceSize) {
-            if (CompareReferences(bytes + pos - kReferenceSize, bytes + pos) > 0) return false;
+        // Walked where they stand.
+        const std::uint8_t* previous = nullptr;
+        for (std::string_view piece : {refs, more, last}) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+            for (std::size_t pos = 0; pos < piece.size(); pos += kReferenceSize) {
+                if (previous != nullptr && CompareReferences(previous, bytes + pos) > 0) {
+                    return false;
+                }
+                previous = bytes + pos;
+            }
         }
         return true;
+    }
+    // A reference lies across two pieces (a damaged entry): they are joined first.
+    [[gnu::noinline]] static bool InOrderJoined(std::string_view refs, std::string_view more,
+                                                std::string_view last) {
+        std::string joined(refs);
+        joined.append(more).append(last);
+        return joined.size() % kReferenceSize == 0 && InOrder(joined, {}, {});
     }
 
     // Passes over the master entries that follow, while each one's step would only show the

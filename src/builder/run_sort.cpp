@@ -36,20 +36,13 @@ Status Refuse(const std::string& message) {
 // 255, would corrupt the master file (those bytes end words, entries and the data there).
 [[gnu::always_inline]] inline bool RecordFits(const std::uint8_t* record) {
     // No byte of the word field at 254 or above (so none before its first 0): a word of bytes
-    // that fit, told with two 8-byte tests. A byte is 254 or 255 exactly when its upper seven
-    // bits are set, that is when it is 0 in ~v & 0xFEFE...: the usual test for a zero byte.
-    constexpr std::uint64_t kTop7 = 0xFEFEFEFEFEFEFEFEull;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    auto has_separator_high = [&](const std::uint8_t* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        std::uint64_t y = ~v & kTop7;
-        return ((y - kOnes) & ~y & kHighs) != 0;
-    };
+    // that fit, told with two 8-byte tests.
     static_assert(kWordFieldSize == 16 && kWordRecordSize == 19);
+    std::uint64_t first, second;
+    std::memcpy(&first, record, 8);
+    std::memcpy(&second, record + 8, 8);
     bool word_fits = record[0] != 0;
-    if (has_separator_high(record) || has_separator_high(record + 8)) {
+    if ((HighSeparators(first) | HighSeparators(second)) != 0) {
         for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) {
             if (IsSeparator(record[i])) word_fits = false;
         }

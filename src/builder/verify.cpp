@@ -150,18 +150,12 @@ bool Less(const Word& a, const Word& b) {
 }
 
 // The position in p[0..23] of the first byte that is 254 or 255, or 24: eight bytes at a time.
-// A byte is 254 or 255 exactly when it is 0 in ~v & 0xfefe...; the lowest bit of the usual
-// zero-byte test marks the first such byte.
 std::size_t FirstHighByte(const std::uint8_t* p) {
     if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kTop7 = 0xfefefefefefefefeull;
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
         for (std::size_t at = 0; at < kWordRoom; at += 8) {
             std::uint64_t v;
             std::memcpy(&v, p + at, 8);
-            std::uint64_t y = ~v & kTop7;
-            if (std::uint64_t found = (y - kOnes) & ~y & kHighs; found != 0) {
+            if (std::uint64_t found = HighSeparators(v); found != 0) {
                 return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
             }
         }

@@ -31,6 +31,18 @@ inline constexpr bool IsSeparator(std::uint8_t byte) {
 // True for a byte that a reference (or a word) can hold: 1 to 253.
 inline constexpr bool FitsReference(std::uint8_t byte) { return !IsSeparator(byte); }
 
+// The 254s and 255s among 8 bytes loaded as one number: 0 when there are none, else the top bit
+// of the lowest such byte is set (on a little-endian machine, the first in memory). A byte is 254
+// or 255 exactly when it is 0 in ~v & 0xFEFE..., so this is the usual zero-byte test, whose
+// borrow may also mark bytes above the lowest: only "none" and the lowest mark tell anything.
+inline constexpr std::uint64_t HighSeparators(std::uint64_t v) {
+    constexpr std::uint64_t kTop7 = 0xFEFEFEFEFEFEFEFEull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t y = ~v & kTop7;
+    return (y - kOnes) & ~y & kHighs;
+}
+
 // One entry as it is handed over: the word's bytes (without 255 and 254) and the reference
 // bytes in file order, three per verse (book, chapter, verse). In a well-formed file
 // references.size() is a positive multiple of 3; a damaged file may give any count.
