@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
+#include "platform/text.h"
 
 namespace zd {
 namespace {
@@ -361,13 +361,7 @@ bool IsSameFile(std::string_view a, std::string_view b) {
     };
     auto [dir_a, name_a] = split(host_a.path);
     auto [dir_b, name_b] = split(host_b.path);
-    if (name_a.size() != name_b.size()) return false;
-    for (std::size_t i = 0; i < name_a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(name_a[i])) !=
-            std::tolower(static_cast<unsigned char>(name_b[i]))) {
-            return false;
-        }
-    }
+    if (!SameIgnoringCase(name_a, name_b)) return false;
     struct stat st_a, st_b;
     return ::stat(dir_a.c_str(), &st_a) == 0 && ::stat(dir_b.c_str(), &st_b) == 0 &&
            st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;

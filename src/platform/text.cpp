@@ -20,6 +20,17 @@ void UpperCaseText(std::string& text) {
     }
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 std::int64_t ReadWholeNumber(std::string_view text) { return TryReadWholeNumber(text).value_or(0); }
 
 std::optional<std::int64_t> TryReadWholeNumber(std::string_view text) {

@@ -1,5 +1,6 @@
 // The runtime's text services the programs share: reading a whole number from text, as the
-// settings, the command lines and the verse markers do, and upper-casing A to Z.
+// settings, the command lines and the verse markers do, upper-casing A to Z, and comparing
+// names with case aside (DOS names, book names).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,10 @@ namespace zd {
 
 // Turns a to z into A to Z in place; every other character stays.
 void UpperCaseText(std::string& text);
+
+// True when `a` and `b` are the same text with the case of A to Z aside; every other byte must
+// match exactly, whatever the locale.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // The shared reading of a whole number from text: leading blanks skipped, an optional '+' or
 // '-', then decimal digits, or '$' and hexadecimal digits, and nothing after them. Any other

@@ -150,6 +150,16 @@ TEST(UpperCaseText, ChangesOnlyTheLettersAToZ) {
     EXPECT_EQ(text, "AZ AZ 09 `{@[ \xe4\xc3\xa9 GEN.TXT");
 }
 
+TEST(SameIgnoringCase, FoldsOnlyTheLettersAToZ) {
+    EXPECT_TRUE(SameIgnoringCase("ZanDore.Def", "zandore.DEF"));
+    EXPECT_TRUE(SameIgnoringCase("", ""));
+    EXPECT_FALSE(SameIgnoringCase("Gen", "Gen "));
+    EXPECT_FALSE(SameIgnoringCase("@", "`"));  // a byte apart, as 'A' and 'a' are
+    EXPECT_FALSE(SameIgnoringCase("[", "{"));
+    EXPECT_FALSE(SameIgnoringCase("\xc4", "\xe4"));  // Latin-1 letters are not folded
+    EXPECT_TRUE(SameIgnoringCase("\xe4x", "\xe4X"));
+}
+
 struct NumberCase {
     const char* text;
     std::int64_t want;
