@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The real job on the King James text: builds the programs alone (the programs preset: no tests,
-# so no GoogleTest, and a build in seconds), takes the KJV from Debian's bible-kjv package
-# (installed here when missing and we run as root; otherwise says what to install), imports it
-# with zdimport into ./demo (ignored by git) with the exclusion list of bench/prepare_kjv.sh,
-# runs zdbuild 1 66 there, and shows a short result. JOBS=N builds with N jobs (default: nproc).
+# so no GoogleTest, and a build in seconds), takes the KJV from Debian's bible-kjv package,
+# imports it with zdimport into ./demo (ignored by git) with the exclusion list of
+# bench/prepare_kjv.sh, runs zdbuild 1 66 there, shows a short result and says where the
+# programs are. The Debian packages it needs (packaging/debian-packages.txt: build, demo) are
+# installed first when missing and we run as root; otherwise it stops before building with the
+# apt-get line that installs them. JOBS=N builds with N jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/packages.sh
+need_packages scripts/demo.sh build demo
 
 cmake --preset programs >/dev/null
 cmake --build --preset programs -j "${JOBS:-$(nproc)}"
 bin=$root/build/programs/bin
-
-bash bench/prepare_kjv.sh --install-text
 
 demo=$root/demo
 rm -rf "$demo"
@@ -54,4 +56,7 @@ if [[ -f $demo/ZANDORE.KJV ]]; then
 else
     status=1
 fi
+echo "== the programs are in $bin; to run them by name:"
+echo "   export PATH=\"$bin:\$PATH\""
+echo "   or install them: cmake --install build/programs --prefix ~/.local (then ~/.local/bin on PATH)"
 exit "$status"

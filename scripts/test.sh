@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build, then the same suite under ASan + UBSan.
+# Builds and runs every test: the release build, then the same suite under ASan + UBSan. The
+# Debian packages it needs (packaging/debian-packages.txt: build, test, with the real data the
+# tests read) are installed first when missing and we run as root; otherwise it stops before
+# building with the apt-get line that installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+need_packages scripts/test.sh build test
 jobs=$(nproc)
 for preset in release asan; do
     cmake --preset "$preset" >/dev/null
