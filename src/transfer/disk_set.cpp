@@ -1,6 +1,7 @@
 #include "transfer/disk_set.h"
 
 #include <optional>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/lock.h"
@@ -43,10 +44,10 @@ void RefuseLongName(const std::string& name) {
     Stop();
 }
 
-void LockFolderOf(const std::string& name) {
-    const std::string names[] = {name};
-    if (LockFoldersOf(names)) {
-        console::WriteLine(name + std::string(kInUseByAnotherProgram));
+void HoldFoldersOf(std::initializer_list<std::string> names) {
+    const std::vector<std::string> held(names);
+    if (std::optional<std::size_t> refused = zd::LockFoldersOf(held)) {
+        console::WriteLine(held[*refused] + std::string(kInUseByAnotherProgram));
         Stop();
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +34,9 @@ std::string NameArgument(std::span<const std::string_view> arguments, std::size_
                          std::string_view fallback);
 // Stops the program (exit 1) with one line when `name` is longer than kMaxName.
 void RefuseLongName(const std::string& name);
-// Stops the program (exit 1) with one line naming `name` when another program holds its
-// folder; otherwise that folder is this program's until it ends.
-void LockFolderOf(const std::string& name);
+// Stops the program (exit 1) with one line naming the first of `names` whose folder another
+// program holds; otherwise those folders are this program's until it ends.
+void HoldFoldersOf(std::initializer_list<std::string> names);
 
 // Copies `source` onto the disks of the set named `floppy_name`, prompting for each disk, and
 // ends the program: exit 0 when done, 1 after one of its messages, the DOS error number after

@@ -56,7 +56,8 @@ class Load {
         console::ClearScreen();
         RefuseLongName(floppy_);
         RefuseLongName(target_);
-        LockFolderOf(target_);
+        // The target's folder, and the disks' folder, which a zdunload there is still filling.
+        HoldFoldersOf({target_, DiskFileName(floppy_, 1)});
         WriteLine("This program will load your concordance from " + SetName(floppy_) +
                   " and put it on");
         WriteLine(target_ + " on the logged hard drive if a drive is not designated.");
@@ -163,14 +164,9 @@ class Load {
         if (error != 0) {
             // Asked for after a disk that ended on a whole block: the set may have ended there
             // (its size a whole multiple of the block) or a disk may be missing, and nothing
-            // tells. What was loaded is put in place only where it replaces no file, as the
-            // set's file before the message; an existing target is never traded for it.
-            bool missing = error == kFileNotFound || error == kPathNotFound;
-            if (output_.pending() && missing && !target_id_) {
-                PutInPlace();
-            } else {
-                output_.Discard();
-            }
+            // tells. A file cut at a block is indistinguishable from a whole one to every
+            // reader, so what was loaded is removed and the target stays as it was.
+            output_.Discard();
             WriteLine(" ");
             WriteLine(disk_name_ + " - file not found. Check your disks and start over.");
             Stop();

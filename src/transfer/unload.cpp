@@ -33,7 +33,7 @@ class Unload {
         console::ClearScreen();
         RefuseLongName(source_);
         RefuseLongName(floppy_);
-        LockFolderOf(DiskFileName(floppy_, 1));
+        HoldFoldersOf({DiskFileName(floppy_, 1)});
         WriteLine("This program will unload your concordance from " + source_);
         WriteLine("and put it on " + SetName(floppy_));
         GotoXY(1, 16);

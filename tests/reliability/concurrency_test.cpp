@@ -176,11 +176,22 @@ TEST_F(Concurrency, AHeldWorkFolderRefusesABuildThere) {
                   "Output File OUT.KJV is in use by another program.", before);
 }
 
-TEST_F(Concurrency, AHeldDiskFolderRefusesASecondUnload) {
+TEST_F(Concurrency, AHeldDiskFolderRefusesASecondUnloadAndALoad) {
     auto holder = Hold("zdunload", {"C:\\BIBLE\\ZANDORE.KJV", "A:ZANDORE.KJV"});
     const auto before = Snapshot(dir_.path());
     ExpectRefused(Program("zdunload", {"C:\\BIBLE\\ZANDORE.KJV", "A:OTHER.KJV"}),
                   "A:OTHER.KJ1 is in use by another program.", before);
+    // A load would read disks the unload is still writing: a cut copy, "Transfer complete".
+    ExpectRefused(Program("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\COPY.KJV"}),
+                  "A:ZANDORE.KJ1 is in use by another program.", before);
+}
+
+TEST_F(Concurrency, ALoadHoldsItsDiskFolderAgainstAnUnload) {
+    WriteFile(dir_ / "a/ZANDORE.KJ1", master_);
+    auto holder = Hold("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\COPY.KJV"});
+    const auto before = Snapshot(dir_.path());
+    ExpectRefused(Program("zdunload", {"C:\\BIBLE\\ZANDORE.KJV", "A:ZANDORE.KJV"}),
+                  "A:ZANDORE.KJ1 is in use by another program.", before);
 }
 
 TEST_F(Concurrency, AnImportIntoAHeldFolderIsRefused) {

@@ -286,8 +286,8 @@ TEST_F(TransferRun, EmptySourceLeavesAnEmptyFirstDiskAndLoadAsksForOneMore) {
 
     RunResult load = Load({"", "OUT.KJV"});  // an empty argument takes the default
     EXPECT_EQ(load.exit_code, 1);
-    EXPECT_TRUE(Exists(dir_ / "OUT.KJV"));
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "OUT.KJV"), ""));
+    EXPECT_FALSE(Exists(dir_ / "OUT.KJV")) << "a load that stopped left a target";
+    EXPECT_FALSE(Exists(dir_ / "ZDLOAD.$$$"));
     EXPECT_EQ(Count(load.out, LoadPrompt(2)), 1);
     ExpectBlank(load, {1, 4});
     EXPECT_EQ(load.Row(2), "A:ZANDORE.KJ2 - file not found. Check your disks and start over.");
@@ -303,11 +303,13 @@ TEST_F(TransferRun, SizeAWholeMultipleOfTheBlockEndsWithAFullBlock) {
     EXPECT_TRUE(SameBytes(ReadFile(Disk(2)), data.substr(64000)));
     EXPECT_EQ(unload.Row(6), "Transfer complete - 96000 bytes transfered to 2 disks.");
 
-    // The file is whole after disk 2, but nothing says so: the loader asks for disk 3.
+    // The file is whole after disk 2, but nothing says so: the loader asks for disk 3, and
+    // since a file cut at a block looks the same, it leaves none behind.
     std::filesystem::remove(dir_ / "ZANDORE.KJV");
     RunResult load = Load({});
     EXPECT_EQ(load.exit_code, 1);
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "ZANDORE.KJV"), data));
+    EXPECT_FALSE(Exists(dir_ / "ZANDORE.KJV")) << "a load that stopped left a target";
+    EXPECT_FALSE(Exists(dir_ / "ZDLOAD.$$$"));
     EXPECT_EQ(Count(load.out, LoadPrompt(3)), 1);
     EXPECT_EQ(load.Row(2), "A:ZANDORE.KJ3 - file not found. Check your disks and start over.");
 }
@@ -611,13 +613,12 @@ TEST_F(TransferRun, LoadReplacesTheTargetOnlyWhenTheSetIsWhole) {
     EXPECT_EQ(stopped.Row(2), "A:ZANDORE.KJ2 - file not found. Check your disks and start over.");
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/ZANDORE.KJV"), older));
     EXPECT_FALSE(Exists(dir_ / "c/DATA/ZDLOAD.$$$"));
-    // Where no file is replaced, the blocks read are put in place (a set of a whole multiple
-    // of 32,000 bytes loads that way); see SizeAWholeMultipleOfTheBlockEndsWithAFullBlock.
+    // Where no file is replaced the blocks read are not put in place either: a concordance cut
+    // at a block passes for a whole one.
     RunResult fresh = Load({"A:ZANDORE.KJV", "C:\\DATA\\NEW.KJV"}, c);
     EXPECT_EQ(fresh.exit_code, 1);
-    EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/NEW.KJV"), data.substr(0, 64000)));
+    EXPECT_FALSE(Exists(dir_ / "c/DATA/NEW.KJV")) << "a cut target was left behind";
     EXPECT_FALSE(Exists(dir_ / "c/DATA/ZDLOAD.$$$"));
-    std::filesystem::remove(dir_ / "c/DATA/NEW.KJV");
 
     // A disk that fails to read stops the load: the older concordance stays.
     reset();
