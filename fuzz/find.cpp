@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "concordance/reader.h"
-#include "finder/books.h"
-#include "finder/finder.h"
+#include "finder/folder.h"
+#include "finder/match/matcher.h"
+#include "finder/print/labels.h"
+#include "finder/query/books.h"
+#include "finder/search/lookup.h"
+#include "finder/search/verse_walk.h"
 #include "fuzz_support.h"
 #include "platform/block_reader.h"
 #include "platform/file.h"

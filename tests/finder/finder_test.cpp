@@ -1,12 +1,16 @@
 // zdfind's library: word normalisation, the checked entry reader, lookups, and output forms.
-#include "finder/finder.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "finder/books.h"
+#include "finder/folder.h"
+#include "finder/match/matcher.h"
+#include "finder/print/chart.h"
+#include "finder/print/labels.h"
+#include "finder/query/words.h"
+#include "finder/search/lookup.h"
+#include "finder/search/verse_walk.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "scanner/scanner.h"

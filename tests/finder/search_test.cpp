@@ -1,15 +1,17 @@
 // zdfind's search parts on their own: patterns, forms, phrases, book names, references, JSON.
-#include "finder/search.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "finder/books.h"
-#include "finder/forms.h"
-#include "finder/output.h"
-#include "finder/pattern.h"
+#include "finder/folder.h"
+#include "finder/match/forms.h"
+#include "finder/match/pattern.h"
+#include "finder/print/json.h"
+#include "finder/query/books.h"
+#include "finder/search/nearest.h"
+#include "finder/search/phrase.h"
+#include "finder/search/verse_walk.h"
 #include "platform/block_reader.h"
 #include "settings/settings.h"
 

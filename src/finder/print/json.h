@@ -1,10 +1,10 @@
-// zdfind's output lines for pipes: JSON objects and the blocks of several data folders.
+// The JSON lines printer's pieces: one object a line for each verse.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "finder/finder.h"
+#include "finder/verse.h"
 
 namespace zd::finder {
 
@@ -15,8 +15,5 @@ std::string JsonEscaped(std::string_view text);
 // One verse as a JSON object on one line: book number, abbreviation (the label zdfind shows),
 // chapter, verse; "text" when `text` is given, "data" (the folder of -C) when `data` is.
 std::string JsonVerse(const Verse& verse, const std::string* text, const std::string* data);
-
-// The header line of one folder's block when several are asked: "==> DIR <==".
-std::string BlockLabel(std::string_view dir);
 
 }  // namespace zd::finder

@@ -1,4 +1,4 @@
-#include "finder/options.h"
+#include "finder/query/options.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "finder/forms.h"
+#include "finder/match/forms.h"
 
 #include <libstemmer.h>
 

@@ -1,4 +1,5 @@
-// Books by name: ranges for --in and references for --show, against the book list in use.
+// The query's books by name: ranges for --in and references for --show, against the book list in
+// use.
 //
 // A book is named by its abbreviation or file name in the book list (any case), or by any name
 // zdimport knows (Genesis, Gen, Gn, GEN, 1 Sam, I Samuel, ...). Those names stand for a place in
@@ -11,16 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/settings.h"
-
 namespace zd::finder {
-
-// The settings and book list of the folder zdfind looks in, read by its run for each folder.
-extern SettingsRecord Settings;
-extern BookListRecord BookList;
-
-// The path of book k of that list.
-inline std::string BookPath(int k) { return zd::BookPath(Settings, BookList, k); }
 
 // The book list's books (1 to BookCount) as zdfind knows them. Built from BookList.
 class BookNames {

@@ -1,4 +1,6 @@
-#include "finder/output.h"
+#include "finder/print/json.h"
+
+#include "finder/print/labels.h"
 
 namespace zd::finder {
 
@@ -32,7 +34,5 @@ std::string JsonVerse(const Verse& verse, const std::string* text, const std::st
     line += "}";
     return line;
 }
-
-std::string BlockLabel(std::string_view dir) { return "==> " + std::string(dir) + " <=="; }
 
 }  // namespace zd::finder

@@ -1,15 +1,13 @@
-#include "finder/books.h"
+#include "finder/query/books.h"
 
 #include <cctype>
 
 #include "books/book_names.h"
 #include "books/canon.h"
-#include "settings/settings.h"
+#include "finder/folder.h"
 
 namespace zd::finder {
 
-SettingsRecord Settings;
-BookListRecord BookList;
 namespace {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {

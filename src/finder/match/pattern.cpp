@@ -1,4 +1,4 @@
-#include "finder/pattern.h"
+#include "finder/match/pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
