@@ -1,24 +1,13 @@
 #include "finder/query/books.h"
 
-#include <cctype>
-
 #include "books/book_names.h"
 #include "books/canon.h"
 #include "finder/folder.h"
+#include "platform/text.h"
 
 namespace zd::finder {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
