@@ -3,6 +3,15 @@
 # documents in P/share/doc/zandore; `cpack -G DEB` in BUILD packs the same tree under /usr.
 include(GNUInstallDirs)
 
+# A test build's programs honour ZANDORE_FAULT_*, which fails file operations on request: they
+# are for the tests alone. The install (and cpack, which runs it) stops before copying a file.
+if(ZD_FAULT_INJECTION)
+    install(CODE "message(FATAL_ERROR \"This build has the tests' fault switch compiled in \
+(ZD_FAULT_INJECTION=ON) and is not installed: install from a build without the tests: \
+cmake --preset programs && cmake --build --preset programs && cmake --install build/programs \
+(or configure with -DZD_TESTS=OFF)\")")
+endif()
+
 install(TARGETS ${ZD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # zdimport's SWORD module, found from the program's own folder as ../lib/zandore/: the same
 # path under every prefix, so not CMAKE_INSTALL_LIBDIR (which may name a multiarch folder).

@@ -22,13 +22,14 @@ if(ZD_MANPAGES)
         string(TIMESTAMP ZD_MAN_EPOCH "%s" UTC)
     endif()
 
+    # Made now: Ninja makes a command's working folder before running it, Make does not.
+    file(MAKE_DIRECTORY ${ZD_MAN_DIR})
     set(tidy ${PROJECT_SOURCE_DIR}/cmake/scdoc_tidy.awk)
     set(outputs)
     foreach(page IN LISTS ZD_MAN_PAGES)
         set(source ${PROJECT_SOURCE_DIR}/man/${page}.scd)
         add_custom_command(
             OUTPUT ${ZD_MAN_DIR}/${page} ${ZD_MAN_DIR}/${page}.gz
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${ZD_MAN_DIR}
             COMMAND sh -c "SOURCE_DATE_EPOCH=${ZD_MAN_EPOCH} '${ZD_SCDOC}' <'${source}' >'${page}.scdoc'"
             COMMAND sh -c "awk -f '${tidy}' '${page}.scdoc' >'${page}'"
             COMMAND sh -c "'${ZD_GZIP}' -n -9 -c '${page}' >'${page}.gz'"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs BUILD_DIR into a temporary prefix and checks what a user gets there:
-#   bash check_install.sh BUILD_DIR FILES_LIST MANPAGES(0|1) SOURCE_DIR
-# - exactly the files of FILES_LIST (the manual pages only when MANPAGES is 1) and every
+# Builds the programs as a user would install them and checks what the user gets:
+#   bash check_install.sh BUILD_DIR FILES_LIST MANPAGES(0|1) SOURCE_DIR [CXX]
+# - BUILD_DIR is configured from SOURCE_DIR with CMake's default generator (Unix Makefiles),
+#   without the tests, and built (kept between runs, so only the first one takes long);
+# - `cmake --install` puts exactly the files of FILES_LIST (the manual pages only when MANPAGES is 1) and every
 #   SOURCE_DIR/docs/*.md under share/doc/zandore/docs;
-# - the installed programs run: zdimport a one-book text, zdbuild 1 1, zdfind, zdtally;
+# - the installed programs run: zdimport a one-book text, zdbuild 1 1, zdfind, zdtally, and
+#   they have no fault switch (ZANDORE_FAULT_AT changes nothing);
 # - every manual page is roff that groff (and mandoc, where installed) reads without a warning;
 # - the bash completion offers zdfind's options, the concordance's words and zdimport's formats.
 set -euo pipefail
-build=$1 list=$2 manpages=$3 source=$4
+build=$1 list=$2 manpages=$3 source=$4 cxx=${5:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,6 +20,17 @@ fail() {
     exit 1
 }
 
+command -v make >/dev/null || {
+    echo "SKIP: make is not installed (Debian's make); the Makefiles build was not tried"
+    exit 77
+}
+configure=(-S "$source" -B "$build" -G "Unix Makefiles" -DZD_TESTS=OFF -DZD_FUZZ=OFF
+           -DZD_MANPAGES="$manpages")
+[[ -z $cxx ]] || configure+=(-DCMAKE_CXX_COMPILER="$cxx")
+{ cmake "${configure[@]}" && cmake --build "$build" -j 4; } >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    fail "the Makefiles build"
+}
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
     cat "$work/install.log" >&2
     fail "cmake --install"
@@ -51,6 +65,10 @@ found=$(cd "$data" && zdfind earth 2>"$work/count") || fail "zdfind earth"
     fail "zdfind earth printed: $found / $(<"$work/count")"
 (cd "$data" && zdtally earth </dev/null >"$work/tally.log") || fail "zdtally earth"
 grep -q 'Word earth found 2 times.' "$work/tally.log" || fail "zdtally: $(cat "$work/tally.log")"
+# No fault switch: the first file operation would fail and leave the hit file.
+(cd "$data" && ZANDORE_FAULT_AT=1 ZANDORE_FAULT_HIT="$work/hit" zdbuild 1 1 </dev/null >/dev/null) ||
+    fail "zdbuild 1 1 under ZANDORE_FAULT_AT=1: the installed program has the fault switch"
+[[ ! -e $work/hit ]] || fail "the installed zdbuild honoured ZANDORE_FAULT_AT"
 
 # --sword loads its module from the prefix, found from the installed program's own folder.
 if [[ -e $prefix/lib/zandore/zdimport-sword.so ]] && [[ -d /usr/share/sword/modules/texts/ztext/engKJV2006eb ]]; then
