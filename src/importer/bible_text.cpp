@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "books/book_names.h"
 #include "importer/ascii_text.h"
+#include "importer/strongs_tagger.h"
 
 namespace zd::importer {
 namespace {
@@ -126,7 +128,8 @@ std::string Reference(std::string_view name, std::int64_t chapter, std::int64_t 
 // the sink leaves them out or joins a title to its verse 1.
 void Emit(VerseSink& sink, std::string_view file, int line, std::string_view name, int book,
           std::int64_t chapter, std::int64_t verse, std::string_view text,
-          std::int64_t last_verse = 0, bool title = false) {
+          std::int64_t last_verse = 0, bool title = false,
+          std::span<const strongs::Mark> marks = {}) {
     std::string ref = Reference(name, chapter, verse);
     if (chapter > kMaxNumber) {
         Fail(file, line,
@@ -148,6 +151,7 @@ void Emit(VerseSink& sink, std::string_view file, int line, std::string_view nam
     v.last_verse = static_cast<int>(std::min<std::int64_t>(last_verse, kMaxNumber));
     v.title = title;
     v.text = text;
+    v.marks = marks;
     sink.Verse(v);
 }
 
@@ -259,7 +263,9 @@ class UsfmReader {
             if (!note_.empty() || heading) continue;
             if (c == '|' && in_verse_) {
                 // Word attributes (\w grace|strong="H2580"\w*) run to the next marker.
+                std::size_t from = i;
                 while (i < s.size() && s[i] != '\\') ++i;
+                numbers_.AddNumbers(StrongAttribute(s.substr(from, i - from)));
                 continue;
             }
             if (c == '~') c = ' ';  // USFM's no-break space
@@ -308,6 +314,14 @@ class UsfmReader {
                 Fail(file_, note_line_, NoteNotClosed());
             }
             return j;
+        }
+        if (name == "w" && in_verse_) {
+            int depth = s[i + 1] == '+' ? 1 : 0;
+            if (closing) {
+                numbers_.Close(depth, text_.size());
+            } else {
+                numbers_.Open(depth, {}, text_.size());
+            }
         }
         if (closing) return j;
         if (name == "id") {
@@ -408,8 +422,20 @@ class UsfmReader {
         if (!in_verse_) return;
         in_verse_ = false;
         std::string collapsed = CollapseBlanks(text_);
+        marks_.clear();
+        if (!numbers_.empty()) marks_ = numbers_.Marks(text_);
+        numbers_.Clear();
         text_.clear();
-        Emit(sink_, file_, verse_line_, code_, book_, chapter_, verse_, collapsed, last_verse_);
+        Emit(sink_, file_, verse_line_, code_, book_, chapter_, verse_, collapsed, last_verse_,
+             false, marks_);
+    }
+
+    // The value of strong="..." among a word's attributes, empty when it has none.
+    static std::string_view StrongAttribute(std::string_view attributes) {
+        std::size_t at = attributes.find("strong=\"");
+        if (at == std::string_view::npos) return {};
+        attributes.remove_prefix(at + 8);
+        return attributes.substr(0, attributes.find('"'));
     }
 
     std::string_view file_;
@@ -421,6 +447,8 @@ class UsfmReader {
     int verse_line_ = 0;
     bool in_verse_ = false;
     std::string text_;
+    StrongsTagger numbers_;  // the \w ...|strong="..."\w* of the verse
+    std::vector<strongs::Mark> marks_;
     bool in_title_ = false;  // in a \d title, which runs to the line's end
     std::string title_;
     int title_line_ = 0;

@@ -5,11 +5,13 @@
 // text; on input it cannot read it throws ImportError with a message naming the file and line.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "concordance/layout.h"
+#include "strongs/marks.h"
 
 namespace zd::importer {
 
@@ -36,6 +38,8 @@ struct SourceVerse {
     bool title = false;     // a heading the text marks as the chapter's title (a psalm title)
     std::string_view
         text;  // the verse text as the input holds it (UTF-8), without its ends' blanks
+    // The Strong's numbers of its words, where the input tags them (strongs_files.h).
+    std::span<const strongs::Mark> marks;
 };
 
 class VerseSink {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "importer/osis_text.h"
+#include "importer/strongs_files.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -16,6 +17,21 @@ bool OnlyBlanks(std::string_view s) {
     }
     return true;
 }
+
+// Every verse to the English book texts first (which refuse what is wrong), then to the numbers.
+class BothCollections : public VerseSink {
+  public:
+    BothCollections(BookCollection& books, StrongsCollection& numbers)
+        : books_(books), numbers_(numbers) {}
+    void Verse(const SourceVerse& verse) override {
+        books_.Verse(verse);
+        numbers_.Verse(verse);
+    }
+
+  private:
+    BookCollection& books_;
+    StrongsCollection& numbers_;
+};
 
 }  // namespace
 
@@ -97,8 +113,10 @@ ImportReport Import(const ImportOptions& options) {
     }
 
     BookCollection books(options.collect);
+    StrongsCollection numbers(options.collect);
+    BothCollections sink(books, numbers);
     if (options.sword_module) {
-        report.sword = ReadSwordModule(*options.sword_module, books);
+        report.sword = ReadSwordModule(*options.sword_module, sink);
         report.inputs.push_back({*options.sword_module, Format::kSword, books.TotalVerses()});
     }
     for (const std::string& input : options.inputs) {
@@ -106,7 +124,7 @@ ImportReport Import(const ImportOptions& options) {
         if (options.format == Format::kOsis ||
             (options.format == Format::kAuto && LooksLikeXml(ReadHead(input)))) {
             std::int64_t before = books.TotalVerses();
-            ReadOsisFile(input, books);
+            ReadOsisFile(input, sink);
             report.inputs.push_back({input, Format::kOsis, books.TotalVerses() - before});
             continue;
         }
@@ -119,7 +137,7 @@ ImportReport Import(const ImportOptions& options) {
         std::int64_t before = books.TotalVerses();
         InputReport in;
         in.file = input;
-        in.format = ReadBibleText(input, content, options.format, books);
+        in.format = ReadBibleText(input, content, options.format, sink);
         in.verses = books.TotalVerses() - before;
         report.inputs.push_back(in);
     }
@@ -161,6 +179,16 @@ ImportReport Import(const ImportOptions& options) {
     std::vector<std::string> inputs = options.inputs;
     if (options.exclude_file) inputs.push_back(*options.exclude_file);
     report.output = WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr, inputs);
+    try {
+        report.strongs = WriteStrongsFiles(numbers, options.out_dir, inputs);
+    } catch (const ImportCutShort& e) {
+        throw;
+    } catch (const ImportError& e) {
+        // The book texts stand whole; only the concordance of numbers is missing.
+        throw ImportCutShort(e.what() + std::string(" (the book texts are written; the folder ") +
+                                 std::string(kStrongsFolder) + " is not whole)",
+                             true);
+    }
     return report;
 }
 

@@ -11,6 +11,7 @@
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
+#include "importer/strongs_files.h"
 #include "importer/sword_source.h"
 #include "settings/exclude.h"
 
@@ -46,6 +47,7 @@ struct ImportReport {
     std::vector<WordVerseCounter::Word> forced_exclusions;
     std::size_t excluded_words = 0;  // the words of CONWORD.XCL when it was written
     OutputResult output;
+    StrongsReport strongs;  // the concordance of Strong's numbers, where the input has them
 };
 
 // Reads every input, then writes the output. All input is read and checked before the output

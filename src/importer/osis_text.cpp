@@ -9,6 +9,7 @@
 
 #include "books/book_names.h"
 #include "importer/ascii_text.h"
+#include "importer/strongs_tagger.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
 
@@ -90,6 +91,8 @@ struct OsisFragment::State {
     std::int64_t last_verse = 0;
     int verse_line = 0;
     std::string text, title;
+    StrongsTagger text_numbers, title_numbers;  // the <w lemma="strong:..."> of each
+    std::vector<strongs::Mark> marks, title_marks;
     std::string error;   // the first fault, which stops the parse
     std::string buffer;  // a fragment with its element around it
 
@@ -130,12 +133,14 @@ struct OsisFragment::State {
         container_depth = container ? depth : 0;
         verse_line = static_cast<int>(XML_GetCurrentLineNumber(parser));
         text.clear();
+        text_numbers.Clear();
         gap = false;
         if (!title.empty()) {
             // A psalm title stands before its verse 1: it is that chapter's title.
             std::string t = CollapseBlanks(title);
+            TakeMarks(title_numbers, title, title_marks);
             title.clear();
-            Emit(0, t, true);
+            Emit(0, t, true, title_marks);
         }
     }
 
@@ -143,11 +148,21 @@ struct OsisFragment::State {
         if (!in_verse) return;
         in_verse = false;
         container_depth = 0;
-        Emit(id.verse, CollapseBlanks(text), false);
+        TakeMarks(text_numbers, text, marks);
+        Emit(id.verse, CollapseBlanks(text), false, marks);
         text.clear();
     }
 
-    void Emit(std::int64_t verse, const std::string& t, bool is_title) {
+    // The marks of the tagged words of `raw`; the tagger is cleared for the next verse.
+    static void TakeMarks(StrongsTagger& tagger, std::string_view raw,
+                          std::vector<strongs::Mark>& out) {
+        out.clear();
+        if (!tagger.empty()) out = tagger.Marks(raw);
+        tagger.Clear();
+    }
+
+    void Emit(std::int64_t verse, const std::string& t, bool is_title,
+              const std::vector<strongs::Mark>& verse_marks) {
         if (sink == nullptr || !error.empty()) return;
         int book = books::FindBook(id.book);
         if (book == 0) return Fail("unknown book \"" + id.book + "\"");
@@ -166,6 +181,7 @@ struct OsisFragment::State {
             is_title ? 0 : static_cast<int>(std::min<std::int64_t>(last_verse, kMaxNumber));
         v.title = is_title;
         v.text = t;
+        v.marks = verse_marks;
         sink->Verse(v);
     }
 
@@ -203,7 +219,20 @@ struct OsisFragment::State {
             }
             return;
         }
+        if (n == "w") {
+            if (title_depth > 0) {
+                title_numbers.Open(depth, AttributeText(attrs, "lemma"), title.size());
+            } else if (in_verse) {
+                text_numbers.Open(depth, AttributeText(attrs, "lemma"), text.size());
+            }
+            return;
+        }
         if (IsBlock(n)) Blank();
+    }
+
+    static std::string_view AttributeText(const char** attrs, const char* key) {
+        const char* value = Attribute(attrs, key);
+        return value == nullptr ? std::string_view() : std::string_view(value);
     }
 
     void End(const char* name) {
@@ -215,6 +244,9 @@ struct OsisFragment::State {
         std::string_view n = LocalName(name);
         if (title_depth == depth && n == "title") {
             title_depth = 0;
+        } else if (n == "w") {
+            text_numbers.Close(depth, text.size());
+            title_numbers.Close(depth, title.size());
         } else if (n == "verse") {
             if (container_depth == depth) EndVerse();
         } else if (IsBlock(n)) {
@@ -490,12 +522,16 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
     s.in_verse = true;
     s.text.clear();
     s.title.clear();
+    s.text_numbers.Clear();
+    s.title_numbers.Clear();
     s.error.clear();
     // The fast reading's events change only these, so a declined entry can go to expat as if
     // the fast reading had never begun.
     int depth = s.depth, drop_depth = s.drop_depth, title_depth = s.title_depth;
     switch (fast_->Read(s, markup)) {
         case FastReader::Result::kDone:
+            State::TakeMarks(s.text_numbers, s.text, s.marks);
+            State::TakeMarks(s.title_numbers, s.title, s.title_marks);
             text = CollapseBlanks(s.text);
             title = CollapseBlanks(s.title);
             return true;
@@ -509,6 +545,8 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
             s.gap = false;
             s.text.clear();
             s.title.clear();
+            s.text_numbers.Clear();
+            s.title_numbers.Clear();
             break;
     }
     s.buffer.assign("<v>").append(markup).append("</v>");
@@ -519,9 +557,14 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
         OpenDocument(s);
         return false;
     }
+    State::TakeMarks(s.text_numbers, s.text, s.marks);
+    State::TakeMarks(s.title_numbers, s.title, s.title_marks);
     text = CollapseBlanks(s.text);
     title = CollapseBlanks(s.title);
     return true;
 }
+
+const std::vector<strongs::Mark>& OsisFragment::marks() const { return state_->marks; }
+const std::vector<strongs::Mark>& OsisFragment::title_marks() const { return state_->title_marks; }
 
 }  // namespace zd::importer

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "importer/bible_text.h"
 
@@ -38,6 +39,9 @@ class OsisFragment {
     OsisFragment(const OsisFragment&) = delete;
     OsisFragment& operator=(const OsisFragment&) = delete;
     bool Read(std::string_view markup, std::string& text, std::string& title);
+    // The Strong's numbers of the text and of the title of the last fragment read.
+    const std::vector<strongs::Mark>& marks() const;
+    const std::vector<strongs::Mark>& title_marks() const;
 
     struct State;  // the reading shared with ReadOsisFile
     struct FastReader;

@@ -116,6 +116,36 @@ std::string Plural(std::int64_t n, std::string_view one, std::string_view many) 
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// Only a text with Strong's numbers (or a folder that held some) adds lines to the report.
+void ShowStrongsReport(const StrongsReport& s) {
+    if (s.stale_removed) {
+        console::WriteLine(std::string(kStrongsFolder) +
+                           "/ZANDORE.DEF removed: this text has no Strong's numbers.");
+    }
+    if (!s.written) return;
+    std::string folder(kStrongsFolder);
+    console::WriteLine("Strong's numbers: " + std::to_string(s.numbers) + ", on " +
+                       Plural(s.marks, "word", "words") + " of " +
+                       Plural(s.tagged_verses, "verse", "verses") + ", in " + folder + ".");
+    if (s.books_without_numbers > 0) {
+        console::WriteLine(Plural(s.books_without_numbers, "book has", "books have") +
+                           " no number there (only the word " + std::string(kNoNumberWord) + ").");
+    }
+    if (!s.forced_exclusions.empty()) {
+        std::string list;
+        for (const WordVerseCounter::Word& w : s.forced_exclusions) {
+            list += (list.empty() ? "" : ", ") + w.word + " (" + std::to_string(w.verses) + ")";
+        }
+        console::WriteLine("Numbers excluded as in more verses than an entry holds: " + list + ".");
+    }
+    if (!s.master_moved_to.empty()) {
+        console::WriteLine(folder + "/ZANDORE.KJV, built from earlier numbers, was moved to " +
+                           s.master_moved_to + ".");
+    }
+    console::WriteLine("Then: zdbuild 1 " + std::to_string(s.books) + " in " + folder +
+                       " too, for zdfind H7225, G26 ...");
+}
+
 void ShowReport(const ImportReport& r) {
     // One line per input while they fit; a set of many USFM files gets one line.
     if (r.inputs.size() <= 10) {
@@ -200,6 +230,7 @@ void ShowReport(const ImportReport& r) {
     }
     console::WriteLine("ZANDORE.DEF: DIR=" + r.output.dir_value);
     console::WriteLine("Next: zdbuild 1 " + std::to_string(r.books) + " in that directory.");
+    ShowStrongsReport(r.strongs);
 }
 
 }  // namespace

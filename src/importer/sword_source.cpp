@@ -84,7 +84,8 @@ SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
             if (entry.chapter != 0 && entry.verse != 0) ++counts.empty;
             continue;
         }
-        if (!osis || !fragment.Read(raw, text, title)) {
+        bool tagged = osis && fragment.Read(raw, text, title);
+        if (!tagged) {
             text = sword.strip(reader);
             title.clear();
             ++counts.filtered;
@@ -108,11 +109,14 @@ SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
             v.verse = 0;
             v.title = true;
             v.text = title;
+            if (tagged) v.marks = fragment.title_marks();
             sink.Verse(v);
             v.title = false;
         }
         v.verse = entry.verse;
         v.text = text;
+        v.marks = {};
+        if (tagged) v.marks = fragment.marks();
         sink.Verse(v);
     }
     return counts;

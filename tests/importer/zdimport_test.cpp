@@ -43,6 +43,7 @@ struct FormatCase {
     const char* label;
     std::vector<std::pair<std::string, std::string>> inputs;  // file name, content
     std::vector<std::string> report;                          // screen rows of the inputs
+    std::vector<std::string> strongs;  // rows of the Strong's numbers the input tags (USFM's \w)
 };
 
 const std::vector<FormatCase> kFormats = {
@@ -72,7 +73,10 @@ const std::vector<FormatCase> kFormats = {
       {"3jn.usfm",
        "\\id 3JN\n\\c 1\n\\p \\v 14 But I trust I shall\n\\q1 shortly see thee.\\x - \\xt 2Jn "
        "1:12\\x*\n"}},
-     {"gen.usfm: 2 verses, USFM", "3jn.usfm: 1 verse, USFM"}},
+     {"gen.usfm: 2 verses, USFM", "3jn.usfm: 1 verse, USFM"},
+     {"Strong's numbers: 1, on 1 word of 1 verse, in STRONGS.",
+      "1 book has no number there (only the word nonumber).",
+      "Then: zdbuild 1 2 in STRONGS too, for zdfind H7225, G26 ..."}},
 };
 
 TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
@@ -98,8 +102,9 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
         EXPECT_EQ(ReadFile(dir / "out/ConBooks.txt"), "GEN.TXT,GE\r\nJO3.TXT,3JN\r\n");
         std::string dir_value = DirValue(dir, "out");
         EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=" + dir_value + "\r\n");
-        EXPECT_EQ(Listing(dir / "out"),
-                  (std::set<std::string>{"ConBooks.txt", "GEN.TXT", "JO3.TXT", "ZANDORE.DEF"}));
+        std::set<std::string> listing = {"ConBooks.txt", "GEN.TXT", "JO3.TXT", "ZANDORE.DEF"};
+        if (!f.strongs.empty()) listing.insert("STRONGS");
+        EXPECT_EQ(Listing(dir / "out"), listing);
 
         std::vector<std::string> rows = {kBanner, ""};
         rows.insert(rows.end(), f.report.begin(), f.report.end());
@@ -112,6 +117,7 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
               std::string("Next: zdbuild 1 2 in that directory.")}) {
             rows.push_back(row);
         }
+        rows.insert(rows.end(), f.strongs.begin(), f.strongs.end());
         for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.Row(int(i) + 1), rows[i]);
         EXPECT_EQ(r.Row(int(rows.size()) + 1), "");
     }

@@ -1,0 +1,85 @@
+// The concordance of Strong's numbers: where the source tags its words with numbers, the import
+// writes beside the book texts a second data folder, STRONGS/, laid out as any other (book texts,
+// ConBooks.txt, CONWORD.XCL, ZANDORE.DEF) for zdbuild to build as it builds the first: each verse
+// holds the words that spell its numbers (strongs/number.h), once each, in the order they first
+// stand. Its book list is the first folder's, so a reference names the same verse in both.
+// STRONGS/MARKS/ holds, under the same book file names, one line a verse: which English words
+// carry which number (strongs/marks.h), for zdfind to mark them.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "importer/book_files.h"
+
+namespace zd::importer {
+
+// The folder of the concordance of numbers, inside the data folder, and that of its marks.
+inline constexpr std::string_view kStrongsFolder = "STRONGS";
+inline constexpr std::string_view kMarksFolder = "MARKS";
+// The one word of a book of the concordance of numbers that has no number at all: zdbuild needs
+// a word in every book it builds into a new master.
+inline constexpr std::string_view kNoNumberWord = "nonumber";
+
+// Takes every verse the readers give (after the BookCollection of the English text, which has
+// refused what it refuses) and keeps its numbers and marks.
+class StrongsCollection : public VerseSink {
+  public:
+    explicit StrongsCollection(CollectOptions options = {});
+    void Verse(const SourceVerse& verse) override;
+
+    // True when some verse carried a number.
+    bool Any() const { return marks_count_ > 0; }
+    std::int64_t TaggedVerses() const { return tagged_verses_; }
+    std::int64_t MarkCount() const { return marks_count_; }
+    std::size_t DistinctNumbers() const { return distinct_.size(); }
+
+    // The book texts of the numbers (made once, on the first call) and of the marks.
+    const BookCollection& Numbers();
+    const BookCollection& Marks() const { return marks_; }
+
+  private:
+    struct Held {
+        std::string file, name, words;
+        int line = 0, book = 0, chapter = 0, verse = 0;
+        bool title = false;
+    };
+    struct Title {
+        int chapter = 0;
+        int words = 0;
+        std::vector<strongs::Mark> marks;
+    };
+    CollectOptions options_;
+    std::vector<Held> held_;
+    std::vector<Title> titles_;  // per book: the title that waits for its verse 1
+    BookCollection marks_;
+    BookCollection numbers_;
+    bool numbers_made_ = false;
+    std::int64_t tagged_verses_ = 0, marks_count_ = 0;
+    std::set<strongs::Number> distinct_;
+};
+
+struct StrongsReport {
+    bool written = false;
+    std::int64_t tagged_verses = 0;
+    std::int64_t marks = 0;   // tagged words (a word of two numbers counts twice)
+    std::size_t numbers = 0;  // distinct numbers
+    std::string folder;       // the STRONGS folder, as "DIR=" there holds it
+    int books = 0;
+    int books_without_numbers = 0;
+    std::vector<WordVerseCounter::Word> forced_exclusions;
+    std::string master_moved_to;  // a master of earlier numbers, moved aside
+    bool stale_removed = false;   // a source without numbers: the old folder's ZANDORE.DEF removed
+};
+
+// Writes STRONGS/ and STRONGS/MARKS/ into `out_dir` (where the book texts were written) when
+// the collection holds numbers; otherwise removes STRONGS/ZANDORE.DEF of an earlier import, if
+// one stands, so that no concordance of other texts answers for these. Throws ImportError as
+// WriteBookFiles does.
+StrongsReport WriteStrongsFiles(StrongsCollection& strongs, std::string_view out_dir,
+                                const std::vector<std::string>& inputs);
+
+}  // namespace zd::importer

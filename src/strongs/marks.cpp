@@ -1,0 +1,96 @@
+#include "strongs/marks.h"
+
+#include <cstdint>
+
+#include "booktext/words.h"
+
+namespace zd::strongs {
+
+void WordCounter::Add(std::string_view text) {
+    for (char c : text) {
+        bool ends = booktext::EndsWord(static_cast<std::uint8_t>(c));
+        if (!ends && ended_) ++count_;
+        ended_ = ends;
+    }
+}
+
+std::vector<WordSpan> WordSpans(std::string_view text) {
+    std::vector<WordSpan> spans;
+    bool ended = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool ends = booktext::EndsWord(static_cast<std::uint8_t>(text[i]));
+        if (!ends && ended) spans.push_back({i, i});
+        if (!ends) spans.back().end = i + 1;
+        ended = ends;
+    }
+    return spans;
+}
+
+std::string MarksLine(const std::vector<Mark>& marks) {
+    std::string line;
+    std::vector<bool> done(marks.size(), false);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (done[i]) continue;
+        if (!line.empty()) line.push_back(' ');
+        line += Label(marks[i].number);
+        char joint = '=';
+        for (std::size_t j = i; j < marks.size(); ++j) {
+            if (done[j] || marks[j].number != marks[i].number) continue;
+            done[j] = true;
+            line.push_back(joint);
+            joint = ',';
+            line += std::to_string(marks[j].first);
+            if (marks[j].last != marks[j].first) {
+                line.push_back('-');
+                line += std::to_string(marks[j].last);
+            }
+        }
+    }
+    return line;
+}
+
+namespace {
+
+// A whole number of 1 to 4 digits from the front of `s`, or 0.
+int TakeWordNumber(std::string_view& s) {
+    int value = 0;
+    std::size_t i = 0;
+    while (i < s.size() && i < 5 && s[i] >= '0' && s[i] <= '9') value = value * 10 + (s[i++] - '0');
+    if (i == 0 || i == 5) return 0;
+    s.remove_prefix(i);
+    return value;
+}
+
+}  // namespace
+
+std::vector<Mark> ParseMarksLine(std::string_view line) {
+    std::vector<Mark> marks;
+    while (!line.empty()) {
+        std::size_t blank = line.find(' ');
+        std::string_view part = line.substr(0, blank);
+        line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+        std::size_t eq = part.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::optional<Number> n = ParseNumber(part.substr(0, eq));
+        if (!n) continue;
+        std::string_view ranges = part.substr(eq + 1);
+        while (!ranges.empty()) {
+            Mark m;
+            m.number = *n;
+            m.first = m.last = TakeWordNumber(ranges);
+            if (m.first == 0) break;
+            if (!ranges.empty() && ranges.front() == '-') {
+                ranges.remove_prefix(1);
+                m.last = TakeWordNumber(ranges);
+                if (m.last < m.first) break;
+            }
+            marks.push_back(m);
+            if (ranges.empty()) break;
+            if (ranges.front() != ',') break;
+            ranges.remove_prefix(1);
+        }
+    }
+    return marks;
+}
+
+}  // namespace zd::strongs

@@ -1,0 +1,162 @@
+// Strong's numbers through zdimport: the readers' marks (OSIS <w lemma>, a SWORD module's
+// fragments, USFM \w ...|strong=), and the folder STRONGS written beside the book texts, built
+// by zdbuild as any data folder; a text without numbers writes none and retires an old one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "importer/bible_text.h"
+#include "importer/osis_text.h"
+#include "testkit.h"
+
+namespace zd::importer {
+namespace {
+
+using testkit::Exists;
+using testkit::MakeDir;
+using testkit::ReadFile;
+using testkit::RunResult;
+using testkit::TempDir;
+using testkit::WriteFile;
+
+struct Got {
+    int chapter, verse;
+    std::string text, marks;
+    bool operator==(const Got&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Got& g) {
+    return os << g.chapter << ":" << g.verse << " \"" << g.text << "\" [" << g.marks << "]";
+}
+
+class Recorder : public VerseSink {
+  public:
+    void Verse(const SourceVerse& v) override {
+        got.push_back({v.chapter, v.verse, std::string(v.text),
+                       strongs::MarksLine({v.marks.begin(), v.marks.end()})});
+    }
+    std::vector<Got> got;
+};
+
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<osis xmlns=\"http://www.bibletechnologies.net/2003/OSIS/namespace\"><osisText>\n";
+
+TEST(StrongsImport, OsisWordsAndTheirNumbers) {
+    TempDir dir;
+    WriteFile(dir / "in.xml",
+              kHead +
+                  "<div type=\"book\" osisID=\"Ps\"><chapter osisID=\"Ps.3\">\n"
+                  "<title type=\"psalm\"><w lemma=\"strong:H4210\">A Psalm</w> of David.</title>\n"
+                  "<verse osisID=\"Ps.3.1\" sID=\"Ps.3.1\"/><w lemma=\"strong:H03068\">LORD"
+                  "</w>, <w lemma=\"strong:H4100 strong:H7231\">how are they increased</w>"
+                  "<note>a <w lemma=\"strong:H9999\">note</w></note> that "
+                  "<w lemma=\"strong:H6862\" morph=\"x\">trouble</w>\n me!<verse eID=\"Ps.3.1\"/>\n"
+                  "<verse osisID=\"Ps.3.2\"><w lemma=\"lemma.TR:x\">Many</w> "
+                  "<w lemma=\"strong:H0559\">say</w><w lemma=\"strong:H0559\">eth</w> "
+                  "\xC2\xB6 <w lemma=\"strong:H5315\">of my soul</w></verse>\n"
+                  "</chapter></div></osisText></osis>\n");
+    Recorder r;
+    ReadOsisFile(dir / "in.xml", r);
+    EXPECT_EQ(r.got, (std::vector<Got>{
+                         {3, 0, "A Psalm of David.", "H4210=1-2"},
+                         {3, 1, "LORD, how are they increased that trouble me!",
+                          "H3068=1 H4100=2-5 H7231=2-5 H6862=7"},
+                         // A word whose stretch goes on in the next (say, eth) is one word; the
+                         // pilcrow is no word of the book text.
+                         {3, 2, "Many sayeth \xC2\xB6 of my soul", "H559=2,2 H5315=3-5"},
+                     }));
+}
+
+TEST(StrongsImport, ModuleFragmentsCarryTheirNumbers) {
+    OsisFragment fragment;
+    std::string text, title;
+    // The plain run of a module's entry, and one with an entity, which goes to expat.
+    for (const char* markup :
+         {"<w lemma=\"strong:G1063\">For</w> <w lemma=\"strong:G2316\">God</w> so",
+          "<w lemma=\"strong:G1063\">For</w> <w lemma=\"strong:G2316\">God</w> so&amp;"}) {
+        SCOPED_TRACE(markup);
+        ASSERT_TRUE(fragment.Read(markup, text, title));
+        EXPECT_EQ(strongs::MarksLine(fragment.marks()), "G1063=1 G2316=2");
+        EXPECT_TRUE(fragment.title_marks().empty());
+    }
+    ASSERT_TRUE(fragment.Read("no numbers here", text, title));
+    EXPECT_TRUE(fragment.marks().empty());
+}
+
+TEST(StrongsImport, UsfmWordAttributes) {
+    Recorder r;
+    ReadBibleText("in.usfm",
+                  "\\id JHN\n\\c 3\n\\p\n\\v 16 For \\w God|strong=\"G2316\"\\w* so "
+                  "\\w loved|lemma=\"agapao\" strong=\"G0025\"\\w* the \\w world|x-a=\"1\"\\w*,\n"
+                  "\\v 17 \\w For|strong=\"G1063,G3588\"\\w* \\+w God|strong=\"G2316\"\\+w*\n",
+                  Format::kUsfm, r);
+    EXPECT_EQ(r.got, (std::vector<Got>{{3, 16, "For God so loved the world,", "G2316=2 G25=4"},
+                                       {3, 17, "For God", "G1063=1 G3588=1 G2316=2"}}));
+}
+
+RunResult Import(const TempDir& dir, const std::vector<std::string>& args) {
+    return testkit::Run(testkit::ProgramPath("zdimport"), args, dir.path());
+}
+
+std::string DirValue(const std::string& host_dir) {
+    return std::filesystem::canonical(host_dir).string() + "/";
+}
+
+const std::string kTagged =
+    "\\id GEN\n\\c 1\n\\v 1 In the \\w beginning|strong=\"H7225\"\\w* \\w God|strong=\"H430\"\\w*"
+    " \\w created|strong=\"H853,H1254\"\\w* the heaven.\n"
+    "\\v 2 And \\w God|strong=\"H430\"\\w* saw.\n\\v 3 Untagged.\n";
+
+TEST(StrongsImport, TheFolderOfNumbersBuiltAsAnyOther) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "gen.usfm", kTagged);
+    WriteFile(dir / "exo.usfm", "\\id EXO\n\\c 1\n\\v 1 Now these.\n");
+    RunResult r = Import(dir, {"gen.usfm", "exo.usfm", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::string strongs = dir / "out/STRONGS";
+    EXPECT_EQ(ReadFile(strongs + "/GEN.TXT"),
+              "\x1fGE  1:1 hhccf haeda haifd hbcfe\r\n\x1fGE  1:2 haeda\r\n\x1fGE  1:3 \r\n");
+    EXPECT_EQ(ReadFile(strongs + "/EXO.TXT"),
+              "\x1f"
+              "EX  1:1 nonumber\r\n");
+    EXPECT_EQ(ReadFile(strongs + "/ConBooks.txt"), ReadFile(dir / "out/ConBooks.txt"));
+    EXPECT_EQ(ReadFile(strongs + "/CONWORD.XCL"), "");
+    EXPECT_EQ(ReadFile(strongs + "/ZANDORE.DEF"), "DIR=" + DirValue(strongs) + "\r\n");
+    EXPECT_EQ(ReadFile(strongs + "/MARKS/GEN.TXT"),
+              "\x1fGE  1:1 H7225=3 H430=4 H853=5 H1254=5\r\n\x1fGE  1:2 H430=2\r\n"
+              "\x1fGE  1:3 \r\n");
+    EXPECT_FALSE(Exists(strongs + "/MARKS/ZANDORE.DEF"));
+    EXPECT_EQ(r.Row(10), "Strong's numbers: 4, on 5 words of 2 verses, in STRONGS.");
+    EXPECT_EQ(r.Row(11), "1 book has no number there (only the word nonumber).");
+    EXPECT_EQ(r.Row(12), "Then: zdbuild 1 2 in STRONGS too, for zdfind H7225, G26 ...");
+
+    RunResult built = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "2"}, strongs);
+    ASSERT_EQ(built.exit_code, 0) << built.out;
+    EXPECT_TRUE(Exists(strongs + "/ZANDORE.KJV"));
+
+    // The same text again changes nothing; a text without numbers retires the folder's
+    // defaults, so no concordance of other numbers answers for it.
+    r = Import(dir, {"gen.usfm", "exo.usfm", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(Exists(strongs + "/ZANDORE.KJV"));
+    WriteFile(dir / "gen.usfm", "\\id GEN\n\\c 1\n\\v 1 In the beginning.\n");
+    r = Import(dir, {"gen.usfm", "exo.usfm", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(Exists(strongs + "/ZANDORE.DEF"));
+    EXPECT_EQ(r.Row(10), "STRONGS/ZANDORE.DEF removed: this text has no Strong's numbers.");
+}
+
+TEST(StrongsImport, NoNumbersNoFolder) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning.\n");
+    RunResult r = Import(dir, {"kjv.txt", "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_FALSE(Exists(dir / "out/STRONGS"));
+}
+
+}  // namespace
+}  // namespace zd::importer
