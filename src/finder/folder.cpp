@@ -1,72 +1,29 @@
 #include "finder/folder.h"
 
-#include <algorithm>
-
-#include "platform/block_reader.h"
-#include "platform/file.h"
-#include "platform/text.h"
-
 namespace zd::finder {
 
 SettingsRecord Settings;
 BookListRecord BookList;
 
-namespace {
-
-// A book file's name as the book list writes it (the settings module upper-cases it).
-std::string BookFileAsWritten(const std::string& upper) {
-    File file;
-    if (file.OpenRead(Settings.Dir + "ConBooks.txt") != 0) return upper;
-    TextReader reader(file);
-    std::string found = upper;
-    while (!reader.AtEnd()) {
-        std::string line = reader.ReadLine();
-        std::string name = line.substr(0, std::min<std::size_t>(line.find(','), 12));
-        std::string name_upper = name;
-        UpperCaseText(name_upper);
-        if (name_upper == upper) {
-            found = name;
-            break;
-        }
-    }
-    file.Close();  // read only
-    return found;
-}
-
-}  // namespace
-
-ShownNames::ShownNames(const std::string& folder) : folder_(folder) {
-    File file;
-    if (file.OpenRead("ZANDORE.DEF") != 0) return;
-    have_defaults_ = true;
-    TextReader reader(file);
-    for (;;) {
-        std::string line = reader.ReadLine();
-        if (line.empty()) break;
-        std::string upper = line.substr(0, 255);
-        UpperCaseText(upper);
-        if (upper.starts_with("DIR="))
-            dir_ = line.substr(4, 251);
-        else if (upper.starts_with("CONCORDANCE="))
-            concordance_ = line.substr(12, 243);
-        else if (upper.starts_with("EXCLUDE="))
-            exclude_ = line.substr(8, 247);
-    }
-    file.Close();  // read only
-}
-
 std::string ShownNames::Name(const std::string& dos_name) const {
     std::string name = dos_name;
     if (dos_name.starts_with(Settings.Dir)) {
         std::string rest = dos_name.substr(Settings.Dir.size());
+        const SettingsRecord::Written& written = Settings.written;
         if (dos_name == Settings.ConcordanceName) {
-            if (!concordance_.empty()) rest = concordance_;
+            if (!written.concordance.empty()) rest = written.concordance;
         } else if (dos_name == Settings.ExcludeName) {
-            if (!exclude_.empty()) rest = exclude_;
+            if (!written.exclude.empty()) rest = written.exclude;
         } else {
-            rest = BookFileAsWritten(rest);
+            // A book file: the first of the list by that name, as the list writes it.
+            for (int k = 1; k <= BookList.BookCount; ++k) {
+                if (BookList.BookFile[k] == rest) {
+                    rest = BookList.BookFileWritten[k];
+                    break;
+                }
+            }
         }
-        name = ((dir_.empty() ? Settings.Dir : dir_) + rest).substr(0, 255);
+        name = ((written.dir.empty() ? Settings.Dir : written.dir) + rest).substr(0, kMaxPath);
     }
     bool absolute = (name.size() >= 2 && name[1] == ':') ||
                     (!name.empty() && (name[0] == '/' || name[0] == '\\'));

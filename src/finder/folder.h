@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "settings/settings.h"
 
@@ -16,22 +17,22 @@ extern BookListRecord BookList;
 // The path of book k of that list.
 inline std::string BookPath(int k) { return zd::BookPath(Settings, BookList, k); }
 
-// Names of files in messages, as the user wrote them: the settings module upper-cases the
-// values of ZANDORE.DEF, so DIR=, CONCORDANCE= and EXCLUDE= are read again as they stand; a
-// name that is relative is shown under the -C folder it was found in.
+// Names of files in messages, as the user wrote them: the settings upper-case the names
+// they use, and keep the values of DIR=, CONCORDANCE= and EXCLUDE= and the book list's file
+// names as written beside them; a name that is relative is shown under the -C folder it was
+// found in. Reads Settings and BookList as they stand when a name is asked.
 class ShownNames {
   public:
-    // Reads ZANDORE.DEF of the current directory; `folder` is -C DIR as given, or empty.
-    explicit ShownNames(const std::string& folder);
+    // `folder` is -C DIR as given, or empty.
+    explicit ShownNames(std::string folder) : folder_(std::move(folder)) {}
     // The name to show for a DOS name of the folder's files.
     std::string Name(const std::string& dos_name) const;
     const std::string& folder() const { return folder_; }
-    bool have_defaults() const { return have_defaults_; }
+    // True when the folder has a ZANDORE.DEF.
+    bool have_defaults() const { return Settings.written.found; }
 
   private:
-    std::string folder_;  // -C DIR as given, or empty
-    bool have_defaults_ = false;
-    std::string dir_, concordance_, exclude_;  // as written; empty when not given
+    std::string folder_;
 };
 
 }  // namespace zd::finder

@@ -112,15 +112,18 @@ void ReadDefaults(SettingsRecord& settings) {
     settings.ExcludeName.clear();
     settings.CopyName.clear();
     settings.RefFileName.clear();
+    settings.written = {};
     std::string boarder_b, boarder_f, text_b, text_f, reverse_v;
 
     File file;
     if (file.OpenRead("ZANDORE.DEF") == 0) {
+        settings.written.found = true;
         TextReader reader(file);
         for (;;) {
             // The end of the file reads as an empty line, and the first empty line ends the file.
             std::string line = reader.ReadLine();
             if (line.empty()) break;
+            const std::string written = line;
             UpperCaseText(line);
             for (const Key& key : kKeys) {
                 if (line.compare(0, key.text.size(), key.text) != 0) continue;
@@ -128,12 +131,15 @@ void ReadDefaults(SettingsRecord& settings) {
                 switch (key.target) {
                     case Target::kDir:
                         settings.Dir = ValueOf(line, n, kMaxPath);
+                        settings.written.dir = ValueOf(written, n, kMaxPath);
                         break;
                     case Target::kConcordance:
                         settings.ConcordanceName = ValueOf(line, n, kMaxPath);
+                        settings.written.concordance = ValueOf(written, n, kMaxPath);
                         break;
                     case Target::kExclude:
                         settings.ExcludeName = ValueOf(line, n, kMaxPath);
+                        settings.written.exclude = ValueOf(written, n, kMaxPath);
                         break;
                     case Target::kCopy:
                         settings.CopyName = ValueOf(line, n, kMaxPath);
@@ -191,6 +197,7 @@ Status ReadBookList(const SettingsRecord& settings, BookListRecord& books) {
         for (int k = 1; k <= kDefaultBookCount; ++k) {
             books.BookFile[k] = std::string(DefaultBookFile(k));
             books.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));
+            books.BookFileWritten[k] = books.BookFile[k];
         }
         books.BookCount = kDefaultBookCount;
         return Status::Ok();
@@ -214,6 +221,7 @@ Status ReadBookList(const SettingsRecord& settings, BookListRecord& books) {
         }
     }
     for (int k = 1; k <= books.BookCount; ++k) {
+        books.BookFileWritten[k] = books.BookFile[k];
         UpperCaseText(books.BookFile[k]);
         UpperCaseText(books.BookAbbrev[k]);
     }

@@ -30,12 +30,21 @@ struct SettingsRecord {
     std::string RefFileName;
     std::int16_t TextB = 0, TextF = 14, BoarderB = 0, BoarderF = 14;
     std::int16_t ReverseV = 48;
+    // The names as ZANDORE.DEF writes them, for messages that name files as the user does
+    // (zdfind's): the values of DIR=, CONCORDANCE= and EXCLUDE= cut as above but in their own
+    // case, each empty when not given.
+    struct Written {
+        bool found = false;  // ZANDORE.DEF was read
+        std::string dir, concordance, exclude;
+    } written;
 };
 
 struct BookListRecord {
     int BookCount = 0;                                  // 0 to kMaxBooks
     std::array<std::string, kMaxBooks + 1> BookFile;    // [1..BookCount], at most 12 characters
     std::array<std::string, kMaxBooks + 1> BookAbbrev;  // [1..BookCount], at most 4 characters
+    // [1..BookCount] BookFile in the case the book list writes it, for messages.
+    std::array<std::string, kMaxBooks + 1> BookFileWritten;
 };
 
 // The built-in table of 66 books: file name and abbreviation of book k (1-based).

@@ -144,6 +144,43 @@ TEST_F(SettingsTest, DefaultsFileThatIsADirectoryGivesDefaults) {
     EXPECT_EQ(Settings.Dir, "C:\\BIBLE\\");
 }
 
+// The names kept as written, beside the upper-cased ones the programs use, cut the same way;
+// what the file does not give stays empty.
+TEST_F(SettingsTest, NamesAreKeptAsWrittenForMessages) {
+    struct Case {
+        std::string file;  // contents of ZANDORE.DEF; "-" for no file
+        bool found;
+        std::string dir, concordance, exclude;
+    } cases[] = {
+        {"-", false, "", "", ""},
+        {"", true, "", "", ""},
+        {"dir=d:\\Texts\\\r\nConcordance=My.Kjv\r\nexclude=Words.xcl\r\n", true, "d:\\Texts\\",
+         "My.Kjv", "Words.xcl"},
+        {"DIR=" + k300 + "\r\n", true, std::string(251, 'a'), "", ""},
+        {"Concordance=one.con\r\nconcordance=two.con\r\n", true, "", "two.con", ""},
+        {"REFFILE=refs\r\n\r\nEXCLUDE=late.xcl\r\n", true, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        ::unlink("ZANDORE.DEF");
+        if (c.file != "-") WriteDefaults(c.file);
+        ReadDefaults();
+        EXPECT_EQ(Settings.written.found, c.found) << c.file;
+        EXPECT_EQ(Settings.written.dir, c.dir) << c.file;
+        EXPECT_EQ(Settings.written.concordance, c.concordance) << c.file;
+        EXPECT_EQ(Settings.written.exclude, c.exclude) << c.file;
+    }
+    // The book list's file names likewise; the built-in books are written as they are used.
+    WriteData("ConBooks.txt", "Genesis.txt,Gen\r\naveryverylongname.txt\r\n");
+    EndOn(ReadBookList());
+    ASSERT_EQ(BookList.BookCount, 2);
+    EXPECT_EQ(BookList.BookFile[1], "GENESIS.TXT");
+    EXPECT_EQ(BookList.BookFileWritten[1], "Genesis.txt");
+    EXPECT_EQ(BookList.BookFileWritten[2], "averyverylon");
+    ::unlink((dir_ / "c/bible/ConBooks.txt").c_str());
+    EndOn(ReadBookList());
+    EXPECT_EQ(BookList.BookFileWritten[1], "GEN.TXT");
+}
+
 TEST(UpperCaseText, ChangesOnlyTheLettersAToZ) {
     std::string text = "az AZ 09 `{@[ \xe4\xc3\xa9 gen.txt";
     UpperCaseText(text);
