@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "about/about.h"
 #include "finder/finder.h"
 #include "finder/folder.h"
 #include "finder/match/forms.h"
@@ -35,10 +36,6 @@
 #include "platform/path.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
-
-#ifndef ZD_VERSION
-#define ZD_VERSION "unknown"
-#endif
 
 namespace zd::finder {
 namespace {
@@ -177,7 +174,7 @@ int RunFind(const std::vector<std::string>& arguments) {
         return Finish(kExitFound);
     }
     if (options.version) {
-        Out(std::string("zdfind ") + ZD_VERSION);
+        Out(about::VersionLine("zdfind"));
         return Finish(kExitFound);
     }
     if (options.dirs.empty()) return Finish(RunOne(options, nullptr, false));

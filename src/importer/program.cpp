@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "about/about.h"
 #include "importer/importer.h"
 #include "platform/console.h"
 #include "platform/lock.h"
@@ -16,23 +17,27 @@
 namespace zd::importer {
 namespace {
 
-constexpr std::string_view kBanner = "ZDIMPORT 1.0 - Bible texts to book text files";
-constexpr const char* kVersion = "zdimport 1.0\n";
+constexpr std::string_view kBanner = " - Bible texts to book text files";
+
+constexpr std::string_view kUsage =
+    "Usage: zdimport [--format=bible|vpl|usfm|osis] [--exclude=WORDFILE]\n"
+    "                [--sword=MODULE]\n"
+    "                [--exclude-common=english|spanish]\n"
+    "                [--canon=protestant|all] [--psalm-titles]\n"
+    "                INPUT... OUTPUT-DIRECTORY\n"
+    "Reads the Bible text of the INPUT files (format detected unless given) or of a\n"
+    "SWORD module and writes one book text file per book, ConBooks.txt where the\n"
+    "books are not the 66 of the built-in list, CONWORD.XCL with the words to\n"
+    "exclude, and ZANDORE.DEF into the existing OUTPUT-DIRECTORY; then run zdbuild\n"
+    "there. zdimport --version prints the version.\n";
 
 void ShowUsage() {
-    console::WriteLine("Usage: zdimport [--format=bible|vpl|usfm|osis] [--exclude=WORDFILE]");
-    console::WriteLine("                [--sword=MODULE]");
-    console::WriteLine("                [--exclude-common=english|spanish]");
-    console::WriteLine("                [--canon=protestant|all] [--psalm-titles]");
-    console::WriteLine("                INPUT... OUTPUT-DIRECTORY");
-    console::WriteLine(
-        "Reads the Bible text of the INPUT files (format detected unless given) or of a");
-    console::WriteLine(
-        "SWORD module and writes one book text file per book, ConBooks.txt where the");
-    console::WriteLine("books are not the 66 of the built-in list, CONWORD.XCL with the words to");
-    console::WriteLine(
-        "exclude, and ZANDORE.DEF into the existing OUTPUT-DIRECTORY; then run zdbuild");
-    console::WriteLine("there. zdimport --version prints the version.");
+    std::string_view text = kUsage;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        console::WriteLine(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
 }
 
 [[noreturn]] void UsageStop(const std::string& problem) {
@@ -55,10 +60,6 @@ ImportOptions ReadCommandLine(std::span<const std::string_view> arguments) {
         if (arg == "--") {
             options_done = true;
             continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            ShowUsage();
-            Finish();
         }
         if (arg == "--psalm-titles") {
             options.collect.psalm_titles = true;
@@ -236,13 +237,17 @@ void ShowReport(const ImportReport& r) {
 }  // namespace
 
 int Run(std::span<const std::string_view> arguments) {
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        std::fputs(kVersion, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+    // --help, -h or --version among the options: the answer on standard output, nothing else.
+    for (std::string_view arg : arguments) {
+        if (arg == "--") break;
+        std::string_view asked = arg == "-h" ? "--help" : arg;
+        if (asked != "--help" && asked != "--version") continue;
+        const std::string_view answer[] = {asked};
+        return *about::Answer(answer, "zdimport", kUsage);
     }
     StartProgram();
     console::ClearScreen();
-    console::WriteLine(kBanner);
+    console::WriteLine("ZDIMPORT " + std::string(about::Version()) + std::string(kBanner));
     console::WriteLine();
 
     ImportOptions options = ReadCommandLine(arguments);

@@ -9,7 +9,7 @@
 namespace zd::importer {
 
 // The command line behind the program's name; ends the program (Finish or Stop) except for
-// --version, whose exit status it returns.
+// --help and --version, whose exit status it returns.
 int Run(std::span<const std::string_view> arguments);
 
 }  // namespace zd::importer

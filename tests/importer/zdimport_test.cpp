@@ -20,7 +20,7 @@ using zd::testkit::RunResult;
 using zd::testkit::TempDir;
 using zd::testkit::WriteFile;
 
-const char* const kBanner = "ZDIMPORT 1.0 - Bible texts to book text files";
+const char* const kBanner = "ZDIMPORT 1.0.0 - Bible texts to book text files";
 
 RunResult Import(const TempDir& dir, const std::vector<std::string>& args) {
     return zd::testkit::Run(zd::testkit::ProgramPath("zdimport"), args, dir.path());
@@ -296,7 +296,7 @@ TEST(Zdimport, VersionIsOneLineOnStandardOutput) {
     TempDir dir;
     RunResult r = Import(dir, {"--version"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "zdimport 1.0\n");
+    EXPECT_EQ(r.out, "zdimport (Zandore) 1.0.0\n");
     EXPECT_EQ(r.err, "");
 }
 
