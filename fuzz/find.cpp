@@ -1,6 +1,6 @@
 // zdfind over arbitrary master files. Its checked reader must give the same entries and the
 // same damage from memory and from the file through buffers of several sizes; for a file it
-// accepts whole, the same entries as the builder's ReadEntry; a lookup that stops early must
+// accepts whole, the same entries as the builder's ReadEntry; a search that stops early must
 // find what a reading of every entry finds; and every entry it hands over can be dumped.
 // The input's bytes are also read as a book text for the verse texts of --text and walked
 // verse by verse two ways, and read as references and book ranges.
@@ -14,12 +14,14 @@
 #include "finder/match/matcher.h"
 #include "finder/print/labels.h"
 #include "finder/query/books.h"
-#include "finder/search/lookup.h"
+#include "finder/query/terms.h"
+#include "finder/search/search.h"
 #include "finder/search/verse_walk.h"
 #include "fuzz_support.h"
 #include "platform/block_reader.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "settings/exclude.h"
 #include "settings/settings.h"
 
 namespace {
@@ -70,35 +72,57 @@ void CheckAgainstReadEntry(std::string_view bytes, const Outcome& accepted) {
     ZD_FUZZ_CHECK(zd::ReadEntry(source, entry) == zd::EntryStatus::kEnd);
 }
 
-void CheckLookups(std::string_view bytes, const Outcome& accepted) {
-    static const char* const kQueries[][2] = {
-        {"lord", nullptr}, {"god*", nullptr}, {"the", "lord"}, {"a*", "b*"}, {"Abide's", nullptr}};
-    for (const auto& typed : kQueries) {
-        std::vector<find::Query> queries;
-        for (const char* argument : typed) {
-            if (argument == nullptr) continue;
-            find::Query query;
-            std::string problem;
-            ZD_FUZZ_CHECK(find::ParseQuery(argument, query, problem));
-            queries.push_back(query);
-        }
+// A search that stops reading early finds what matching every entry read finds: all or any of
+// the terms, less the --not terms. On a damaged file, a search that ends without meeting the
+// damage found it all before it.
+void CheckSearches(std::string_view bytes, const Outcome& read) {
+    struct Case {
+        std::vector<const char*> words, not_words;
+        bool any;
+    } cases[] = {
+        {{"lord"}, {}, false},       {{"god*"}, {}, false},    {{"the", "lord"}, {}, false},
+        {{"a*", "b*"}, {}, true},    {{"Abide's"}, {}, false}, {{"*ness", "l?rd"}, {}, true},
+        {{"god*"}, {"good"}, false}, {{"z*"}, {"zz*"}, false},
+    };
+    const zd::ExcludeList excluded;  // none: no term becomes a phrase read from book texts
+    for (const Case& c : cases) {
+        auto make = [&](const std::vector<const char*>& arguments) {
+            std::vector<find::Term> terms;
+            for (const char* argument : arguments) {
+                find::Term term;
+                std::string problem;
+                ZD_FUZZ_CHECK(find::MakeTerm(argument, false, nullptr, excluded, term, problem));
+                terms.push_back(std::move(term));
+            }
+            return terms;
+        };
+        std::vector<find::Term> terms = make(c.words), not_terms = make(c.not_words);
         zd::MemoryReader source(bytes);
         zd::EntryReader<zd::MemoryReader> reader(source);
-        find::LookupResult result = find::Lookup(reader, queries);
-        ZD_FUZZ_CHECK(result.status == zd::ReadStatus::kEnd);
+        find::SearchResult result =
+            find::Search(reader, terms, not_terms, find::Combination{c.any, &excluded}, {});
+        if (read.status == zd::ReadStatus::kEnd)
+            ZD_FUZZ_CHECK(result.status == zd::ReadStatus::kEnd);
+        if (result.status != zd::ReadStatus::kEnd) continue;
 
         // Every entry read, every match kept.
-        std::vector<find::Verse> expected;
-        for (std::size_t q = 0; q < queries.size(); ++q) {
+        auto verses_of = [&](const find::Term& term) {
             std::vector<find::Verse> verses;
-            for (const auto& entry : accepted.entries) {
-                if (find::Matches(queries[q], entry.word))
-                    find::AppendVerses(entry.references, verses);
+            for (const auto& entry : read.entries) {
+                if (term.matcher->Matches(entry.word)) find::AppendVerses(entry.references, verses);
             }
             find::Normalise(verses);
-            expected = q == 0 ? verses : find::Intersect(expected, verses);
+            return verses;
+        };
+        std::vector<find::Verse> expected, left_out;
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            std::vector<find::Verse> verses = verses_of(terms[t]);
+            expected = t == 0  ? verses
+                       : c.any ? find::Union(expected, verses)
+                               : find::Intersect(expected, verses);
         }
-        ZD_FUZZ_CHECK(result.verses == expected);
+        for (const find::Term& term : not_terms) left_out = find::Union(left_out, verses_of(term));
+        ZD_FUZZ_CHECK(result.verses == find::Difference(expected, left_out));
     }
 }
 
@@ -190,10 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string line = find::DumpLine(entry);
         ZD_FUZZ_CHECK(line.find('\n') == std::string::npos);
     }
-    if (outcome.status == zd::ReadStatus::kEnd) {
-        CheckAgainstReadEntry(bytes, outcome);
-        CheckLookups(bytes, outcome);
-    }
+    if (outcome.status == zd::ReadStatus::kEnd) CheckAgainstReadEntry(bytes, outcome);
+    CheckSearches(bytes, outcome);
     CheckVerseTexts(bytes);
     CheckVerseWalk(bytes);
     CheckReferences(bytes);

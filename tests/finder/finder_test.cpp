@@ -9,7 +9,7 @@
 #include "finder/print/chart.h"
 #include "finder/print/labels.h"
 #include "finder/query/words.h"
-#include "finder/search/lookup.h"
+#include "finder/search/search.h"
 #include "finder/search/verse_walk.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -264,20 +264,21 @@ TEST(FinderReaderTest, AcceptedEntriesAreThoseOfReadEntry) {
     }
 }
 
-LookupResult Find(const std::string& bytes, const std::vector<std::string>& words) {
-    std::vector<Query> queries;
+SearchResult Find(const std::string& bytes, const std::vector<std::string>& words) {
+    const ExcludeList excluded;
+    std::vector<Term> terms, none;
     for (const std::string& w : words) {
-        Query q;
+        Term term;
         std::string problem;
-        EXPECT_TRUE(ParseQuery(w, q, problem)) << problem;
-        queries.push_back(q);
+        EXPECT_TRUE(MakeTerm(w, false, nullptr, excluded, term, problem)) << problem;
+        terms.push_back(std::move(term));
     }
     MemoryReader source(bytes);
     EntryReader reader(source);
-    return Lookup(reader, queries);
+    return Search(reader, terms, none, Combination{false, &excluded}, BookSet{});
 }
 
-TEST(FinderLookupTest, WordsIntersectPrefixesMergeAndTheReadingStopsPastTheLastWord) {
+TEST(FinderSearchTest, WordsIntersectPrefixesMergeAndTheReadingStopsPastTheLastWord) {
     // Damage behind "great": a lookup that reads no further than the first word past what it
     // asks for never meets it.
     std::string bytes = Entry("and", {{1, 1, 1}, {1, 1, 2}, {2, 1, 1}}) +
@@ -298,7 +299,7 @@ TEST(FinderLookupTest, WordsIntersectPrefixesMergeAndTheReadingStopsPastTheLastW
         {{"godl"}, {}},
     };
     for (const Case& c : cases) {
-        LookupResult found = Find(bytes, c.words);
+        SearchResult found = Find(bytes, c.words);
         EXPECT_EQ(found.status, ReadStatus::kEnd) << c.words[0];
         EXPECT_EQ(found.verses, c.verses) << c.words[0];
     }
