@@ -23,7 +23,10 @@ std::optional<int> Answer(std::span<const std::string_view> arguments, std::stri
         return std::nullopt;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return std::fflush(stdout) == 0 && written ? 0 : 1;
+    if (std::fflush(stdout) == 0 && written) return 0;
+    std::fprintf(stderr, "%.*s: cannot write to standard output\n",
+                 static_cast<int>(program.size()), program.data());
+    return 1;
 }
 
 }  // namespace zd::about

@@ -14,7 +14,8 @@ std::string_view Version();
 std::string VersionLine(std::string_view program);
 
 // When the first argument is --help or --version: writes `help` or the version line to
-// standard output and returns the exit status (0, or 1 when the output could not be written);
+// standard output and returns the exit status (0, or 1 with "PROGRAM: cannot write to standard
+// output" on standard error when it could not be written);
 // otherwise nothing, and the program reads its arguments as always.
 std::optional<int> Answer(std::span<const std::string_view> arguments, std::string_view program,
                           std::string_view help);

@@ -29,6 +29,7 @@ struct Clock {
 };
 
 bool g_live = false;              // stdout is a terminal: draw as we go
+std::string g_output_failure;     // the first screen output that could not be written, and why
 Clock::time_point g_last_draw{};  // throttles live drawing to about 20 pictures a second
 constexpr auto kDrawInterval = std::chrono::milliseconds(50);
 
@@ -55,6 +56,17 @@ int LastUsedRow() {
     return 0;
 }
 
+void NoteFailure(std::string what, int error) {
+    if (g_output_failure.empty()) g_output_failure = what + ": " + std::strerror(error);
+}
+
+// Standard output is the screen: a write that fails there is kept and reported at exit.
+void WriteScreen(const std::string& text) {
+    if (int error = display::WriteAll(STDOUT_FILENO, text); error != 0) {
+        NoteFailure("Cannot write to standard output", error);
+    }
+}
+
 void Draw() {
     std::string picture = "\x1b[?25l";
     for (int row = 1; row <= console::kRows; ++row) {
@@ -63,7 +75,7 @@ void Draw() {
     int column, row;
     console::internal::CursorOnScreen(&column, &row);
     picture += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[?25h";
-    display::WriteAll(STDOUT_FILENO, picture);
+    WriteScreen(picture);
     g_last_draw = Clock::now();
     console::TakeDirty();
 }
@@ -77,20 +89,24 @@ void PrintScreen() {
     std::string text;
     int last = LastUsedRow();
     for (int row = 1; row <= last; ++row) text += TrimmedRow(row) + "\n";
-    std::fflush(stdout);
-    display::WriteAll(STDOUT_FILENO, text);
+    if (std::fflush(stdout) != 0) NoteFailure("Cannot write to standard output", errno);
+    WriteScreen(text);
 }
 
 void WriteScreenFile() {
     const char* name = std::getenv("ZANDORE_SCREEN");
     if (name == nullptr || *name == '\0') return;
+    const std::string what = std::string("Cannot write the screen to ") + name;
     std::FILE* out = std::fopen(name, "wb");
-    if (out == nullptr) return;
+    if (out == nullptr) return NoteFailure(what, errno);
+    bool written = true;
     for (int row = 1; row <= console::kRows; ++row) {
         std::string text = console::Row(row) + "\n";
-        std::fwrite(text.data(), 1, text.size(), out);
+        written = written && std::fwrite(text.data(), 1, text.size(), out) == text.size();
     }
-    std::fclose(out);
+    written = std::fflush(out) == 0 && written;
+    const int error = errno;
+    if (std::fclose(out) != 0 || !written) NoteFailure(what, written ? errno : error);
 }
 
 bool OutputIsTerminal() {
@@ -121,7 +137,7 @@ namespace display {
 void Start() {
     g_live = OutputIsTerminal();
     if (g_live) {
-        WriteAll(STDOUT_FILENO, "\x1b[2J");
+        WriteScreen("\x1b[2J");
         console::internal::SetChangeHook(DrawIfDue);
     }
 }
@@ -140,23 +156,30 @@ void ShowFinal() {
     if (g_live) {
         Draw();
         // Leave the picture in place and the shell's prompt below it.
-        WriteAll(STDOUT_FILENO, "\x1b[" + std::to_string(LastUsedRow() + 1) + ";1H");
+        WriteScreen("\x1b[" + std::to_string(LastUsedRow() + 1) + ";1H");
     } else {
         PrintScreen();
     }
     WriteScreenFile();
 }
 
-void WriteAll(int fd, const std::string& text) {
+int WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t put = ::write(fd, text.data() + done, text.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            return;  // nowhere left to report a failing screen
+            return errno;
         }
+        if (put == 0) return EIO;
         done += static_cast<std::size_t>(put);
     }
+    return 0;
+}
+
+const std::string& OutputFailure() {
+    if (std::fflush(stdout) != 0) NoteFailure("Cannot write to standard output", errno);
+    return g_output_failure;
 }
 
 }  // namespace display

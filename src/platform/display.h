@@ -25,8 +25,13 @@ void ShowForKey();
 // The final screen of every exit path: drawn and left in place with the prompt below it on a
 // terminal, printed elsewhere; then the ZANDORE_SCREEN file.
 void ShowFinal();
-// Writes all of `text` to the descriptor, retrying interrupted writes.
-void WriteAll(int fd, const std::string& text);
+// Writes all of `text` to the descriptor, retrying interrupted writes; 0, or the errno of the
+// write that failed.
+int WriteAll(int fd, const std::string& text);
+// The first screen output that failed (standard output, or the ZANDORE_SCREEN file), as one
+// line without its end ("Cannot write to standard output: No space left on device"); empty
+// when every write went through.
+const std::string& OutputFailure();
 
 }  // namespace display
 }  // namespace zd

@@ -33,11 +33,20 @@ void FinalScreen() {
     display::ShowFinal();
 }
 
+// A screen that could not be shown (standard output on a full disk, a closed pipe's reader
+// gone, a ZANDORE_SCREEN file that cannot be written) is a failure of its own: one line on
+// standard error, and never exit 0.
+int CheckedExitCode(int code) {
+    const std::string& failure = display::OutputFailure();
+    if (failure.empty()) return code;
+    display::WriteAll(STDERR_FILENO, failure + ".\n");
+    return code == kExitDone ? kExitStopped : code;
+}
+
 [[noreturn]] void Exit(int code) {
     if (g_traps > 0) throw ProgramExit{code};
     FinalScreen();
-    std::fflush(stdout);
-    std::exit(code);
+    std::exit(CheckedExitCode(code));
 }
 
 extern "C" void OnSignal(int signal_number) {
@@ -82,10 +91,9 @@ void RuntimeError(int dos_error, std::string_view location) {
     std::snprintf(number, sizeof number, "%03d", dos_error);
     std::string report =
         "Runtime error " + std::string(number) + " at " + std::string(location) + ".\n";
-    std::fflush(stdout);
+    const int code = CheckedExitCode((dos_error & 0xff) == 0 ? 1 : dos_error & 0xff);
     display::WriteAll(STDERR_FILENO, report);
-    int code = dos_error & 0xff;
-    std::exit(code == 0 ? 1 : code);
+    std::exit(code);
 }
 
 void EndOn(const Status& status) {

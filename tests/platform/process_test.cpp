@@ -68,10 +68,11 @@ TEST(ProcessTest, ControlBytesAreShownAsQuestionMarksNotSentAsCommands) {
 
 TEST(ProcessTest, FileSizeLimitIsAShortWriteNotACrash) {
     TempDir dir;
+    // The limit leaves room for the screen file (25 rows of 81 bytes), which must be whole.
     auto result = testkit::Run("/usr/bin/prlimit",
-                               {"--fsize=1000", Probe(), "write", "5000", "out.bin"}, dir.path());
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.Row(1), "create 0 count 1000 error 0");
+                               {"--fsize=3000", Probe(), "write", "5000", "out.bin"}, dir.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.Row(1), "create 0 count 3000 error 0");
 }
 
 TEST(ProcessTest, InjectedFaultFailsTheChosenOperation) {

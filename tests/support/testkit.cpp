@@ -99,7 +99,9 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     if (pid == 0) {
         int in = ::open(options.input.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY);
         int out = options.terminal ? ::open(terminal_path.c_str(), O_RDWR | O_NOCTTY)
-                                   : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                  : !options.output_file.empty()
+                      ? ::open(options.output_file.c_str(), O_WRONLY)
+                      : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
         ::dup2(in, 0);

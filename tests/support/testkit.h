@@ -61,6 +61,8 @@ struct RunOptions {
     // drawn live. `out` is then what the terminal was sent, whose pictures depend on timing;
     // `screen` still holds the final screen.
     bool terminal = false;
+    // Standard output opened on this file (/dev/full, say) instead of being captured.
+    std::string output_file;
 };
 
 // In a forked child: sets `env`, then replaces the child with `program` and `args`; ends the
