@@ -56,8 +56,10 @@ class Load {
         console::ClearScreen();
         RefuseLongName(floppy_);
         RefuseLongName(target_);
-        // The target's folder, and the disks' folder, which a zdunload there is still filling.
-        HoldFoldersOf({target_, DiskFileName(floppy_, 1)});
+        // The target's folder, then the disks' folder, which a zdunload may still be filling
+        // (one at a time, so that a refusal names the target first whatever the folders' order).
+        HoldFoldersOf({target_});
+        HoldFoldersOf({DiskFileName(floppy_, 1)});
         WriteLine("This program will load your concordance from " + SetName(floppy_) +
                   " and put it on");
         WriteLine(target_ + " on the logged hard drive if a drive is not designated.");

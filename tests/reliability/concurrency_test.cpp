@@ -62,18 +62,20 @@ class Running {
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
-    // True once the process holds a lock (it is then at its prompt, waiting for the key).
-    bool WaitForLock() const {
+    // True once the process holds `locks` locks (it is then at its prompt, waiting for the key).
+    bool WaitForLocks(int locks) const {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         const std::string pid = std::string(" ").append(std::to_string(pid_)).append(" ");
         while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream locks("/proc/locks");
-            for (std::string line; std::getline(locks, line);) {
+            std::ifstream table("/proc/locks");
+            int held = 0;
+            for (std::string line; std::getline(table, line);) {
                 if (line.find("FLOCK") != std::string::npos &&
                     line.find(pid) != std::string::npos) {
-                    return true;
+                    ++held;
                 }
             }
+            if (held >= locks) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -131,7 +133,10 @@ class Concurrency : public ::testing::Test {
     std::unique_ptr<Running> Hold(const std::string& name, const std::vector<std::string>& args) {
         auto holder =
             std::make_unique<Running>(testkit::ProgramPath(name), args, dir_ / "work", Env());
-        EXPECT_TRUE(holder->WaitForLock()) << name << " took no lock";
+        // zdload holds the disks' folder and its target's (never the same folder here).
+        const int locks = name == "zdload" ? 2 : 1;
+        EXPECT_TRUE(holder->WaitForLocks(locks))
+            << name << " took fewer than " << locks << " locks";
         return holder;
     }
     // The refused run: exit 1, the one line `message` on the screen, and nothing changed.
