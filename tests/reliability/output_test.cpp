@@ -86,10 +86,18 @@ TEST(ScreenLost, AStopKeepsItsExitStatus) {
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.err, "Cannot write to standard output: No space left on device.\n");
 
-    testkit::RunResult version =
-        testkit::Run(testkit::ProgramPath("zdimport"), {"--version"}, dir.path(), options);
-    EXPECT_EQ(version.exit_code, 1);
-    EXPECT_EQ(version.err, "zdimport: cannot write to standard output\n");
+    for (const char* program :
+         {"zdbuild", "zdtally", "zdconv", "zdunload", "zdload", "zdimport", "zdfind"}) {
+        for (const char* asked : {"--help", "--version"}) {
+            testkit::RunResult answer =
+                testkit::Run(testkit::ProgramPath(program), {asked}, dir.path(), options);
+            // zdfind's errors are exit status 2, as grep's are.
+            EXPECT_EQ(answer.exit_code, std::string(program) == "zdfind" ? 2 : 1)
+                << program << " " << asked;
+            EXPECT_EQ(answer.err, std::string(program) + ": cannot write to standard output\n")
+                << program << " " << asked;
+        }
+    }
 }
 
 }  // namespace
