@@ -20,6 +20,7 @@
 #include "finder/finder.h"
 #include "finder/folder.h"
 #include "finder/match/forms.h"
+#include "finder/match/pattern.h"
 #include "finder/print/labels.h"
 #include "finder/print/messages.h"
 #include "finder/print/printer.h"
@@ -156,7 +157,12 @@ int RunOne(const Options& options, const std::string* folder, bool labelled) {
     const std::string* label = labelled ? folder : nullptr;
     if (options.dump) return RunDump(shown, label);
     if (options.show) return RunShow(options, shown, label);
-    return RunSearch(options, shown, label, excluded);
+    try {
+        return RunSearch(options, shown, label, excluded);
+    } catch (const PatternTooCostly& e) {
+        Complain(e.what());  // the answer is not known: never "no word matches"
+        return kExitError;
+    }
 }
 
 }  // namespace

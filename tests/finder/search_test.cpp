@@ -63,6 +63,38 @@ TEST(FinderPatternTest, RegularExpressionsSearchWordsWithoutCase) {
     EXPECT_NE(problem.find("at offset 3"), std::string::npos) << problem;
 }
 
+// A pattern that backtracks without end is an error, never "no match": each word's match is
+// bounded, and so is the time of one pattern over the whole word list.
+TEST(FinderPatternTest, APatternPastItsBoundsThrowsInsteadOfNotMatching) {
+    WordRegex regex;
+    std::string problem;
+    // (a|aa)*\d over a run of a's: the steps grow by about 1.6 with every letter.
+    ASSERT_TRUE(regex.Compile("^(a|aa)*\\d$", problem)) << problem;
+    std::string word = "a";
+    try {
+        while (word.size() < 200) {
+            EXPECT_FALSE(regex.Matches(word));
+            word += 'a';
+        }
+        FAIL() << "no word of up to 200 letters met the match limit";
+    } catch (const PatternTooCostly& e) {
+        EXPECT_NE(std::string(e.what()).find("match limit exceeded"), std::string::npos)
+            << e.what();
+    }
+    // Some 7 letters shorter, one word stays under the limit (by about 25 times) but a word list
+    // of it does not stay under the time.
+    word.resize(word.size() - 7);
+    ASSERT_TRUE(regex.Compile("^(a|aa)*\\d$", problem)) << problem;
+    try {
+        for (int i = 0; i < 1'000'000; ++i) EXPECT_FALSE(regex.Matches(word));
+        FAIL() << "a million words of " << word.size() << " letters took no time";
+    } catch (const PatternTooCostly& e) {
+        EXPECT_NE(std::string(e.what()).find("the word list took more than 0.5 s"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(FinderFormsTest, WordsOfOneStemIncludingTheKingJamesEndings) {
     Stemmer english;
     std::string problem;

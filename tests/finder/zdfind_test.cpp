@@ -387,6 +387,10 @@ TEST(ZdfindTest, WrongSearchesAreErrorsWithOneLine) {
     } cases[] = {
         {{"--regex", "(god"},
          "zdfind: --regex \"(god\": missing closing parenthesis at offset 4\n"},
+        // Backtracking without end is not known to match or not: never "no word matches".
+        {{"--count", "--regex", "^((.*)*)*\\d$"},
+         "zdfind: --regex \"^((.*)*)*\\d$\" on the word \"beginning\": match limit exceeded; "
+         "make the pattern simpler\n"},
         {{"--in", "XYZ", "god"}, "zdfind: --in: no book \"XYZ\" in the book list\n"},
         {{"--in", "EX-GE", "god"}, "zdfind: --in EX-GE: the books are in the wrong order\n"},
         {{"--forms=klingon", "god"},
