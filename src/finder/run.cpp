@@ -5,7 +5,8 @@
 //   match/    one matcher per form of query: word or prefix, wildcards, regular expression,
 //             forms of a stem (matcher.h over pattern.h and forms.h)
 //   search/   the searcher: one pass over the concordance (search.h), the phrase check and the
-//             verse texts in the book files (phrase.h, texts.h, verse_walk.h), nearest words
+//             verse texts in the book files (phrase.h, texts.h, verse_walk.h), nearest words,
+//             the concordance of Strong's numbers and its marks (numbers.h)
 //   print/    one printer per output form (printer.h: lines, JSON, count, bar chart), the
 //             labels, and the messages on standard error (messages.h, streams.h)
 //
@@ -29,6 +30,7 @@
 #include "finder/query/options.h"
 #include "finder/query/terms.h"
 #include "finder/search/nearest.h"
+#include "finder/search/numbers.h"
 #include "finder/search/search.h"
 #include "finder/search/texts.h"
 #include "platform/block_reader.h"
@@ -123,6 +125,8 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
         Complain(problem);
         return kExitError;
     }
+    if (HasNumbers(terms, not_terms) && !AnswerNumbers(terms, not_terms, books, Complain))
+        return kExitError;
 
     File master;
     if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
@@ -144,7 +148,12 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
         ReportNoEntry(word, NearestInMaster(Settings.ConcordanceName, word));
     master.Close();  // read only: nothing to lose
 
-    BookTexts texts(shown, Complain);
+    BookTexts book_texts(shown, Complain);
+    // The words that carry the numbers asked are marked in the texts printed as lines.
+    MarkedTexts marked(book_texts, NumbersAsked(terms));
+    VerseTexts& texts = NumbersAsked(terms).empty() || options.json
+                            ? static_cast<VerseTexts&>(book_texts)
+                            : static_cast<VerseTexts&>(marked);
     bool complete = MakePrinter(options)->Print(found.verses, label, texts) && found.texts_complete;
     if (!complete) return kExitError;
     return found.verses.empty() ? kExitNothing : kExitFound;

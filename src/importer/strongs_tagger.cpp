@@ -67,7 +67,7 @@ std::vector<strongs::Mark> StrongsTagger::Marks(std::string_view raw) const {
         AppendScannerText(raw.substr(from, offsets[i] - from), piece, ignored);
         counter.Add(piece);
         from = offsets[i];
-        at[i] = {counter.count(), counter.in_word()};
+        at[i] = {counter.count(), counter.in_counted_word()};
     }
     auto find = [&](std::size_t offset) {
         offset = std::min(offset, raw.size());
@@ -77,7 +77,7 @@ std::vector<strongs::Mark> StrongsTagger::Marks(std::string_view raw) const {
     for (const Span& s : spans) {
         At begin = find(s.begin);
         At end = find(s.end);
-        // A stretch that starts inside a word (<w>love</w>th) shares that word.
+        // A stretch that starts inside a counted word (<w>love</w>th) shares that word.
         bool continues = begin.in_word && s.begin < raw.size() &&
                          !booktext::EndsWord(static_cast<std::uint8_t>(raw[s.begin]));
         int first = continues ? begin.words : begin.words + 1;
@@ -86,6 +86,53 @@ std::vector<strongs::Mark> StrongsTagger::Marks(std::string_view raw) const {
         for (const strongs::Number& n : s.numbers) marks.push_back({first, last, n});
     }
     return marks;
+}
+
+std::vector<strongs::Mark> LenientMarks(std::string_view markup) {
+    StrongsTagger tagger;
+    std::string text;
+    int depth = 0, in_note = 0;
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        if (markup[i] != '<') {
+            std::size_t next = std::min(markup.find('<', i), markup.size());
+            if (in_note == 0) text.append(markup, i, next - i);
+            i = next;
+            continue;
+        }
+        std::size_t end = markup.find('>', i);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = markup.substr(i + 1, end - i - 1);
+        i = end + 1;
+        bool closing = tag.starts_with('/');
+        bool empty = tag.ends_with('/');
+        if (closing) tag.remove_prefix(1);
+        std::string_view name = tag.substr(0, tag.find_first_of(" \t\n/"));
+        if (name == "note") {
+            if (closing) {
+                in_note = std::max(0, in_note - 1);
+            } else if (!empty) {
+                ++in_note;
+            }
+            text.push_back(' ');
+        } else if (name == "w" && !empty) {
+            if (closing) {
+                tagger.Close(depth, text.size());
+                depth = std::max(0, depth - 1);
+            } else {
+                ++depth;
+                std::string_view lemma;
+                if (std::size_t at = tag.find("lemma=\""); at != std::string_view::npos) {
+                    lemma = tag.substr(at + 7);
+                    lemma = lemma.substr(0, lemma.find('"'));
+                }
+                tagger.Open(depth, lemma, text.size());
+            }
+        } else if (name != "divineName" && name != "transChange" && name != "hi" && name != "q") {
+            text.push_back(' ');  // a block's edge; inline elements join their words
+        }
+    }
+    return tagger.Marks(text);
 }
 
 }  // namespace zd::importer

@@ -40,4 +40,9 @@ class StrongsTagger {
     std::vector<Span> spans_;
 };
 
+// The marks of markup that is not well formed (a SWORD entry the OSIS reader refused, which the
+// library's plain-text filter reads instead): tags taken as they stand, without judgement, the
+// text of <note> left out, every <w lemma="strong:..."> up to its </w>.
+std::vector<strongs::Mark> LenientMarks(std::string_view markup);
+
 }  // namespace zd::importer

@@ -2,6 +2,7 @@
 
 #include "books/book_names.h"
 #include "importer/osis_text.h"
+#include "importer/strongs_tagger.h"
 #include "importer/sword_module.h"
 #include "platform/shared_module.h"
 
@@ -64,6 +65,7 @@ SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
 
     SwordCounts counts;
     OsisFragment fragment;
+    std::vector<strongs::Mark> lenient;
     std::string text, title, book_name;
     int last_book = -1, book = 0;
     ZdSwordEntry entry;
@@ -85,7 +87,10 @@ SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
             continue;
         }
         bool tagged = osis && fragment.Read(raw, text, title);
+        lenient.clear();
         if (!tagged) {
+            // Before the filter, which may reuse the entry's buffer.
+            if (osis) lenient = LenientMarks(raw);
             text = sword.strip(reader);
             title.clear();
             ++counts.filtered;
@@ -116,7 +121,11 @@ SwordCounts ReadSwordModule(std::string_view name, VerseSink& sink) {
         v.verse = entry.verse;
         v.text = text;
         v.marks = {};
-        if (tagged) v.marks = fragment.marks();
+        if (tagged) {
+            v.marks = fragment.marks();
+        } else {
+            v.marks = lenient;
+        }
         sink.Verse(v);
     }
     return counts;

@@ -8,20 +8,35 @@ namespace zd::strongs {
 
 void WordCounter::Add(std::string_view text) {
     for (char c : text) {
-        bool ends = booktext::EndsWord(static_cast<std::uint8_t>(c));
-        if (!ends && ended_) ++count_;
-        ended_ = ends;
+        auto b = static_cast<std::uint8_t>(c);
+        if (booktext::EndsWord(b)) {
+            in_run_ = lettered_ = false;
+            continue;
+        }
+        in_run_ = true;
+        if (!lettered_ && booktext::IsLetter(b)) {
+            lettered_ = true;
+            ++count_;
+        }
     }
 }
 
 std::vector<WordSpan> WordSpans(std::string_view text) {
     std::vector<WordSpan> spans;
-    bool ended = true;
+    bool lettered = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        bool ends = booktext::EndsWord(static_cast<std::uint8_t>(text[i]));
-        if (!ends && ended) spans.push_back({i, i});
-        if (!ends) spans.back().end = i + 1;
-        ended = ends;
+        auto b = static_cast<std::uint8_t>(text[i]);
+        if (booktext::EndsWord(b)) {
+            lettered = false;
+            continue;
+        }
+        bool letter = booktext::IsLetter(b);
+        if (letter && !lettered) {
+            lettered = true;
+            spans.push_back({i, i + 1});
+        } else if (lettered && (letter || b == booktext::kApostrophe)) {
+            spans.back().end = i + 1;
+        }
     }
     return spans;
 }

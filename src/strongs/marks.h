@@ -1,10 +1,10 @@
 // Which English words of a verse carry which Strong's number: kept by zdimport beside the
 // concordance of numbers (a marks file per book, one line a verse), read by zdfind to mark them.
 //
-// Words are counted as the book text's word rules begin them: a byte that does not end a word
-// (booktext/words.h) standing at the start or behind one that does. The count is the same over
-// the verse text with its blanks collapsed, so the importer can count over the text as read and
-// zdfind over the line it prints.
+// Words are counted as the scanner records them: a run of bytes that do not end a word
+// (booktext/words.h) is a word when it holds a letter (a run of digits or marks alone makes no
+// entry). The count is the same over the verse text with its blanks collapsed, so the importer
+// can count over the text as read and zdfind over the line it prints.
 //
 // A verse's marks line: "H7225=1-3 H430=4 H853=5,9": each number once, in the order it first
 // stands in the verse, with the words (1 for the first) that carry it, a range FIRST-LAST or one
@@ -26,21 +26,23 @@ struct Mark {
     Number number;
 };
 
-// Counts the words that begin in `text`, carrying over from one piece of a text to the next
-// whether the last byte seen ended a word (true at the start of a verse).
+// Counts the words of a text given in pieces, carrying over from one piece to the next the word
+// that runs on (a word counts at its first letter).
 class WordCounter {
   public:
     void Add(std::string_view text);
     int count() const { return count_; }
-    // True when the last byte added belongs to a word, so the next byte may continue it.
-    bool in_word() const { return !ended_; }
+    // True when a word runs through the end of what was added and has been counted: a byte that
+    // continues it belongs to that word.
+    bool in_counted_word() const { return in_run_ && lettered_; }
 
   private:
     int count_ = 0;
-    bool ended_ = true;
+    bool in_run_ = false, lettered_ = false;
 };
 
-// The start and the end (one past) of every word of `text`, in bytes.
+// Where each word of `text` stands: from its first letter to one past its last letter or
+// apostrophe, so that a bracket or quote around it stays outside.
 struct WordSpan {
     std::size_t begin = 0, end = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "importer/bible_text.h"
 #include "importer/osis_text.h"
+#include "importer/strongs_tagger.h"
 #include "testkit.h"
 
 namespace zd::importer {
@@ -156,6 +157,25 @@ TEST(StrongsImport, NoNumbersNoFolder) {
     RunResult r = Import(dir, {"kjv.txt", "out"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_FALSE(Exists(dir / "out/STRONGS"));
+}
+
+}  // namespace
+}  // namespace zd::importer
+
+namespace zd::importer {
+namespace {
+
+// An entry of engKJV2006eb (Jeremiah 26:20) that is not well formed: a </divineName> that
+// nothing opened. The library's filter reads its text; its numbers are kept all the same.
+TEST(StrongsImport, MarkupNotWellFormedKeepsItsNumbers) {
+    OsisFragment fragment;
+    std::string text, title;
+    const std::string entry =
+        "a <w lemma=\"strong:H0376\">man</w> of the \\nd <w lemma=\"strong:H3068\">LORD</w>"
+        "</divineName>, <w lemma=\"strong:H0223\">Urijah</w><note>a <w "
+        "lemma=\"strong:H1\">note</w></note> the <w lemma=\"strong:H1121\">son</w>";
+    EXPECT_FALSE(fragment.Read(entry, text, title));
+    EXPECT_EQ(strongs::MarksLine(LenientMarks(entry)), "H376=2 H3068=6 H223=7 H1121=9");
 }
 
 }  // namespace

@@ -99,20 +99,26 @@ TEST(StrongsNumber, AttributeLists) {
     }
 }
 
-TEST(StrongsMarks, WordsCountedAsTheBookTextBeginsThem) {
+TEST(StrongsMarks, WordsCountedAsTheScannerRecordsThem) {
     WordCounter counter;
     counter.Add("In the begin");
     EXPECT_EQ(counter.count(), 3);
-    EXPECT_TRUE(counter.in_word());
-    counter.Add("ning, God-created");
-    EXPECT_EQ(counter.count(), 5);
-    std::vector<WordSpan> spans = WordSpans("  the LORD's  (day).");
-    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_TRUE(counter.in_counted_word());
+    counter.Add("ning, God-created 12 (");
+    EXPECT_EQ(counter.count(), 5);  // the digits and the bracket alone are no word
+    EXPECT_FALSE(counter.in_counted_word());
+    counter.Add("day)");
+    EXPECT_EQ(counter.count(), 6);
+    std::vector<WordSpan> spans = WordSpans("  the LORD's  (day). 7 \"yea\"");
+    ASSERT_EQ(spans.size(), 4u);
     EXPECT_EQ(spans[0].begin, 2u);
+    EXPECT_EQ(spans[0].end, 5u);
     EXPECT_EQ(spans[1].begin, 6u);
     EXPECT_EQ(spans[1].end, 12u);
-    EXPECT_EQ(spans[2].begin, 14u);  // '(' belongs to the word, ')' ends it
+    EXPECT_EQ(spans[2].begin, 15u);  // the bracket stays outside
     EXPECT_EQ(spans[2].end, 18u);
+    EXPECT_EQ(spans[3].begin, 24u);
+    EXPECT_EQ(spans[3].end, 27u);
 }
 
 TEST(StrongsMarks, LinesWrittenAndReadBack) {

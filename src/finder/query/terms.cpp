@@ -27,6 +27,13 @@ bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const Exc
         term.matcher = MatchRegex(argument, problem);
         return term.matcher != nullptr;
     }
+    if (std::optional<strongs::Number> number = strongs::ParseNumber(argument)) {
+        term.kind = TermKind::kStrongs;
+        term.number = *number;
+        term.word = strongs::Word(*number);
+        term.matcher = MatchWord(term.word);
+        return true;
+    }
     if (IsWildcardPattern(argument)) {
         term.kind = TermKind::kGlob;
         term.word = Lowered(argument);

@@ -11,18 +11,20 @@
 #include "finder/match/matcher.h"
 #include "finder/verse.h"
 #include "settings/exclude.h"
+#include "strongs/number.h"
 
 namespace zd::finder {
 
 class Stemmer;
 
 enum class TermKind {
-    kWord,    // one word as the build records it
-    kPrefix,  // WORD*: the words that begin so
-    kGlob,    // * and ? anywhere
-    kRegex,   // --regex
-    kForms,   // --forms: the words of one stem
-    kPhrase,  // several words next to each other, or one excluded word: checked in the texts
+    kWord,     // one word as the build records it
+    kPrefix,   // WORD*: the words that begin so
+    kGlob,     // * and ? anywhere
+    kRegex,    // --regex
+    kForms,    // --forms: the words of one stem
+    kPhrase,   // several words next to each other, or one excluded word: checked in the texts
+    kStrongs,  // a Strong's number (H7225, G26): answered by the concordance of numbers
 };
 
 struct Term {
@@ -32,6 +34,7 @@ struct Term {
                                             // pattern; kForms: the stem
     std::vector<std::string> phrase;        // kPhrase: the recorded words in order
     std::unique_ptr<WordMatcher> matcher;   // every kind but kPhrase
+    strongs::Number number;                 // kStrongs
     std::string excluded_word;              // set when the term is a word of the exclusion list
     std::vector<std::size_t> phrase_lists;  // kPhrase: its indexed words' verse lists
     // Filled by the search.
@@ -40,8 +43,10 @@ struct Term {
 };
 
 // Turns one argument into a term: a regular expression when `regex`, the forms of its stem
-// when `stemmer` is given (which must outlive the term). A word that the exclusion list holds
-// becomes a one-word phrase. False with `problem` set when the argument holds no word.
+// when `stemmer` is given (which must outlive the term). A Strong's number (H7225, g26,
+// G0026) is a number term, whose word is the one that spells it (strongs/number.h). A word that the
+// exclusion list holds becomes a one-word phrase. False with `problem` set when the argument holds
+// no word.
 bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const ExcludeList& excluded,
               Term& term, std::string& problem);
 

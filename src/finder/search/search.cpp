@@ -46,6 +46,11 @@ void Note(const Term& term, SearchResult& result) {
             break;
         case TermKind::kPhrase:
             break;  // its words were looked at by the search
+        case TermKind::kStrongs:
+            if (term.words_matched == 0)
+                result.notes.push_back("no verse carries the Strong's number " +
+                                       strongs::Label(term.number));
+            break;
         default:
             if (term.words_matched == 0)
                 result.notes.push_back("no word of the concordance matches \"" + term.typed + "\"");

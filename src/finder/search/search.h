@@ -72,6 +72,8 @@ SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
     std::vector<std::vector<Verse>> phrase_words;  // one list per (phrase term, word)
     auto add = [&](std::vector<Term>& list) {
         for (Term& term : list) {
+            // A number's verses come from the concordance of numbers, read before.
+            if (term.kind == TermKind::kStrongs) continue;
             if (term.kind != TermKind::kPhrase) {
                 slots.push_back({&term, -1, {}, term.matcher.get()});
                 continue;

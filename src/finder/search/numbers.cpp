@@ -1,0 +1,164 @@
+#include "finder/search/numbers.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "concordance/reader.h"
+#include "finder/folder.h"
+#include "finder/search/verse_walk.h"
+#include "platform/block_reader.h"
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "strongs/marks.h"
+
+namespace zd::finder {
+
+std::string NumbersFolder() {
+    std::string dir = Settings.Dir;
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\' && dir.back() != ':')
+        dir.push_back('/');
+    return dir + "STRONGS/";
+}
+
+std::string NumbersMaster() { return NumbersFolder() + "ZANDORE.KJV"; }
+
+std::string MarksPath(int book) {
+    return NumbersFolder() + "MARKS/" + BookList.BookFile[static_cast<std::size_t>(book)];
+}
+
+bool HasNumbers(const std::vector<Term>& terms, const std::vector<Term>& not_terms) {
+    auto number = [](const Term& t) { return t.kind == TermKind::kStrongs; };
+    return std::any_of(terms.begin(), terms.end(), number) ||
+           std::any_of(not_terms.begin(), not_terms.end(), number);
+}
+
+std::vector<strongs::Number> NumbersAsked(const std::vector<Term>& terms) {
+    std::vector<strongs::Number> numbers;
+    for (const Term& t : terms) {
+        if (t.kind == TermKind::kStrongs) numbers.push_back(t.number);
+    }
+    return numbers;
+}
+
+bool AnswerNumbers(std::vector<Term>& terms, std::vector<Term>& not_terms, const BookSet& books,
+                   const Complaint& complain) {
+    std::vector<Term*> asked;
+    for (std::vector<Term>* list : {&terms, &not_terms}) {
+        for (Term& t : *list) {
+            if (t.kind == TermKind::kStrongs) asked.push_back(&t);
+        }
+    }
+    File master;
+    if (int error = master.OpenRead(NumbersMaster()); error != 0) {
+        complain(asked.front()->typed + ": this folder has no concordance of Strong's numbers (" +
+                 NumbersMaster() + ": " + DosErrorText(error) +
+                 "); import a text that has them (zdimport --sword=engKJV2006eb) and run zdbuild "
+                 "in its folder STRONGS");
+        return false;
+    }
+    BlockReader source(master);
+    EntryReader reader(source);
+    ConcordanceEntry entry;
+    std::vector<bool> hit(asked.size(), false);
+    ReadStatus status;
+    for (;;) {
+        status = reader.Next(entry, [&](std::string_view word) {
+            bool any = false;
+            for (std::size_t i = 0; i < asked.size(); ++i) {
+                hit[i] = asked[i]->matcher->Matches(word);
+                any = any || hit[i];
+            }
+            return any;
+        });
+        if (status != ReadStatus::kEntry) break;
+        bool all_passed = true;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            if (hit[i]) {
+                AppendVerses(entry.references, asked[i]->verses);
+                ++asked[i]->words_matched;
+            }
+            if (!asked[i]->matcher->PassedBy(entry.word)) all_passed = false;
+        }
+        if (all_passed) break;
+    }
+    if (status == ReadStatus::kDamaged) {
+        const Damage& d = reader.damage();
+        complain(NumbersMaster() + ": damaged at offset " + std::to_string(d.offset) + ": " +
+                 (d.read_error != 0 ? DosErrorText(d.read_error) : d.reason));
+        return false;
+    }
+    for (Term* t : asked) {
+        Normalise(t->verses);
+        if (!books.all) {
+            std::erase_if(t->verses, [&](const Verse& v) { return !books.Contains(v.book); });
+        }
+    }
+    return true;
+}
+
+std::string MarkWords(const std::string& text, const std::vector<strongs::Mark>& marks,
+                      const std::vector<strongs::Number>& numbers) {
+    std::vector<strongs::WordSpan> words = strongs::WordSpans(text);
+    std::vector<bool> marked(words.size(), false);
+    bool any = false;
+    for (const strongs::Mark& m : marks) {
+        if (std::find(numbers.begin(), numbers.end(), m.number) == numbers.end()) continue;
+        for (int w = m.first; w <= m.last && w <= static_cast<int>(words.size()); ++w) {
+            marked[static_cast<std::size_t>(w - 1)] = true;
+            any = true;
+        }
+    }
+    if (!any) return text;
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!marked[i] || (i > 0 && marked[i - 1])) continue;
+        std::size_t last = i;
+        while (last + 1 < words.size() && marked[last + 1]) ++last;
+        out.append(text, at, words[i].begin - at);
+        out.push_back('[');
+        out.append(text, words[i].begin, words[last].end - words[i].begin);
+        out.push_back(']');
+        at = words[last].end;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+bool MarkedTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
+    // The marks of every verse, read book by book (the verses come in book order).
+    std::vector<std::vector<strongs::Mark>> marks(verses.size());
+    for (std::size_t i = 0; i < verses.size();) {
+        std::size_t end = i;
+        std::vector<VerseText> wanted;
+        while (end < verses.size() && verses[end].book == verses[i].book) {
+            wanted.push_back({verses[end].chapter, verses[end].verse, {}, false});
+            ++end;
+        }
+        std::vector<VerseText> sorted = wanted;
+        std::sort(sorted.begin(), sorted.end(), [](const VerseText& a, const VerseText& b) {
+            return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
+        });
+        if (verses[i].book >= 1 && verses[i].book <= BookList.BookCount &&
+            ReadVerseTexts(MarksPath(verses[i].book), sorted) == 0) {
+            for (std::size_t k = i; k < end; ++k) {
+                auto at = std::lower_bound(sorted.begin(), sorted.end(), wanted[k - i],
+                                           [](const VerseText& a, const VerseText& b) {
+                                               return a.chapter != b.chapter ? a.chapter < b.chapter
+                                                                             : a.verse < b.verse;
+                                           });
+                if (at != sorted.end() && at->found) marks[k] = strongs::ParseMarksLine(at->text);
+            }
+        }
+        i = end;
+    }
+    std::size_t next = 0;
+    return inner_.ForEach(verses, [&](const Verse& v, const std::string* text) {
+        std::size_t k = next++;
+        if (text == nullptr || k >= marks.size() || marks[k].empty()) return emit(v, text);
+        std::string marked = MarkWords(*text, marks[k], numbers_);
+        emit(v, &marked);
+    });
+}
+
+}  // namespace zd::finder

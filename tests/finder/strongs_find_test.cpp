@@ -1,0 +1,211 @@
+// zdfind by Strong's number, end to end: a small tagged text imported and both concordances
+// built by the real programs, then numbers asked alone and with every other form; and, where
+// Debian's sword-text-kjv is installed, the verses of 100 numbers drawn with a fixed seed
+// against those the module's own lemma attributes give (mod2imp).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "strongs/number.h"
+#include "testkit.h"
+
+namespace {
+
+using zd::testkit::MakeDir;
+using zd::testkit::Run;
+using zd::testkit::RunResult;
+using zd::testkit::TempDir;
+using zd::testkit::WriteFile;
+
+RunResult Program(const std::string& name, const std::vector<std::string>& args,
+                  const std::string& cwd) {
+    return zd::testkit::Run(zd::testkit::ProgramPath(name), args, cwd);
+}
+
+// Genesis 1:1-2 and John 3:16 with the numbers of the KJV, in USFM.
+const char* const kGen =
+    "\\id GEN\n\\c 1\n"
+    "\\v 1 In the \\w beginning|strong=\"H7225\"\\w* \\w God|strong=\"H430\"\\w* "
+    "\\w created|strong=\"H1254\"\\w* the \\w heaven|strong=\"H8064\"\\w*.\n"
+    "\\v 2 And the \\w earth|strong=\"H776\"\\w* was without form; and the \\w Spirit|"
+    "strong=\"H7307\"\\w* of \\w God|strong=\"H430\"\\w* moved.\n";
+const char* const kJhn =
+    "\\id JHN\n\\c 3\n"
+    "\\v 16 For \\w God|strong=\"G2316\"\\w* so \\w loved|strong=\"G25\"\\w* "
+    "\\w the world|strong=\"G2889\"\\w*.\n"
+    "\\v 35 The \\w Father|strong=\"G3962\"\\w* \\w loveth|strong=\"G0025\"\\w* the Son.\n";
+
+class StrongsFind : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MakeDir(dir_ / "bible");
+        WriteFile(dir_ / "gen.usfm", kGen);
+        WriteFile(dir_ / "jhn.usfm", kJhn);
+        ASSERT_EQ(Program("zdimport", {"gen.usfm", "jhn.usfm", "bible"}, dir_.path()).exit_code, 0);
+        ASSERT_EQ(Program("zdbuild", {"1", "2"}, dir_ / "bible").exit_code, 0);
+        ASSERT_EQ(Program("zdbuild", {"1", "2"}, dir_ / "bible/STRONGS").exit_code, 0);
+    }
+    RunResult Find(const std::vector<std::string>& args) {
+        return Program("zdfind", args, dir_ / "bible");
+    }
+    TempDir dir_;
+};
+
+TEST_F(StrongsFind, NumbersAloneAndWithEveryForm) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int exit_code;
+    };
+    const std::vector<Case> cases = {
+        {{"H430"}, "GE 1:1\nGE 1:2\n", 0},
+        {{"h0430"}, "GE 1:1\nGE 1:2\n", 0},
+        {{"G25"}, "JN 3:16\nJN 3:35\n", 0},
+        {{"G0025", "--count"}, "2\n", 0},
+        {{"H430", "H7225"}, "GE 1:1\n", 0},
+        {{"--any", "H7225", "G2316"}, "GE 1:1\nJN 3:16\n", 0},
+        {{"G25", "--not", "G2316"}, "JN 3:35\n", 0},
+        {{"G25", "world"}, "JN 3:16\n", 0},
+        {{"god", "--not", "H7225"}, "GE 1:2\nJN 3:16\n", 0},
+        {{"H430", "--in", "JN"}, "", 1},
+        {{"--text", "H430"},
+         "GE 1:1 In the beginning [God] created the heaven.\n"
+         "GE 1:2 And the earth was without form; and the Spirit of [God] moved.\n",
+         0},
+        {{"--text", "G2889", "G25"}, "JN 3:16 For God so [loved the world].\n", 0},
+        {{"--json", "--text", "G3962"},
+         "{\"book\":2,\"abbreviation\":\"JN\",\"chapter\":3,\"verse\":35,"
+         "\"text\":\"The Father loveth the Son.\"}\n",
+         0},
+        {{"-C", ".", "H7307"}, "GE 1:2\n", 0},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        SCOPED_TRACE(label);
+        RunResult r = Find(c.args);
+        EXPECT_EQ(r.out, c.out) << r.err;
+        EXPECT_EQ(r.exit_code, c.exit_code);
+    }
+    RunResult none = Find({"G9999"});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.err, "zdfind: no verse carries the Strong's number G9999\n0 verses\n");
+}
+
+TEST_F(StrongsFind, AFolderWithoutNumbersSaysHowToMakeThem) {
+    std::filesystem::remove_all(dir_ / "bible/STRONGS");
+    RunResult r = Find({"G26"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("G26: this folder has no concordance of Strong's numbers"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// ---- Real data: engKJV2006eb --------------------------------------------------------------
+
+bool HaveModule() {
+    return zd::testkit::Exists("/usr/share/sword/modules/texts/ztext/engKJV2006eb") &&
+           zd::testkit::Exists("/usr/bin/mod2imp");
+}
+
+// The verses of every number by the module's own lemma attributes, from mod2imp's listing
+// ("$$$Genesis 1:1" then the entry), verses numbered 0 (introductions, titles) left out as the
+// import leaves them.
+std::map<std::string, std::set<std::string>> VersesByNumber(const std::string& listing) {
+    std::map<std::string, std::set<std::string>> verses;
+    std::istringstream in(listing);
+    std::string line, ref;
+    while (std::getline(in, line)) {
+        if (line.starts_with("$$$")) {
+            ref = line.substr(3);
+            if (ref.ends_with(":0") || ref.find(':') == std::string::npos) ref.clear();
+            continue;
+        }
+        if (ref.empty()) continue;
+        for (std::size_t at = line.find("lemma=\""); at != std::string::npos;
+             at = line.find("lemma=\"", at + 1)) {
+            std::size_t end = line.find('"', at + 7);
+            for (const zd::strongs::Number& n :
+                 zd::strongs::ParseNumberList(line.substr(at + 7, end - at - 7)))
+                verses[zd::strongs::Label(n)].insert(ref);
+        }
+    }
+    return verses;
+}
+
+TEST(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
+    if (!HaveModule())
+        GTEST_SKIP() << "sword-text-kjv (engKJV2006eb) or libsword-utils is not installed";
+    TempDir dir;
+    RunResult listing = zd::testkit::Run("/usr/bin/mod2imp", {"engKJV2006eb"}, dir.path());
+    ASSERT_EQ(listing.exit_code, 0);
+    std::map<std::string, std::set<std::string>> expected = VersesByNumber(listing.out);
+    ASSERT_GT(expected.size(), 14000u);
+
+    MakeDir(dir / "kjv");
+    ASSERT_EQ(Program("zdimport", {"--sword=engKJV2006eb", "kjv"}, dir.path()).exit_code, 0);
+    RunResult built = Program("zdbuild", {"1", "66"}, dir / "kjv/STRONGS");
+    ASSERT_EQ(built.exit_code, 0) << built.out;
+    ASSERT_EQ(Program("zdbuild", {"1", "66"}, dir / "kjv").exit_code, 0);
+
+    // Hebrew and Greek numbers, drawn with a fixed seed from those the module has.
+    std::vector<std::string> hebrew, greek;
+    for (const auto& [label, refs] : expected) (label[0] == 'H' ? hebrew : greek).push_back(label);
+    std::mt19937 draw(26);
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 50; ++i) {
+        numbers.push_back(hebrew[draw() % hebrew.size()]);
+        numbers.push_back(greek[draw() % greek.size()]);
+    }
+    // Their names in the module, as mod2imp gives them, and zdfind's verse labels ("GE 1:1"),
+    // matched through --json's book and chapter:verse with one listing of every book name.
+    for (const std::string& number : numbers) {
+        SCOPED_TRACE(number);
+        RunResult found = Program("zdfind", {"--json", number}, dir / "kjv");
+        ASSERT_EQ(found.exit_code, 0) << found.err;
+        std::multiset<std::string> got;
+        std::istringstream lines(found.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            // {"book":1,"abbreviation":"GE","chapter":1,"verse":1}
+            auto field = [&](const std::string& key) {
+                std::size_t at = line.find("\"" + key + "\":") + key.size() + 3;
+                return std::stoi(line.substr(at));
+            };
+            got.insert(std::to_string(field("book")) + " " + std::to_string(field("chapter")) +
+                       ":" + std::to_string(field("verse")));
+        }
+        EXPECT_EQ(got.size(), expected[number].size());
+        // The module's book names in order of their first verse give the book numbers.
+        static std::map<std::string, int> book_of = [&] {
+            std::map<std::string, int> m;
+            std::istringstream in(listing.out);
+            std::string l;
+            while (std::getline(in, l)) {
+                if (!l.starts_with("$$$")) continue;
+                std::string name = l.substr(3, l.rfind(' ') - 3);
+                if (l.find(':') == std::string::npos) continue;
+                if (!m.count(name)) m[name] = static_cast<int>(m.size()) + 1;
+            }
+            return m;
+        }();
+        std::multiset<std::string> want;
+        for (const std::string& ref : expected[number]) {
+            std::size_t blank = ref.rfind(' ');
+            want.insert(std::to_string(book_of[ref.substr(0, blank)]) + " " +
+                        ref.substr(blank + 1));
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+}  // namespace
