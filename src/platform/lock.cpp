@@ -63,18 +63,16 @@ std::optional<std::size_t> LockFoldersOf(std::span<const std::string> dos_names)
     }
     std::sort(wanted.begin(), wanted.end(),
               [](const Wanted& a, const Wanted& b) { return a.id < b.id; });
+    // Every folder is tried, so that the one named is the first the caller gave that is held,
+    // not the one with the lowest inode (which differs from one folder tree to the next).
     std::optional<std::size_t> refused;
     for (const Wanted& w : wanted) {
-        if (refused) {
-            ::close(w.fd);
-            continue;
-        }
         int rc;
         do {
             rc = ::flock(w.fd, LOCK_EX | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0 && errno == EWOULDBLOCK) {
-            refused = w.index;
+            if (!refused || w.index < *refused) refused = w.index;
             ::close(w.fd);
             continue;
         }
