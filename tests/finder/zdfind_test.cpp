@@ -1,8 +1,10 @@
 // zdfind end to end: the real program in a temporary directory, its standard output and error
 // compared in full, and its exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,6 +252,41 @@ TEST(ZdfindTest, TheDefaultsFileAndBookListNameTheMasterAndTheBooks) {
     EXPECT_EQ(too_many.out, "");
     EXPECT_EQ(too_many.err, "zdfind: Only 253 books can be used.\n");
     EXPECT_EQ(too_many.exit_code, 2);
+}
+
+// A book text that is a FIFO or a device is refused as zdbuild refuses it, at once: read, a
+// FIFO waits for a writer and /dev/zero gives bytes for ever.
+TEST(ZdfindTest, ABookTextThatIsNotARegularFileIsRefusedNotRead) {
+    Fixture f;
+    testkit::WriteFile(f.bible + "/ZANDORE.KJV", kConcordance);
+    const std::string exodus = f.bible + "/EXO.TXT";
+    struct Search {
+        std::vector<std::string> args;
+        std::string out, err;
+    } searches[] = {
+        {{"--text", "lord"},
+         "EX 3:4\n",
+         "zdfind: C:\\BIBLE\\EXO.TXT: not a regular file\n1 verse\n"},
+        {{"--show", "EX 3:4"}, "", "zdfind: C:\\BIBLE\\EXO.TXT: not a regular file\n0 verses\n"},
+        {{"lord called"}, "", "zdfind: C:\\BIBLE\\EXO.TXT: not a regular file\n0 verses\n"},
+    };
+    for (const char* kind : {"fifo", "device"}) {
+        std::remove(exodus.c_str());
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(exodus.c_str(), 0644), 0);
+        } else {
+            std::filesystem::create_symlink("/dev/zero", exodus);
+        }
+        for (const Search& search : searches) {
+            testkit::RunOptions options{.env = f.env, .timeout_seconds = 20};
+            auto result =
+                testkit::Run(testkit::ProgramPath("zdfind"), search.args, f.work, options);
+            const std::string what = std::string(kind) + ": " + search.args.back();
+            EXPECT_EQ(result.out, search.out) << what;
+            EXPECT_EQ(result.err, search.err) << what;
+            EXPECT_EQ(result.exit_code, 2) << what;
+        }
+    }
 }
 
 // An exclusion list that exists but cannot be read is named with its error, not passed over.

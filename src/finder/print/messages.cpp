@@ -1,6 +1,7 @@
 #include "finder/print/messages.h"
 
 #include "finder/print/streams.h"
+#include "finder/search/verse_walk.h"
 #include "platform/dos_error.h"
 
 namespace zd::finder {
@@ -33,7 +34,7 @@ void ReportDamage(const ShownNames& shown, const Damage& damage) {
 
 void ReportProblems(const ShownNames& shown, const SearchResult& found) {
     for (const FileProblem& problem : found.unreadable)
-        Complain(shown.Name(problem.path) + ": " + DosErrorText(problem.error));
+        Complain(shown.Name(problem.path) + ": " + BookTextProblem(problem.error));
     for (const std::string& note : found.notes) Complain(note);
 }
 

@@ -55,7 +55,7 @@ bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>
     auto check_book = [&](int book, const Verse* first, const Verse* last) {
         std::string path = BookPath(book);
         File file;
-        if (int error = file.OpenRead(path); error != 0) {
+        if (int error = OpenBookText(file, path); error != 0) {
             if (all && error == kFileNotFound) return;
             unreadable.push_back({path, error});
             complete = false;

@@ -23,7 +23,7 @@ bool BookTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
             int error = ReadVerseTexts(path, wanted);
             read = error == 0;
             if (!read) {
-                complain_(shown_.Name(path) + ": " + DosErrorText(error));
+                complain_(shown_.Name(path) + ": " + BookTextProblem(error));
                 complete = false;
             }
         } else {
@@ -56,8 +56,8 @@ ReferencedVerses ReadReferences(const std::vector<Reference>& references, const 
     for (const Reference& ref : references) {
         std::string path = BookPath(ref.book);
         File file;
-        if (int error = file.OpenRead(path); error != 0) {
-            complain(shown.Name(path) + ": " + DosErrorText(error));
+        if (int error = OpenBookText(file, path); error != 0) {
+            complain(shown.Name(path) + ": " + BookTextProblem(error));
             found.complete = false;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "finder/search/verse_walk.h"
 
+#include "platform/dos_error.h"
 #include "platform/file.h"
 
 namespace zd::finder {
@@ -21,9 +22,20 @@ std::string OneLine(std::string_view raw) {
     return text;
 }
 
+int OpenBookText(File& file, std::string_view path) {
+    if (int error = file.OpenRead(path); error != 0) return error;
+    if (file.IsRegular()) return 0;
+    file.Close();
+    return kNotARegularFile;
+}
+
+std::string BookTextProblem(int error) {
+    return error == kNotARegularFile ? "not a regular file" : DosErrorText(error);
+}
+
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted) {
     File file;
-    int error = file.OpenRead(path);
+    int error = OpenBookText(file, path);
     if (error != 0) return error;
     BlockReader reader(file);
     CollectVerseTexts(reader, wanted);

@@ -11,6 +11,7 @@
 #include "booktext/verse_marker.h"
 #include "concordance/reader.h"
 #include "platform/block_reader.h"
+#include "platform/file.h"
 
 namespace zd::finder {
 
@@ -112,7 +113,16 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
         });
 }
 
-// Opens `path` (a DOS name) and collects as above; the DOS error of the open (0 on success).
+// A book text that is a device or a FIFO is refused as zdbuild refuses it: read, it could give
+// bytes for ever or wait for a writer. The problem's number, beside the DOS ones (all positive).
+inline constexpr int kNotARegularFile = -1;
+// Opens the book text `path` (a DOS name) for reading: 0, a DOS error, or kNotARegularFile.
+int OpenBookText(File& file, std::string_view path);
+// A book text's problem in words: "not a regular file", or the DOS error's text.
+std::string BookTextProblem(int error);
+
+// Opens `path` (a DOS name) as OpenBookText does and collects as above; the problem of the open
+// or the read (0 on success).
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted);
 
 }  // namespace zd::finder
