@@ -88,6 +88,10 @@ void CheckReaders(std::string_view output) {
         if (!entries.empty() && zd::CompareWords(entries.back().word, entry.word) >= 0) {
             ascending = false;
         }
+        const auto* refs = reinterpret_cast<const std::uint8_t*>(entry.references.data());
+        for (std::size_t at = 3; at < entry.references.size(); at += 3) {
+            if (zd::CompareReferences(refs + at - 3, refs + at) >= 0) ascending = false;
+        }
         entries.push_back(entry);
     }
     ZD_FUZZ_CHECK(source.offset() + 1 == output.size());  // only the final 0 is left

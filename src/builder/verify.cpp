@@ -23,7 +23,9 @@ constexpr std::size_t kPadding = kWordRoom;  // behind the block, so that a copy
 constexpr int kInlineSteps = 8;  // reference steps tried before memchr: most words have few
 
 // The master read in blocks of 32,000 bytes into a buffer that is zero-filled before every
-// read, so that every position behind the bytes read holds 0: the end of the data.
+// read, so that every position behind the bytes read holds 0: the end of the data. A failed
+// read delivers nothing and is kept (error()): the pass reports it instead of taking the zeros
+// for the end.
 class BlockCursor {
   public:
     explicit BlockCursor(File& file) : file_(file), buffer_(kVerifyBlock + 1 + kPadding, 0) {
@@ -34,8 +36,10 @@ class BlockCursor {
     void Advance() {
         if (++pos_ > kVerifyBlock) {
             // Zeros behind the bytes read end the data; a failed read delivers nothing.
-            IoResult got = file_.Read(buffer_.data() + 1, kVerifyBlock);
+            IoResult got = error_ != 0 ? IoResult{} : file_.Read(buffer_.data() + 1, kVerifyBlock);
+            if (got.error != 0) error_ = got.error;
             std::size_t kept = got.error != 0 ? 0 : std::min<std::size_t>(got.count, kVerifyBlock);
+            read_ += kept;
             std::fill(buffer_.begin() + 1 + kept, buffer_.begin() + kVerifyBlock + 1, 0);
             pos_ = 1;
         }
@@ -43,6 +47,10 @@ class BlockCursor {
     // The current byte and the ones behind it in this block; positions up to kPadding past the
     // block's end can be read (they hold 0) but are not the file's.
     const std::uint8_t* Here() const { return buffer_.data() + pos_; }
+    // The DOS error of the first failed read, 0 when none failed.
+    int error() const { return error_; }
+    // The bytes read from the file so far.
+    std::uint64_t read() const { return read_; }
     // The bytes of this block from the current one on.
     std::size_t Left() const { return kVerifyBlock + 1 - pos_; }
     // Moves n bytes on within the block: n < Left().
@@ -104,6 +112,8 @@ class BlockCursor {
     File& file_;
     std::vector<std::uint8_t> buffer_;  // positions 1 to 32,000 receive the file
     std::size_t pos_;
+    int error_ = 0;
+    std::uint64_t read_ = 0;
 };
 
 // A collected word: at most 18 bytes, held as three 8-byte numbers in memory order with zeros
@@ -208,6 +218,11 @@ class Verification {
             // Count the references: past the 254, three bytes at a time until a 255 or a 0.
             at.Advance();
             Counted(at.CountReferences());
+        }
+        // A failed read ends the data early: the figures would be those of a shorter file.
+        if (at.error() != 0) {
+            ShowRow1();
+            return Status::RuntimeError(at.error(), "VerifyConcordance read master");
         }
         return Summary();
     }

@@ -1,4 +1,4 @@
-// Reading the master concordance: two readers over the same byte sources.
+// Reading the master concordance: two readers over the same byte sources, and one set of rules.
 //
 // ReadEntry is the builder's reader (the merge, the verification's tests, zdconv's checks): it
 // takes what the merge has always taken, any byte up to the 254 into the word, and ends the
@@ -134,15 +134,35 @@ struct Damage {
 
 enum class ReadStatus { kEntry, kEnd, kDamaged };
 
-// No word written by this system comes near this; a file without separators could otherwise
-// make one word of its whole size.
-inline constexpr std::size_t kMaxEntryBytes = 16 * 1024 * 1024;
+// The ways a master breaks the layout, each said in one text wherever it is found (zdfind's
+// reader, the merge's check): `stop` is the byte that ends a cut reference (-1: the file's end).
+namespace damage {
+std::string EndsAfterMarker();
+std::string ZeroWhereWordBegins();
+std::string ZeroEndsButFileGoesOn();
+std::string EndsInsideWord(std::uint64_t word_start);
+std::string ZeroInsideWord();
+std::string MarkerInsideWord(std::uint64_t word_start);
+std::string NoWord();
+std::string OutOfOrder(std::string_view word, std::string_view previous);
+std::string WordEndInReferences(std::string_view word);
+std::string NoReferences(std::string_view word);
+std::string CutReference(std::string_view word, int stop);
+// References as numbers that sort as they do (book << 16 | chapter << 8 | verse).
+std::string ReferenceOutOfOrder(std::string_view word, std::uint32_t reference,
+                                std::uint32_t previous);
+// An entry past the entry buffer: its word whole (`word`), or its 254 not within the limit.
+std::string TooLong(std::string_view word, bool word_whole);
+std::string ReadFailed();
+}  // namespace damage
 
 // Reads entries one after another and checks each against the layout: a word of 1 or more
 // bytes, none of them 0, 254 or 255, closed by 254; at least one reference, every reference
-// whole (three bytes of 1 to 253); words strictly ascending; a 0 byte ending the data only as
-// the file's last byte. The first break is reported as Damage and ends the reading. References
-// are not tested for order (the verification pass never did; lookups sort them).
+// whole (three bytes of 1 to 253) and strictly ascending; the word, its 254 and its references
+// within the entry buffer's 32,761 bytes (so that memory stays bounded whatever the file); words
+// strictly ascending; a 0 byte ending the data only as the file's last byte. The first break is
+// reported as Damage and ends the reading; so is a failed read, never taken for the end of the
+// data.
 //
 // It gives the same entries as ReadEntry for every file it accepts (a test holds them to that).
 // It is its own code because ReadEntry takes any byte up to the 254 into the word and ends the
@@ -180,7 +200,7 @@ class EntryReader {
 template <OffsetSource Source>
 ReadStatus EntryReader<Source>::EndOrReadError() {
     if (source_.error() != 0) {
-        damage_ = {source_.offset(), "the file cannot be read on", source_.error()};
+        damage_ = {source_.offset(), damage::ReadFailed(), source_.error()};
         return ReadStatus::kDamaged;
     }
     return ReadStatus::kEnd;
@@ -196,61 +216,72 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     const std::uint64_t word_start = source_.offset();
     int first = source_.Peek();
     if (first < 0) {
-        if (word_start > entry_offset) {
-            return Fail(word_start, "the file ends after an entry marker, before any word");
-        }
-        return EndOrReadError();
+        if (source_.error() != 0) return EndOrReadError();
+        if (word_start > entry_offset) return Fail(word_start, damage::EndsAfterMarker());
+        return ReadStatus::kEnd;
     }
     if (first == kDataEnd) {
         // zdconv writes an empty concordance as 255, 0: a marker with no entry behind it.
         bool empty_conversion = word_start == entry_offset + 1 && entry_offset == 0;
         if (word_start > entry_offset && !empty_conversion) {
-            return Fail(word_start, "byte 0 where a word begins");
+            return Fail(word_start, damage::ZeroWhereWordBegins());
         }
         source_.Get();
         // zdconv ends its files with one 0; anything behind it would be silently lost data.
-        if (source_.Peek() >= 0) {
-            return Fail(word_start, "byte 0 ends the data here, but the file goes on");
-        }
+        if (source_.Peek() >= 0) return Fail(word_start, damage::ZeroEndsButFileGoesOn());
         return EndOrReadError();
     }
 
+    // The entry as the entry buffer holds it: the word, its 254, the references.
+    constexpr std::uint64_t kLimit = kEntryBufferSize;
     for (;;) {
         const std::uint64_t at = source_.offset();
         int byte = source_.Get();
         if (byte < 0) {
             if (source_.error() != 0) return EndOrReadError();
-            return Fail(at, "the file ends inside the word that begins at offset " +
-                                std::to_string(word_start));
+            return Fail(at, damage::EndsInsideWord(word_start));
         }
         if (byte == kWordEnd) break;
-        if (byte == kDataEnd) return Fail(at, "byte 0 inside a word");
-        if (byte == kEntryMarker) {
-            return Fail(at, "an entry marker inside the word that begins at offset " +
-                                std::to_string(word_start) + " (its 254 is missing)");
-        }
-        if (entry.word.size() >= kMaxEntryBytes) {
-            return Fail(word_start, "a word longer than " + std::to_string(kMaxEntryBytes) +
-                                        " bytes: its 254 is missing");
-        }
+        if (byte == kDataEnd) return Fail(at, damage::ZeroInsideWord());
+        if (byte == kEntryMarker) return Fail(at, damage::MarkerInsideWord(word_start));
+        if (at - word_start + 1 >= kLimit) return Fail(word_start, damage::TooLong({}, false));
         entry.word.push_back(static_cast<char>(byte));
     }
-    if (entry.word.empty()) return Fail(word_start, "an entry without a word");
+    if (entry.word.empty()) return Fail(word_start, damage::NoWord());
     if (have_previous_ && CompareWords(entry.word, previous_) <= 0) {
-        return Fail(word_start, Quoted(entry.word) + " does not sort after " + Quoted(previous_) +
-                                    " before it");
+        return Fail(word_start, damage::OutOfOrder(entry.word, previous_));
     }
 
     // The references: every byte of 1 to 253 up to the next 255, 0, 254 or the end.
     const bool keeping = keep(std::string_view(entry.word));
     const std::uint64_t refs_start = source_.offset();
+    const std::uint64_t refs_room = kLimit - (refs_start - word_start);
     int stop = -1;
+    // Each whole reference as a number that sorts as it does, against the one before it.
+    std::uint32_t reference = 0, previous = 0;
+    int taken = 0;  // bytes of `reference` so far
+    bool have_reference = false;
     for (std::string_view window = source_.Buffered(); !window.empty();
          window = source_.Buffered()) {
         std::size_t n = 0;
         while (n < window.size()) {
-            if (!FitsReference(static_cast<std::uint8_t>(window[n]))) break;
+            const auto byte = static_cast<std::uint8_t>(window[n]);
+            if (!FitsReference(byte)) break;
+            reference = reference << 8 | byte;
+            if (++taken == kReferenceSize) {
+                reference &= 0xffffff;
+                if (have_reference && reference <= previous) {
+                    return Fail(source_.offset() + n + 1 - kReferenceSize,
+                                damage::ReferenceOutOfOrder(entry.word, reference, previous));
+                }
+                previous = reference;
+                have_reference = true;
+                taken = 0;
+            }
             ++n;
+        }
+        if (source_.offset() - refs_start + n > refs_room) {
+            return Fail(word_start, damage::TooLong(entry.word, true));
         }
         if (keeping) entry.references.append(window.data(), n);
         source_.Consume(n);
@@ -262,17 +293,9 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     if (source_.error() != 0) return EndOrReadError();
     const std::uint64_t end = source_.offset();
     const std::uint64_t count = end - refs_start;
-    if (stop == kWordEnd) {
-        return Fail(end, "byte 254 inside the references of " + Quoted(entry.word));
-    }
-    if (count == 0)
-        return Fail(refs_start, "the entry of " + Quoted(entry.word) + " has no references");
-    if (count % kReferenceSize != 0) {
-        std::string what = stop < 0           ? "the file ends"
-                           : stop == kDataEnd ? "byte 0 comes"
-                                              : "an entry marker comes";
-        return Fail(end, what + " inside a reference of " + Quoted(entry.word));
-    }
+    if (stop == kWordEnd) return Fail(end, damage::WordEndInReferences(entry.word));
+    if (count == 0) return Fail(refs_start, damage::NoReferences(entry.word));
+    if (count % kReferenceSize != 0) return Fail(end, damage::CutReference(entry.word, stop));
     previous_ = entry.word;
     have_previous_ = true;
     return ReadStatus::kEntry;
@@ -299,43 +322,58 @@ class LayoutCheck {
         const bool after_marker = word_offset_ > entry_offset_;
         if (status == EntryStatus::kEnd) {
             if (source.Peek() < 0) {
-                if (after_marker)
-                    return At(word_offset_, "the file ends after an entry marker, before any word");
+                if (source.error() != 0) return std::nullopt;
+                if (after_marker) return At(word_offset_, damage::EndsAfterMarker());
                 return std::nullopt;
             }
             // zdconv writes an empty concordance as 255, 0: a marker with no entry behind it.
             if (after_marker && !(entry_offset_ == 0 && word_offset_ == 1)) {
-                return At(word_offset_, "byte 0 where a word begins");
+                return At(word_offset_, damage::ZeroWhereWordBegins());
             }
             source.Get();
-            if (source.Peek() >= 0)
-                return At(word_offset_, "byte 0 ends the data here, but the file goes on");
+            if (source.Peek() >= 0) return At(word_offset_, damage::ZeroEndsButFileGoesOn());
             return std::nullopt;
         }
         if (status != EntryStatus::kEntry) return std::nullopt;
-        if (word.empty()) return At(word_offset_, "an entry without a word");
-        if (std::size_t at = word.find(static_cast<char>(kDataEnd)); at != std::string_view::npos) {
-            return At(word_offset_ + at, "byte 0 inside a word");
-        }
-        if (std::size_t at = word.find(static_cast<char>(kEntryMarker));
+        // The first 0 or 255 of the word, as a reader taking it byte by byte meets it.
+        constexpr char kWordBreakers[] = {static_cast<char>(kDataEnd),
+                                          static_cast<char>(kEntryMarker)};
+        if (std::size_t at = word.find_first_of(std::string_view(kWordBreakers, 2));
             at != std::string_view::npos) {
-            return At(word_offset_ + at, "an entry marker inside the word that begins at offset " +
-                                             std::to_string(word_offset_) +
-                                             " (its 254 is missing)");
+            if (static_cast<std::uint8_t>(word[at]) == kDataEnd) {
+                return At(word_offset_ + at, damage::ZeroInsideWord());
+            }
+            return At(word_offset_ + at, damage::MarkerInsideWord(word_offset_));
         }
-        if (have_previous_ && CompareWords(word, previous_) <= 0) {
-            return At(word_offset_,
-                      Quoted(word) + " does not sort after " + Quoted(previous_) + " before it");
-        }
+        // ReadEntry gives the word of a file that ends inside it: its 254 was not consumed.
         const std::uint64_t refs_offset = word_offset_ + word.size() + 1;
-        if (std::size_t at = refs.find(static_cast<char>(kWordEnd)); at != std::string_view::npos) {
-            return At(refs_offset + at, "byte 254 inside the references of " + Quoted(word));
+        if (source.offset() < refs_offset) {
+            return At(word_offset_ + word.size(), damage::EndsInsideWord(word_offset_));
         }
-        if (refs.empty())
-            return At(refs_offset, "the entry of " + Quoted(word) + " has no references");
+        if (word.empty()) return At(word_offset_, damage::NoWord());
+        if (have_previous_ && CompareWords(word, previous_) <= 0) {
+            return At(word_offset_, damage::OutOfOrder(word, previous_));
+        }
+        // The references up to a 254 in them, in order, each above the one before: a reader
+        // taking them byte by byte meets a reference out of order before what follows it.
+        const std::size_t word_end = refs.find(static_cast<char>(kWordEnd));
+        const std::size_t whole = word_end == std::string_view::npos ? refs.size() : word_end;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
+        for (std::size_t at = kReferenceSize; at + kReferenceSize <= whole; at += kReferenceSize) {
+            if (CompareReferences(bytes + at - kReferenceSize, bytes + at) >= 0) {
+                return At(refs_offset + at,
+                          damage::ReferenceOutOfOrder(word, Key(bytes + at),
+                                                      Key(bytes + at - kReferenceSize)));
+            }
+        }
+        if (word_end != std::string_view::npos) {
+            return At(refs_offset + word_end, damage::WordEndInReferences(word));
+        }
+        if (refs.empty()) return At(refs_offset, damage::NoReferences(word));
         if (refs.size() % kReferenceSize != 0) {
-            return At(refs_offset + refs.size(),
-                      "a reference of " + Quoted(word) + " is cut short");
+            const int stop = source.Peek();
+            if (source.error() != 0) return std::nullopt;
+            return At(refs_offset + refs.size(), damage::CutReference(word, stop));
         }
         previous_.assign(word);
         have_previous_ = true;
@@ -343,6 +381,9 @@ class LayoutCheck {
     }
 
   private:
+    static std::uint32_t Key(const std::uint8_t* r) {
+        return std::uint32_t{r[0]} << 16 | std::uint32_t{r[1]} << 8 | r[2];
+    }
     static Damage At(std::uint64_t offset, std::string reason) {
         return {offset, std::move(reason), 0};
     }

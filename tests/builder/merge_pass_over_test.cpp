@@ -275,7 +275,7 @@ std::string EntryOf(const std::string& word, const std::vector<Ref>& refs) {
 }
 
 TEST_F(MergePassOver, RunReferencesInNoOrderAmongTheEntrysOwn) {
-    // Entries with the references of books 3 and 7, some out of order; runs whose references of
+    // Entries with the references of books 3 and 7; runs whose references of
     // one word come in no order, some twice: of book 5 (between the entry's own), of books 1
     // and 9 (before and behind them), of book 3 or 7 (among them), and of several books in one
     // run, one run after another over the index of the last.
@@ -292,7 +292,6 @@ TEST_F(MergePassOver, RunReferencesInNoOrderAmongTheEntrysOwn) {
         for (int k = static_cast<int>(random() % 12); k >= 0; --k) refs.push_back(ref(7));
         std::sort(refs.begin(), refs.end());
         refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
-        if (i % 5 == 0) std::shuffle(refs.begin(), refs.end(), random);
         master += EntryOf(words.back(), refs);
     }
     for (const std::vector<int>& books :

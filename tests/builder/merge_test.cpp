@@ -308,10 +308,11 @@ TEST_F(Merge, CountsPast16BitsAreKept) {
     EXPECT_EQ(Read("ZANDORE.KJV"), Encode(want));
 }
 
-// References out of order in a master entry (the check does not judge their order): each run
-// reference goes before the first one not below it, or nowhere when it is there, as a search
-// from the start finds it, however many the run adds to the entry.
+// Each run reference goes before the first one not below it, or nowhere when it is there, as a
+// search from the start finds it, however many the run adds to the entry. A master entry whose
+// references are out of order is refused.
 TEST_F(Merge, RunReferencesGoWhereASearchFromTheStartPutsThem) {
+    int refused = 0;
     std::mt19937 random(5);
     auto ref = [&] {
         return Ref{2 + static_cast<int>(random() % 3), 1 + static_cast<int>(random() % 9), 1};
@@ -329,6 +330,21 @@ TEST_F(Merge, RunReferencesGoWhereASearchFromTheStartPutsThem) {
                 "abc\xfe";
             for (const Ref& r : refs) entry += Bytes({r[0], r[1], r[2]});
             Write("ZANDORE.KJV", entry);
+            // An entry's references out of order break the layout: the master is refused as it
+            // is, since a search from the start could list a verse twice in it.
+            if (!std::is_sorted(refs.begin(), refs.end()) ||
+                std::adjacent_find(refs.begin(), refs.end()) != refs.end()) {
+                Write("TempCord.txt", TempCord({{"abc", ref()}}));
+                try {
+                    EndOn(MergeBook(master_, merged_));
+                    ADD_FAILURE() << "merged references out of order, " << master_count;
+                } catch (const ProgramExit& stopped) {
+                    EXPECT_EQ(stopped.status, 1);
+                }
+                EXPECT_EQ(Read("ZANDORE.KJV"), entry);
+                ++refused;
+                continue;
+            }
             std::vector<Occurrence> book;
             std::multiset<Ref> run;  // a word twice in a verse: the second finds the first
             for (int i = 0; i < 50; ++i) run.insert(ref());
@@ -351,6 +367,7 @@ TEST_F(Merge, RunReferencesGoWhereASearchFromTheStartPutsThem) {
             EXPECT_EQ(Read("ZANDORE.KJV"), want) << sorted << " " << master_count;
         }
     }
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

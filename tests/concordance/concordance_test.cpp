@@ -236,3 +236,77 @@ TEST(ConcordanceWriter, AFullDiskIsReportedAsFullNotAsAnError) {
 
 }  // namespace
 }  // namespace zd
+
+namespace zd {
+namespace {
+
+// The first damage each reader finds in `bytes`, as "offset: reason", or "sound".
+std::string CheckingReaderSays(std::string_view bytes) {
+    MemoryReader source(bytes);
+    EntryReader<MemoryReader> reader(source);
+    ConcordanceEntry entry;
+    ReadStatus status;
+    while ((status = reader.Next(entry)) == ReadStatus::kEntry) {
+    }
+    if (status == ReadStatus::kEnd) return "sound";
+    return std::to_string(reader.damage().offset) + ": " + reader.damage().reason;
+}
+// As the merge reads a master it has not written: ReadEntry with the entry buffer's limit, each
+// entry checked as it comes. An entry past the limit is the merge's own stop ("too long").
+std::string MergeCheckSays(std::string_view bytes) {
+    MemoryReader source(bytes);
+    LayoutCheck check;
+    ConcordanceEntry entry;
+    for (;;) {
+        check.Begin(source);
+        EntryStatus status = ReadEntry(source, entry, kEntryBufferSize);
+        if (status == EntryStatus::kTooLong) return "too long";
+        if (std::optional<Damage> damage =
+                check.After(source, status, entry.word, entry.references)) {
+            return std::to_string(damage->offset) + ": " + damage->reason;
+        }
+        if (status == EntryStatus::kEnd) return "sound";
+    }
+}
+
+// Every byte of a small master set to each separator and to a letter in turn, and the master
+// cut at every length: both readers find the same first damage, at the same offset, in the same
+// words (the merge's stop on an entry past the limit aside, which the limit case below shows).
+TEST(OneSetOfRules, TheMergesCheckAndTheCheckingReaderFindTheSameDamage) {
+    std::string good;
+    const char* words[] = {"a", "abc", "abcd", "god", "lord", "zion"};
+    int n = 0;
+    for (const char* w : words) {
+        good += '\xff' + std::string(w) + '\xfe';
+        for (int r = 0; r <= n % 3; ++r) good += Bytes({2, 1 + n, 1 + 2 * r});
+        ++n;
+    }
+    std::vector<std::string> files = {good, good + '\0', Bytes({255, 0})};
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (int b : {0, 1, 97, 122, 254, 255}) {
+            std::string f = good;
+            f[i] = static_cast<char>(b);
+            files.push_back(f);
+        }
+        files.push_back(good.substr(0, i));
+        files.push_back(good.substr(0, i) + '\0');
+    }
+    int damaged = 0;
+    for (const std::string& f : files) {
+        const std::string said = CheckingReaderSays(f);
+        EXPECT_EQ(MergeCheckSays(f), said) << Printable(f);
+        damaged += said != "sound";
+    }
+    EXPECT_GT(damaged, static_cast<int>(files.size() / 2));
+
+    std::string big = Bytes({255, 'a', 254});
+    for (int k = 0; k < 11000; ++k) big += Bytes({1 + k / 10000, 1 + k / 100 % 100, 1 + k % 100});
+    EXPECT_EQ(MergeCheckSays(big), "too long");
+    EXPECT_EQ(CheckingReaderSays(big),
+              "1: the entry of \"a\" is longer than 32761 bytes, the most the layout holds");
+    EXPECT_EQ(CheckingReaderSays(Bytes({255}) + std::string(40000, 'a')),
+              "1: a word longer than 32761 bytes: its 254 is missing");
+}
+
+}  // namespace
+}  // namespace zd
