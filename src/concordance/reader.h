@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -257,28 +258,47 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     const std::uint64_t refs_start = source_.offset();
     const std::uint64_t refs_room = kLimit - (refs_start - word_start);
     int stop = -1;
-    // Each whole reference as a number that sorts as it does, against the one before it.
+    // Each whole reference as a number that sorts as it does, against the one before it; a
+    // reference may lie across two windows.
     std::uint32_t reference = 0, previous = 0;
     int taken = 0;  // bytes of `reference` so far
-    bool have_reference = false;
+    bool have_previous = false;
     for (std::string_view window = source_.Buffered(); !window.empty();
          window = source_.Buffered()) {
+        // Eight bytes at a time while none is a separator, then byte by byte to the stop.
         std::size_t n = 0;
+        for (; n + 8 <= window.size(); n += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, window.data() + n, 8);
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+            constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+            if ((HighSeparators(v) | ((v - kOnes) & ~v & kHighs)) != 0) break;
+        }
         while (n < window.size()) {
-            const auto byte = static_cast<std::uint8_t>(window[n]);
-            if (!FitsReference(byte)) break;
-            reference = reference << 8 | byte;
-            if (++taken == kReferenceSize) {
-                reference &= 0xffffff;
-                if (have_reference && reference <= previous) {
-                    return Fail(source_.offset() + n + 1 - kReferenceSize,
-                                damage::ReferenceOutOfOrder(entry.word, reference, previous));
-                }
-                previous = reference;
-                have_reference = true;
-                taken = 0;
-            }
+            if (!FitsReference(static_cast<std::uint8_t>(window[n]))) break;
             ++n;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
+        std::size_t k = 0;
+        for (;;) {
+            if (taken == 0 && k + kReferenceSize <= n) {
+                reference =
+                    std::uint32_t{bytes[k]} << 16 | std::uint32_t{bytes[k + 1]} << 8 | bytes[k + 2];
+                k += kReferenceSize;
+            } else if (k < n) {
+                reference = reference << 8 | bytes[k++];
+                if (++taken < kReferenceSize) continue;
+                reference &= 0xffffff;
+                taken = 0;
+            } else {
+                break;
+            }
+            if (have_previous && reference <= previous) {
+                return Fail(source_.offset() + k - kReferenceSize,
+                            damage::ReferenceOutOfOrder(entry.word, reference, previous));
+            }
+            previous = reference;
+            have_previous = true;
         }
         if (source_.offset() - refs_start + n > refs_room) {
             return Fail(word_start, damage::TooLong(entry.word, true));
