@@ -95,6 +95,12 @@ struct OsisFragment::State {
     std::vector<strongs::Mark> marks, title_marks;
     std::string error;   // the first fault, which stops the parse
     std::string buffer;  // a fragment with its element around it
+    // Where expat last handed an event: the bytes fed past it are one token still being read.
+    std::int64_t last_event = 0;
+
+    void Seen() {
+        if (parser != nullptr) last_event = XML_GetCurrentByteIndex(parser);
+    }
 
     void Fail(const std::string& what) {
         if (error.empty()) {
@@ -186,7 +192,11 @@ struct OsisFragment::State {
     }
 
     void Start(const char* name, const char** attrs) {
-        ++depth;
+        // expat keeps every open element: without a bound, nesting alone would take any memory.
+        if (++depth > kMaxXmlDepth) {
+            return Fail("elements nested more than " + std::to_string(kMaxXmlDepth) +
+                        " deep: is this a Bible text?");
+        }
         if (drop_depth > 0) {
             ++drop_depth;
             return;
@@ -265,17 +275,29 @@ struct OsisFragment::State {
     }
 
     static void OnStart(void* self, const XML_Char* name, const XML_Char** attrs) {
+        static_cast<State*>(self)->Seen();
         static_cast<State*>(self)->Start(name, attrs);
     }
-    static void OnEnd(void* self, const XML_Char* name) { static_cast<State*>(self)->End(name); }
+    static void OnEnd(void* self, const XML_Char* name) {
+        static_cast<State*>(self)->Seen();
+        static_cast<State*>(self)->End(name);
+    }
     static void OnText(void* self, const XML_Char* s, int len) {
+        static_cast<State*>(self)->Seen();
         static_cast<State*>(self)->Characters(s, len);
     }
+    // Comments, processing instructions, declarations: only where the reading stands.
+    static void OnOther(void* self, const XML_Char*, int) { static_cast<State*>(self)->Seen(); }
 
     void Attach() {
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, OnStart, OnEnd);
         XML_SetCharacterDataHandler(parser, OnText);
+        XML_SetDefaultHandlerExpand(parser, OnOther);
+#if ZD_HAVE_REPARSE_DEFERRAL
+        // A long token is then read on once per block instead of again from its start.
+        XML_SetReparseDeferralEnabled(parser, XML_TRUE);
+#endif
     }
 
     std::string ParseError() const {
@@ -306,6 +328,7 @@ void ReadOsisFile(std::string_view file, VerseSink& sink) {
     } free_parser{state.parser};
     state.Attach();
     std::vector<char> block(64 * 1024);
+    std::int64_t fed = 0;
     for (;;) {
         IoResult r = f.Read(block.data(), block.size());
         if (r.error != 0) {
@@ -316,6 +339,14 @@ void ReadOsisFile(std::string_view file, VerseSink& sink) {
         if (XML_Parse(state.parser, block.data(), static_cast<int>(r.count), last) ==
             XML_STATUS_ERROR) {
             throw ImportError(state.error.empty() ? state.ParseError() : state.error);
+        }
+        // expat holds a token it has not finished whole, and reads it again with each block.
+        fed += static_cast<std::int64_t>(r.count);
+        if (fed - state.last_event > static_cast<std::int64_t>(kMaxXmlToken)) {
+            throw ImportError(std::string(file) + " behind byte " +
+                              std::to_string(state.last_event) +
+                              ": one XML token (a tag with its attributes, a comment) longer " +
+                              "than 1 MB: is this a Bible text?");
         }
         if (last) break;
     }

@@ -24,10 +24,15 @@ bool LooksLikeXml(std::string_view head);
 
 // Reads the OSIS file `file` (a name for the path layer) block by block and hands every verse
 // to `sink`. Throws ImportError naming the file and line on XML that is not well formed, an
-// unknown book, a chapter or verse above 253, or a verse longer than kMaxVerseBytes.
+// unknown book, a chapter or verse above 253, a verse longer than kMaxVerseBytes, elements
+// nested deeper than kMaxXmlDepth or one XML token (a tag with its attributes, a comment) longer
+// than kMaxXmlToken: whatever the XML, the reader's memory stays within a few megabytes.
 void ReadOsisFile(std::string_view file, VerseSink& sink);
 
 inline constexpr std::size_t kMaxVerseBytes = 1024 * 1024;
+// An OSIS Bible nests a dozen elements deep and its longest tag is a few hundred bytes.
+inline constexpr int kMaxXmlDepth = 1000;
+inline constexpr std::size_t kMaxXmlToken = 1024 * 1024;
 
 // The plain text of one verse's OSIS markup, as a SWORD module stores it: the same rules as the
 // file reader, the whole fragment being the verse. False when the markup is not well formed.

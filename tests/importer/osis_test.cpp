@@ -104,6 +104,36 @@ TEST(OsisFormat, Refusals) {
               "in.xml line 4: a verse longer than 1 MB: is this a Bible text?");
 }
 
+// Whatever the XML, the reader's memory stays bounded: nesting (expat keeps every open
+// element) and one token (expat holds it whole, and reads it again with every block) are capped.
+TEST(OsisFormat, NestingAndTokensPastTheirBoundsAreRefused) {
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "<q>";
+    EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.1.1\">a<note>" + deep + "b"),
+              "in.xml line 4: elements nested more than 1000 deep: is this a Bible text?");
+    // 1,000 deep is an OSIS text still.
+    std::string nested = "<verse osisID=\"Gen.1.1\">";
+    for (int i = 0; i < 990; ++i) nested += "<q>";
+    nested += "deep";
+    for (int i = 0; i < 990; ++i) nested += "</q>";
+    EXPECT_EQ(ReadOsis(kHead + nested + "</verse></osisText></osis>"),
+              (std::vector<Got>{{4, 1, 1, 1, 0, false, "deep"}}));
+
+    const std::string head = kHead + "<verse osisID=\"Gen.1.1\">a";
+    // Named behind the last thing read whole, the verse's "a".
+    const std::string where = "in.xml behind byte " + std::to_string(head.size() - 1);
+    const std::string refused =
+        ": one XML token (a tag with its attributes, a comment) longer than 1 MB: is this a "
+        "Bible text?";
+    EXPECT_EQ(ErrorOf(head + "<w lemma=\"" + std::string(3000000, 'x') + "\">b</w></verse>"),
+              where + refused);
+    EXPECT_EQ(ErrorOf(head + "<!--" + std::string(3000000, 'x') + "--></verse>"), where + refused);
+    // Just under the bound, the tag is read.
+    EXPECT_EQ(ReadOsis(head + "<w lemma=\"" + std::string(900000, 'x') + "\">b</w></verse>" +
+                       "</osisText></osis>"),
+              (std::vector<Got>{{4, 1, 1, 1, 0, false, "ab"}}));
+}
+
 // A SWORD module's entries are fragments: each read alone, a broken one refused without
 // harming the next.
 TEST(OsisFormat, FragmentsOfAModule) {
