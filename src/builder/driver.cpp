@@ -32,7 +32,7 @@ void CloseOrFail(File& file, std::string_view name) {
 void EmptyBookDone() {
     File book_done;
     if (int error = book_done.Create(kBookDoneName, File::AtLink::kRefuse); error != 0)
-        RuntimeError(error, kBookDoneName);
+        EndOn(OpenFailure(error, kBookDoneName, std::string(kBookDoneName)));
     CloseOrFail(book_done, kBookDoneName);
 }
 
@@ -98,7 +98,7 @@ struct BuildRun {
 void BuildBook(int k, BuildRun& run) {
     File book_done;
     if (int error = book_done.OpenAppend(kBookDoneName, File::AtLink::kRefuse); error != 0) {
-        RuntimeError(error, kBookDoneName);
+        EndOn(OpenFailure(error, kBookDoneName, std::string(kBookDoneName)));
     }
     const std::string& name = run.books.BookFile[static_cast<std::size_t>(k)];
 
@@ -136,6 +136,10 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     ReadDefaults(run.settings);
     LockFolders(run.settings);
     RefuseWorkFileName(run.settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
+    // A device, FIFO or socket at the master's name is never read as a master nor replaced.
+    if (int refusal = CheckOutputName(run.settings.ConcordanceName); refusal != kOk) {
+        EndOn(Status::StopWithLines(RefusalLines(refusal, run.settings.ConcordanceName)));
+    }
     EndOn(ReadBookList(run.settings, run.books));
     for (int k = 1; k <= run.books.BookCount; ++k) {
         RefuseWorkFileName(BookPath(run.settings, run.books, k), "The book text", "ConBooks.txt");

@@ -43,9 +43,9 @@ void FileWord::BeginBook() {
     row_ = {};
     records_ = 0;
     if (int error = bad_word_.Create(kBadWordName, File::AtLink::kRefuse); error != 0)
-        RuntimeError(error, kBadWordName);
+        EndOn(OpenFailure(error, kBadWordName, std::string(kBadWordName)));
     if (int error = temp_cord_.Create(kTempCordName, File::AtLink::kRefuse); error != 0) {
-        RuntimeError(error, kTempCordName);
+        EndOn(OpenFailure(error, kTempCordName, std::string(kTempCordName)));
     }
 }
 

@@ -913,7 +913,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     // Dropped uncommitted on a failure, the unfinished new master goes.
     ReplaceFile out;
     if (int error = out.Create(kNewMaster, master_name); error != 0) {
-        return Status::RuntimeError(error, "MergeRun create ZanDore.new");
+        return OpenFailure(error, master_name, "MergeRun create ZanDore.new");
     }
     {
         // A master this run wrote, unchanged since, was checked as it was written: only
@@ -950,7 +950,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
         case ReplaceFile::Step::kClose:
             return Status::RuntimeError(done.error, "MergeRun close ZanDore.new");
         case ReplaceFile::Step::kRename:
-            return Status::RuntimeError(done.error, "MergeRun rename ZanDore.new");
+            return OpenFailure(done.error, master_name, "MergeRun rename ZanDore.new");
         case ReplaceFile::Step::kSyncFolder:
             return Status::RuntimeError(done.error, "MergeRun sync directory");
     }

@@ -127,7 +127,7 @@ class RunWriter {
         std::string name = RunFileName(static_cast<char>(run_counter_));
         File run;
         if (int error = run.Create(name, File::AtLink::kRefuse); error != 0) {
-            return Status::RuntimeError(error, "WriteRun create " + name);
+            return OpenFailure(error, name, "WriteRun create " + name);
         }
         ShowStatus("Writing " + name + ".");
         // The records go out in one request instead of one per record: the same bytes, and a

@@ -197,7 +197,7 @@ class Verification {
             return Status::Stop(master_name_ + " Not found.", false);
         }
         if (int error = bad_word_.Create(kBadWord, File::AtLink::kRefuse); error != 0) {
-            return Status::RuntimeError(error, "VerifyConcordance create BadWord");
+            return OpenFailure(error, kBadWord, "VerifyConcordance create BadWord");
         }
         result_.highest_count = 0;
         BlockCursor at(master_);

@@ -462,6 +462,12 @@ class Program {
         // Creating the temporary file cannot fail on an output that may not be written (a
         // folder, a read-only file), and the rename at the end would replace it: ask the output
         // itself first.
+        if (int refusal = CheckOutputName(output_name_); refusal != 0) {
+            for (const std::string& line : RefusalLines(refusal, output_name_)) {
+                console::WriteLine(line);
+            }
+            Stop();
+        }
         if (output_id) {
             File probe;
             if (int error = probe.OpenAppend(output_name_); error != 0) RefuseOutput(error);
@@ -533,12 +539,17 @@ class Program {
         if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
             ReportRemoving(done.error, "zdconv close " + temporary_);
         }
+        if (done.step == ReplaceFile::Step::kRename && IsRefusal(done.error)) {
+            if (console::WhereX() != 1) console::WriteLine();
+            for (const std::string& line : RefusalLines(done.error, output_name_)) {
+                console::WriteLine(line);
+            }
+            StopRemoving();
+        }
         if (done.step == ReplaceFile::Step::kRename) {
             ReportRemoving(done.error, "zdconv rename " + output_name_);
         }
-        if (!done.ok() && done.error != kInvalidParameter) {
-            RuntimeError(done.error, "zdconv close " + output_name_);
-        }
+        if (!done.ok()) RuntimeError(done.error, "zdconv close " + output_name_);
     }
 
     const std::string input_name_, output_name_;

@@ -42,7 +42,10 @@ class Output {
         std::string target = JoinDir(dir_, name);
         std::string part = target + ".part";
         ReplaceFile& f = pending_.emplace_back(Pending{std::string(name), {}}).file;
-        if (int e = f.Create(part, target); e != 0) Fail(part, "cannot be created", IoResult{0, e});
+        if (int e = f.Create(part, target); e != 0) {
+            if (IsRefusal(e)) Refuse(e, target);
+            Fail(part, "cannot be created", IoResult{0, e});
+        }
         IoResult w = f.file().Write(bytes.data(), bytes.size());
         if (w.error != 0 || w.count != bytes.size()) Fail(part, "cannot be written", w);
         ReplaceFile::Result sealed = f.Seal();
@@ -97,6 +100,8 @@ class Output {
     // Sealed in Add, so only the rename is left; the folder is synced once for all of them.
     void Rename(Pending& p) {
         if (ReplaceFile::Result done = p.file.Commit(false); !done.ok()) {
+            if (IsRefusal(done.error))
+                Throw(RefusalLines(done.error, JoinDir(dir_, p.name)).front());
             Throw(p.file.temporary() + " cannot be renamed to " + p.name + ": DOS error " +
                   std::to_string(done.error));
         }
@@ -111,6 +116,10 @@ class Output {
 
     [[noreturn]] void Fail(const std::string& path, const char* what, const IoResult& r) {
         throw ImportError(path + " " + what + ": " + ErrorText(r));
+    }
+    // A name the import may not write: nothing of the directory has changed yet.
+    [[noreturn]] void Refuse(int refusal, const std::string& target) {
+        throw ImportError(RefusalLines(refusal, target).front());
     }
 
     std::string dir_;

@@ -28,6 +28,17 @@ enum DosError : int {
     kFileNameTooLong = 206,
 };
 
+// Not DOS numbers, and never shown as numbers: what the file layer refuses to write at a name
+// (RefusalLines in file.h says it in words). A program turns one into a stop naming the file.
+enum Refusal : int {
+    kRefusedLink = 0x1001,       // a symbolic link where a work file belongs
+    kRefusedDevice = 0x1002,     // a character or block device at an output's name
+    kRefusedFifo = 0x1003,       // a FIFO there
+    kRefusedSocket = 0x1004,     // a socket there
+    kRefusedHardLinks = 0x1005,  // a file there that has other names (hard links)
+};
+inline bool IsRefusal(int error) { return error > 0x1000 && error <= kRefusedHardLinks; }
+
 // Maps a host errno to its DOS number. Full-disk errnos are not mapped here: the file layer turns
 // them into short writes with error 0 before this is asked.
 int DosErrorFromErrno(int err);

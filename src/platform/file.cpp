@@ -11,10 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
-#include "platform/process.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
 
@@ -35,12 +33,27 @@ bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG
 // "short" for a short write or an empty read, or "kill": the process is killed by SIGKILL
 // before the operation, a power cut at a known point). ZANDORE_FAULT_OPS limits the count to a
 // comma-separated list of operations; ZANDORE_FAULT_HIT names a file that records the fault.
-enum class Op { kOpen, kCreate, kRead, kWrite, kClose, kDelete, kRename, kSync, kTruncate };
+// ZANDORE_FAULT_ERROR may also name a host error (EIO, EINVAL, ...): the operation fails as the
+// host call would with it. A directory's sync ("syncdir") is counted only when ZANDORE_FAULT_OPS
+// names it, so that the numbering of every other operation stays as it was.
+enum class Op {
+    kOpen,
+    kCreate,
+    kRead,
+    kWrite,
+    kClose,
+    kDelete,
+    kRename,
+    kSync,
+    kTruncate,
+    kSyncDir
+};
 
 struct Fault {
     bool fires = false;
     bool short_transfer = false;
-    int error = 0;
+    int error = 0;       // DOS number
+    int host_error = 0;  // errno, when the fault names one
 };
 
 #if ZD_FAULT_INJECTION
@@ -64,8 +77,22 @@ const char* OpName(Op op) {
             return "sync";
         case Op::kTruncate:
             return "truncate";
+        case Op::kSyncDir:
+            return "syncdir";
     }
     return "?";
+}
+
+int HostErrorNamed(const char* name) {
+    static const struct {
+        const char* name;
+        int value;
+    } kNames[] = {{"EIO", EIO},     {"EINVAL", EINVAL}, {"EBADF", EBADF},   {"ENOTSUP", ENOTSUP},
+                  {"EROFS", EROFS}, {"EACCES", EACCES}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}};
+    for (const auto& known : kNames) {
+        if (std::strcmp(name, known.name) == 0) return known.value;
+    }
+    return 0;
 }
 
 long FaultAt() {
@@ -84,6 +111,8 @@ Fault InjectFault(Op op) {
     if (ops != nullptr && *ops != '\0') {
         std::string list = std::string(",") + ops + ",";
         if (list.find(std::string(",") + OpName(op) + ",") == std::string::npos) return {};
+    } else if (op == Op::kSyncDir) {
+        return {};
     }
     if (++count != at) return {};
     Fault fault;
@@ -92,6 +121,9 @@ Fault InjectFault(Op op) {
     const bool kill = error != nullptr && std::strcmp(error, "kill") == 0;
     if (error != nullptr && std::strcmp(error, "short") == 0) {
         fault.short_transfer = true;
+    } else if (int host = error != nullptr ? HostErrorNamed(error) : 0; host != 0) {
+        fault.host_error = host;
+        fault.error = DosErrorFromErrno(host);
     } else {
         fault.error = error ? static_cast<int>(std::strtol(error, nullptr, 10)) : kAccessDenied;
         if (fault.error == 0) fault.short_transfer = true;
@@ -112,13 +144,28 @@ long FaultAt() { return 0; }
 Fault InjectFault(Op) { return {}; }
 #endif
 
-// A link where a work file belongs is no error the file system reports: someone put it there,
-// and writing through it would change a file elsewhere.
-[[noreturn]] void RefuseLink(std::string_view dos_name) {
-    if (console::WhereX() != 1) console::WriteLine();
-    console::WriteLine(std::string(dos_name) + " is a symbolic link, which is not followed.");
-    console::WriteLine("Remove it and run again.");
-    Stop();
+// What a file's mode says stands at a name the programs may not write (kOk for a regular file
+// or a folder, which the open itself reports).
+int RefusalOfMode(mode_t mode) {
+    if (S_ISLNK(mode)) return kRefusedLink;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return kRefusedDevice;
+    if (S_ISFIFO(mode)) return kRefusedFifo;
+    if (S_ISSOCK(mode)) return kRefusedSocket;
+    return kOk;
+}
+
+// Makes room for a work file made anew: a symbolic link, device, FIFO or socket at the name is
+// refused; a regular file there is removed (the one name, not what other links share), unless it
+// may not be written, which stays the error it was.
+int ClearWorkFileName(const std::string& host_path) {
+    struct stat st;
+    if (::lstat(host_path.c_str(), &st) != 0) return kOk;
+    if (int refusal = RefusalOfMode(st.st_mode); refusal != kOk) return refusal;
+    if (!S_ISREG(st.st_mode)) return kOk;
+    if (::access(host_path.c_str(), W_OK) != 0) return DosErrorFromErrno(errno);
+    // Not a counted file operation: the tests' fault numbering stays as it was.
+    ::unlink(host_path.c_str());
+    return kOk;
 }
 
 }  // namespace
@@ -157,26 +204,40 @@ int File::OpenWith(std::string_view dos_name, int flags, bool create, AtLink at_
     HostPath host = create ? ResolveForCreate(dos_name) : ResolveExisting(dos_name);
     if (host.error != 0) return host.error;
     if (at_link == AtLink::kRefuse) flags |= O_NOFOLLOW;
+    const bool afresh = at_link == AtLink::kReplace || (at_link == AtLink::kRefuse && create);
     if (at_link == AtLink::kReplace) {
         // Not a counted file operation: the tests' fault numbering stays as it was.
         ::unlink(host.path.c_str());
-        flags = (flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW;
+    } else if (afresh) {
+        if (int error = ClearWorkFileName(host.path); error != kOk) return error;
     }
+    if (afresh) flags = (flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW;
     int fd;
     // Without O_NONBLOCK a FIFO with no writer would hold the open for ever; regular files and
     // disks ignore it. It is taken off again below, where it could matter.
     do {
         fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno == ELOOP && at_link == AtLink::kRefuse) RefuseLink(dos_name);
-    // Still there after the removal: a folder (or a file that may not be removed).
-    if (fd < 0 && errno == EEXIST && at_link == AtLink::kReplace) return kAccessDenied;
+    if (fd < 0 && errno == ELOOP && at_link == AtLink::kRefuse) return kRefusedLink;
+    // Still there after the removal: a folder (or a file that may not be removed, or one put
+    // there in between).
+    if (fd < 0 && errno == EEXIST && afresh) return kAccessDenied;
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat st;
     const bool stated = ::fstat(fd, &st) == 0;
     if (stated && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return kAccessDenied;
+    }
+    // A work file appended to stays the one file of its name: one with other names, or no
+    // regular file at all, would carry the run's records elsewhere.
+    if (stated && at_link == AtLink::kRefuse && !create) {
+        int refusal = RefusalOfMode(st.st_mode);
+        if (refusal == kOk && st.st_nlink > 1) refusal = kRefusedHardLinks;
+        if (refusal != kOk) {
+            ::close(fd);
+            return refusal;
+        }
     }
     regular_ = stated && S_ISREG(st.st_mode);
     // A read or write of a regular file never waits in the sense O_NONBLOCK changes, so there it
@@ -335,10 +396,60 @@ int SyncDirectoryOf(std::string_view dos_name) {
     std::size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return DosErrorFromErrno(errno);
-    int rc = ::fsync(fd) == 0 ? kOk : DosErrorFromErrno(errno);
+    if (fd < 0) return errno == EACCES ? kOk : DosErrorFromErrno(errno);
+    int err = 0;
+    if (Fault f = InjectFault(Op::kSyncDir); f.fires) {
+        err = f.host_error != 0 ? f.host_error : EIO;
+    } else if (::fsync(fd) != 0) {
+        err = errno;
+    }
     ::close(fd);
-    return rc;
+    switch (err) {
+        case 0:
+        case EINVAL:
+        case EBADF:
+        case EROFS:
+        case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+        case EOPNOTSUPP:
+#endif
+            return kOk;  // the folder cannot be synced here: nothing was lost by not doing it
+        default:
+            return DosErrorFromErrno(err);
+    }
+}
+
+int CheckOutputName(std::string_view dos_name) {
+    HostPath host = ResolveExisting(dos_name);
+    struct stat st;
+    if (host.error != 0 || ::stat(host.path.c_str(), &st) != 0) return kOk;
+    if (S_ISDIR(st.st_mode)) return kOk;
+    if (int refusal = RefusalOfMode(st.st_mode); refusal != kOk) return refusal;
+    return st.st_nlink > 1 ? int{kRefusedHardLinks} : int{kOk};
+}
+
+std::vector<std::string> RefusalLines(int error, std::string_view dos_name) {
+    const std::string name(dos_name);
+    switch (error) {
+        case kRefusedLink:
+            return {name + " is a symbolic link, which is not followed.",
+                    "Remove it and run again."};
+        case kRefusedHardLinks:
+            return {name + " has other names (hard links); it is not written.",
+                    "Remove it or name another file, and run again."};
+        default:
+            break;
+    }
+    const char* what = error == kRefusedDevice ? "a device"
+                       : error == kRefusedFifo ? "a FIFO"
+                                               : "a socket";
+    return {name + " is " + what + ", not a regular file, and is not written.",
+            "Name another file and run again."};
+}
+
+Status OpenFailure(int error, std::string_view dos_name, std::string location) {
+    if (IsRefusal(error)) return Status::StopWithLines(RefusalLines(error, dos_name));
+    return Status::RuntimeError(error, std::move(location));
 }
 
 std::optional<FileId> IdentifyFile(std::string_view dos_name) {

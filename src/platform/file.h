@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/status.h"
 
 namespace zd {
 
@@ -40,8 +43,11 @@ class File {
     // What Create and OpenAppend do with a symbolic link at the name.
     enum class AtLink {
         kFollow,   // the user's own files: book texts, the master, a named output
-        kRefuse,   // a work file of a fixed name: a link there stops the program with one line
-                   // naming it (exit 1), so that no file elsewhere is written through it
+        kRefuse,   // a work file of a fixed name: a symbolic link, device, FIFO or socket there
+                   // is refused (kRefusedLink, kRefusedDevice, ...: see RefusalLines); Create
+                   // removes any other file there and makes the file anew (O_EXCL), and
+                   // OpenAppend refuses a file with other names (kRefusedHardLinks), so that no
+                   // file elsewhere is written through the name
         kReplace,  // a temporary: whatever stands at the name (a link, a file left by a kill)
                    // is removed, and the file created anew (O_EXCL), never through a link
     };
@@ -91,12 +97,31 @@ class File {
 // that would merge or split writes keeps them as they are then, so every count names the same one.
 bool FaultSwitchArmed();
 
+// What stands at the name of an output the program replaces or writes (the master, zdconv's and
+// zdload's outputs, zdunload's disk files): kOk when nothing, a folder (the program's own open
+// says so) or a regular file with one name; otherwise kRefusedDevice, kRefusedFifo,
+// kRefusedSocket or kRefusedHardLinks. A symbolic link is judged by what it points to.
+int CheckOutputName(std::string_view dos_name);
+
+// The lines a program shows when the file layer refused `dos_name` (IsRefusal(error)).
+std::vector<std::string> RefusalLines(int error, std::string_view dos_name);
+
+// A failed open or create of `dos_name` as a shared step hands it back: a refusal is a stop with
+// its lines on a line of their own, any other error the run-time error at `location`.
+Status OpenFailure(int error, std::string_view dos_name, std::string location);
+
 // Deletes a file. Error 2 when it does not exist.
 int DeleteFile(std::string_view dos_name);
 // Renames `from` to `to`, replacing `to` in one step if it exists (the old name is never missing
 // in between), as rename(2) does.
 int RenameFile(std::string_view from, std::string_view to);
-// fsyncs the directory that holds `dos_name`, so a rename into it survives a power loss.
+// fsyncs the directory that holds `dos_name`, so a rename into it survives a power loss. This is
+// the one policy for every program (ReplaceFile::Commit uses it): where the host cannot sync a
+// folder at all, the sync is taken as done, as git, SQLite and PostgreSQL take it: the fsync
+// failing with EINVAL or EBADF (a file system or descriptor that does not support it), ENOTSUP
+// or EOPNOTSUPP, or EROFS, and the folder failing to open with EACCES (one that may be written
+// but not read). Every other failure (EIO, ENOSPC, EDQUOT, ...) is an error: the rename may not
+// survive a power cut, and the program stops saying so.
 int SyncDirectoryOf(std::string_view dos_name);
 
 // Identity of an existing file (device and inode), for refusing to overwrite an input.

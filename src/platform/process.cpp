@@ -101,6 +101,8 @@ void EndOn(const Status& status) {
         case Status::Kind::kOk:
             return;
         case Status::Kind::kStop:
+            if (!status.lines.empty() && console::WhereX() != 1) console::WriteLine();
+            for (const std::string& line : status.lines) console::WriteLine(line);
             if (status.line && status.end_line) console::WriteLine(*status.line);
             if (status.line && !status.end_line) console::Write(*status.line);
             if (status.wait_key) WaitKey();

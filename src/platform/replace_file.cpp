@@ -28,6 +28,7 @@ int ReplaceFile::Create(std::string_view temporary, std::string_view target) {
     temporary_ = std::string(temporary);
     target_ = std::string(target);
     sealed_ = false;
+    if (int refusal = CheckOutputName(target_); refusal != kOk) return refusal;
     int error = file_.Create(temporary_, File::AtLink::kReplace);
     pending_ = error == kOk;
     return error;
@@ -44,6 +45,8 @@ ReplaceFile::Result ReplaceFile::Seal() {
 
 ReplaceFile::Result ReplaceFile::Commit(bool sync_folder) {
     if (Result sealed = Seal(); !sealed.ok()) return sealed;
+    // Asked again: a device or a linked file may have come to the name since the create.
+    if (int refusal = CheckOutputName(target_); refusal != kOk) return {Step::kRename, refusal};
     if (int error = RenameFile(temporary_, target_); error != kOk) return {Step::kRename, error};
     pending_ = false;
     if (sync_folder) {

@@ -33,7 +33,8 @@ class ReplaceFile {
     ~ReplaceFile() { Discard(); }
 
     // Creates (or empties) `temporary` for writing the contents that are to replace `target`.
-    // The DOS error of the create, 0 on success.
+    // The DOS error of the create, 0 on success; a refusal (IsRefusal) when `target` is no
+    // name to replace (CheckOutputName: a device, FIFO, socket, a file with other names).
     int Create(std::string_view temporary, std::string_view target);
     File& file() { return file_; }
     const std::string& temporary() const { return temporary_; }
@@ -46,7 +47,9 @@ class ReplaceFile {
     Result Seal();
     // Seals (unless sealed), renames the temporary over the target in one step and, unless
     // `sync_folder` is false (a caller that commits several files there syncs it once),
-    // syncs the target's folder so that the rename survives a power cut. Stops at the first
+    // syncs the target's folder so that the rename survives a power cut (SyncDirectoryOf: the
+    // one policy for a folder that cannot be synced). A refusal at the target is a failed
+    // rename, asked again just before it. Stops at the first
     // failing step; up to the rename the temporary is still pending and the target untouched.
     Result Commit(bool sync_folder = true);
     // Closes and removes a pending temporary: the DOS error of the removal (0 when nothing was

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zd {
 
@@ -17,6 +18,7 @@ struct [[nodiscard]] Status {
     bool wait_key = false;            // kStop: a key is waited for before the stop
     int error = 0;                    // kRuntimeError: the DOS error number
     std::string location;             // kRuntimeError: what failed, as the report names it
+    std::vector<std::string> lines;   // kStop: lines shown on lines of their own (a refusal)
 
     bool ok() const { return kind == Kind::kOk; }
 
@@ -24,7 +26,13 @@ struct [[nodiscard]] Status {
     // A stop with one of the system's messages; without a line when the step has shown or
     // written what it had to say itself.
     static Status Stop(std::optional<std::string> line = std::nullopt, bool end_line = true) {
-        return {Kind::kStop, std::move(line), end_line, false, 0, {}};
+        return {Kind::kStop, std::move(line), end_line, false, 0, {}, {}};
+    }
+    // A stop whose lines start on a line of their own, wherever the cursor stands.
+    static Status StopWithLines(std::vector<std::string> lines) {
+        Status status = Stop();
+        status.lines = std::move(lines);
+        return status;
     }
     // The same stop, after a key wait (the merge's "Buffer overflow averted").
     Status WaitingForKey() && {
@@ -33,7 +41,7 @@ struct [[nodiscard]] Status {
     }
     // The run-time error report.
     static Status RuntimeError(int error, std::string location) {
-        return {Kind::kRuntimeError, std::nullopt, true, false, error, std::move(location)};
+        return {Kind::kRuntimeError, std::nullopt, true, false, error, std::move(location), {}};
     }
 };
 

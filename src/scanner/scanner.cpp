@@ -292,8 +292,10 @@ class Scan final : public ScanControl {
         step_.Flush();
         File garbage;
         int error = garbage.OpenAppend("Garbage", File::AtLink::kRefuse);
-        if (error != 0) error = garbage.Create("Garbage", File::AtLink::kRefuse);
-        if (error != 0) return Status::RuntimeError(error, "Garbage");
+        // One refused stays refused, not emptied and made anew.
+        if (error != 0 && !IsRefusal(error))
+            error = garbage.Create("Garbage", File::AtLink::kRefuse);
+        if (error != 0) return OpenFailure(error, "Garbage", "Garbage");
         std::string line = path_ + " " + std::to_string(verse_.ref.chapter) + ":" +
                            std::to_string(verse_.ref.verse) + "\r\n";
         IoResult put = garbage.Write(line.data(), line.size());

@@ -69,7 +69,7 @@ class Load {
         NextDisk();  // the target is created only once the first disk's file is open
         RefuseTargetInSet();
         int error = output_.Create(temporary_, target_);
-        if (error != 0) RuntimeError(error, "ZDLOAD create " + temporary_);
+        if (error != 0) EndOn(OpenFailure(error, target_, "ZDLOAD create " + temporary_));
         output_id_ = IdentifyFile(temporary_);
         target_id_ = IdentifyFile(target_);
 
@@ -136,10 +136,11 @@ class Load {
         if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
             Fail(done.error, "ZDLOAD close " + temporary_);
         }
-        if (done.step == ReplaceFile::Step::kRename) Fail(done.error, "ZDLOAD rename " + target_);
-        if (!done.ok() && done.error != kInvalidParameter) {
-            RuntimeError(done.error, "ZDLOAD close " + target_);
+        if (done.step == ReplaceFile::Step::kRename) {
+            output_.Discard();
+            EndOn(OpenFailure(done.error, target_, "ZDLOAD rename " + target_));
         }
+        if (!done.ok()) RuntimeError(done.error, "ZDLOAD close " + target_);
     }
 
     // Every stop after the temporary file exists removes it; the target stays as it was.

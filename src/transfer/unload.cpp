@@ -132,8 +132,12 @@ class Unload {
                 }
             }
         }
-        int error = disk_.Create(disk_name_);
-        if (error != 0) RuntimeError(error, "ZDUNLOAD create " + disk_name_);
+        // Made anew: a link at the name is refused or taken away, never written through.
+        int error = disk_.Create(disk_name_, File::AtLink::kRefuse);
+        if (error != 0) {
+            if (IsRefusal(error)) WriteLine(" ");
+            EndOn(OpenFailure(error, disk_name_, "ZDUNLOAD create " + disk_name_));
+        }
         if (std::optional<FileId> id = IdentifyFile(disk_name_)) {
             written_.push_back({disk_number_, *id});
         }

@@ -189,8 +189,11 @@ class TransferRun : public ::testing::Test {
         if (disk_size > 0) env["ZANDORE_DISK_SIZE_A"] = std::to_string(disk_size);
         return env;
     }
-    RunResult Unload(const std::vector<std::string>& args, long disk_size = 0) {
-        return testkit::Run(testkit::ProgramPath("zdunload"), args, dir_.path(), {Env(disk_size)});
+    RunResult Unload(const std::vector<std::string>& args, long disk_size = 0,
+                     const std::map<std::string, std::string>& extra = {}) {
+        auto env = Env(disk_size);
+        env.insert(extra.begin(), extra.end());
+        return testkit::Run(testkit::ProgramPath("zdunload"), args, dir_.path(), {env});
     }
     RunResult Load(const std::vector<std::string>& args,
                    const std::map<std::string, std::string>& extra = {}) {
@@ -404,12 +407,15 @@ TEST_F(TransferRun, FirstDiskTooSmallForOneBlock) {
 }
 
 TEST_F(TransferRun, FullFirstDiskSendsTheWholeBlockToDiskTwo) {
-    // Disk 1 has no room at all (it is /dev/full); disk 2 takes everything.
-    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // Disk 1 fills in the middle of its first write (the fault switch's short write); what it
+    // took is cut back, and disk 2 takes everything.
     const std::string data = Pattern(40000);
     WriteFile(dir_ / "ZANDORE.KJV", data);
-    std::filesystem::create_symlink("/dev/full", Disk(1));
-    RunResult unload = Unload({});
+    RunResult unload = Unload({}, 0,
+                              {{"ZANDORE_FAULT_AT", "1"},
+                               {"ZANDORE_FAULT_OPS", "write"},
+                               {"ZANDORE_FAULT_ERROR", "short"}});
+    EXPECT_TRUE(SameBytes(ReadFile(Disk(1)), ""));
     EXPECT_EQ(unload.exit_code, 0) << unload.out << unload.err;
     EXPECT_TRUE(SameBytes(ReadFile(Disk(2)), data));
     EXPECT_EQ(unload.Row(6), "Transfer complete - 40000 bytes transfered to 2 disks.");
