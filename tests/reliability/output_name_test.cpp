@@ -156,7 +156,9 @@ TEST_P(AtOutputName, NothingIsWrittenWhereItDoesNotBelong) {
         for (int r = 1; r <= 25; ++r) found |= run.Row(r) == Line(c);
         EXPECT_TRUE(found) << "expected \"" << Line(c) << "\":\n" << run.out;
         EXPECT_EQ(fs::symlink_status(dir_ / c.at).type(), type) << c.at << " was replaced";
-        if (c.thing == Thing::kHardLink) EXPECT_EQ(fs::hard_link_count(dir_ / c.at), 2u);
+        if (c.thing == Thing::kHardLink) {
+            EXPECT_EQ(fs::hard_link_count(dir_ / c.at), 2u);
+        }
     } else {
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
         EXPECT_TRUE(fs::is_regular_file(dir_ / c.at)) << c.at;
