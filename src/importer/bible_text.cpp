@@ -141,6 +141,11 @@ void Emit(VerseSink& sink, std::string_view file, int line, std::string_view nam
              ref + ": verse " + std::to_string(verse) +
                  " is above 253, the highest a reference can hold");
     }
+    if (last_verse > kMaxNumber) {
+        Fail(file, line,
+             ref + "-" + std::to_string(last_verse) + ": verse " + std::to_string(last_verse) +
+                 " is above 253, the highest a reference can hold");
+    }
     SourceVerse v;
     v.file = file;
     v.line = line;
@@ -148,7 +153,7 @@ void Emit(VerseSink& sink, std::string_view file, int line, std::string_view nam
     v.book = book;
     v.chapter = static_cast<int>(chapter);
     v.verse = static_cast<int>(verse);
-    v.last_verse = static_cast<int>(std::min<std::int64_t>(last_verse, kMaxNumber));
+    v.last_verse = static_cast<int>(last_verse);
     v.title = title;
     v.text = text;
     v.marks = marks;

@@ -193,10 +193,49 @@ void BookCollection::Verse(const SourceVerse& v) {
     if (v.verse == 1) book.title.clear();
     if (v.last_verse > v.verse) ++counts_.ranges;
     AppendScannerText(v.text, book.bytes, changes_);
-    words_.AddVerse(std::string_view(book.bytes).substr(text_start));
+    const std::int64_t words = words_.AddVerse(std::string_view(book.bytes).substr(text_start));
+    book.words += words;
+    if (words > book.most_words) {
+        book.most_words = words;
+        book.most_words_at = std::string(v.file) + " line " + std::to_string(v.line) + ": " +
+                             std::string(v.name) + " " + std::to_string(v.chapter) + ":" +
+                             std::to_string(v.verse);
+    }
     book.bytes += "\r\n";
     ++book.verses;
     ++total_verses_;
+}
+
+void BookCollection::RefuseBooksPastTheBuild(const std::vector<std::string>& excluded) const {
+    auto refuse = [&](const Book& book, int k, std::int64_t words) {
+        const std::string limit = " words to index, more than the " +
+                                  std::to_string(kMaxBookWords) +
+                                  " zdbuild takes from one book (26 runs of 3,120)";
+        if (book.most_words > kMaxBookWords) {
+            throw ImportError(book.most_words_at + ": one verse of " +
+                              std::to_string(book.most_words) + limit);
+        }
+        throw ImportError(BookFileName(k) + ": " + std::to_string(words) + limit +
+                          "; exclude common words or split the book");
+    };
+    for (int k = 1; k <= CanonBookCount(); ++k) {
+        const Book& book = books_[static_cast<std::size_t>(k)];
+        // Without its exclusions no book of a Bible comes near (the longest, Psalms, has 43,000
+        // words); only one that does is counted again, line by line, behind each verse marker.
+        if (book.words <= kMaxBookWords) continue;
+        std::int64_t words = 0;
+        std::string_view bytes = book.bytes;
+        for (std::size_t at = 0; at < bytes.size();) {
+            std::size_t end = bytes.find("\r\n", at);
+            if (end == std::string_view::npos) end = bytes.size();
+            std::string_view line = bytes.substr(at, end - at);
+            std::size_t text = line.find(' ', booktext::kMarkerFillerBytes + 1);
+            if (text != std::string_view::npos)
+                words += RecordedWords(line.substr(text + 1), excluded);
+            at = end + 2;
+        }
+        if (words > kMaxBookWords) refuse(book, k, words);
+    }
 }
 
 int BookCollection::BooksPresent() const {

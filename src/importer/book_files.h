@@ -57,6 +57,10 @@ class BookCollection : public VerseSink {
     CollectCounts Counts() const;
     // The verses of every word written, by the scanner's word rules.
     const WordVerseCounter& words() const { return words_; }
+    // Throws ImportError naming the first book from which zdbuild would record more than
+    // kMaxBookWords words, the words of `excluded` left out (and the verse, when one verse alone
+    // holds more), so that no import zdbuild must stop on is written.
+    void RefuseBooksPastTheBuild(const std::vector<std::string>& excluded) const;
 
   private:
     struct Book {
@@ -66,6 +70,9 @@ class BookCollection : public VerseSink {
         std::int64_t left_out = 0;  // verses of a book beyond the 66 left out
         int title_chapter = 0;      // the chapter whose title waits for its verse 1
         std::string title;
+        std::int64_t words = 0;       // the words zdbuild would record, exclusions aside
+        std::int64_t most_words = 0;  // in one verse: that verse's, and its reference
+        std::string most_words_at;
     };
     CollectOptions options_;
     std::vector<Book> books_;  // [1..CanonBookCount()]

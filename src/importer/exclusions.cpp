@@ -30,8 +30,12 @@ std::int64_t MaxVersesOfWord(std::string_view word) {
     return (kMaxEntryInsert - 2 - static_cast<std::int64_t>(word.size())) / kReferenceSize;
 }
 
-void WordVerseCounter::AddVerse(std::string_view text) {
-    ++verse_;
+namespace {
+
+// Calls take(word) for every word of `text` by the scanner's rules, its letters lowered and cut
+// at 16; an empty word (a run of other bytes) included.
+template <typename Take>
+void ForEachWord(std::string_view text, Take take) {
     TextCursor at(text);
     std::string word;
     while (!at.AtEnd()) {
@@ -44,13 +48,38 @@ void WordVerseCounter::AddVerse(std::string_view text) {
             if (word.size() < booktext::kMaxWordLength) word.push_back(static_cast<char>(c));
         });
         at.Advance();  // the byte that ended the word, as the scanner steps over it
-        if (word.empty()) continue;
+        take(word);
+    }
+}
+
+bool Recorded(const std::string& word) {
+    return !word.empty() && static_cast<unsigned char>(word[0]) >= 'a';
+}
+
+}  // namespace
+
+std::int64_t WordVerseCounter::AddVerse(std::string_view text) {
+    ++verse_;
+    std::int64_t recorded = 0;
+    ForEachWord(text, [&](const std::string& word) {
+        if (word.empty()) return;
+        recorded += Recorded(word) ? 1 : 0;
         Seen& seen = words_[word];
         if (seen.last_verse != verse_) {
             seen.last_verse = verse_;
             ++seen.verses;
         }
-    }
+    });
+    return recorded;
+}
+
+std::int64_t RecordedWords(std::string_view text, const std::vector<std::string>& excluded) {
+    std::int64_t recorded = 0;
+    ForEachWord(text, [&](const std::string& word) {
+        if (Recorded(word) && std::find(excluded.begin(), excluded.end(), word) == excluded.end())
+            ++recorded;
+    });
+    return recorded;
 }
 
 std::vector<WordVerseCounter::Word> WordVerseCounter::TooFrequent() const {

@@ -16,8 +16,9 @@ namespace zd::importer {
 class WordVerseCounter {
   public:
     // Counts the words of one verse's text (in the scanner's bytes); a word twice in a verse
-    // counts once, as the concordance lists a verse once.
-    void AddVerse(std::string_view text);
+    // counts once, as the concordance lists a verse once. Returns the words zdbuild would
+    // record from the text, every occurrence (RecordedWords with no exclusion list).
+    std::int64_t AddVerse(std::string_view text);
 
     struct Word {
         std::string word;
@@ -34,6 +35,14 @@ class WordVerseCounter {
     std::unordered_map<std::string, Seen> words_;
     std::int64_t verse_ = 0;
 };
+
+// The most word records zdbuild's run sort takes from one book text: 26 run files (A to Z) of
+// 3,120 records; past them the build stops with "Book too large".
+inline constexpr std::int64_t kMaxBookWords = 26 * 3120;
+
+// The words zdbuild records from `text` (in the scanner's bytes), every occurrence: a word that
+// begins with a letter (one that does not goes to its BadWord file) and is not in `excluded`.
+std::int64_t RecordedWords(std::string_view text, const std::vector<std::string>& excluded);
 
 // The most verses an entry of `word` can hold.
 std::int64_t MaxVersesOfWord(std::string_view word);

@@ -171,6 +171,7 @@ ImportReport Import(const ImportOptions& options) {
         exclude = words;
         report.excluded_words = words.size();
     }
+    books.RefuseBooksPastTheBuild(words);
 
     report.verses = books.TotalVerses();
     report.books = books.BooksPresent();

@@ -176,6 +176,10 @@ struct OsisFragment::State {
         if (id.chapter > kMaxNumber || verse > kMaxNumber) {
             return Fail(ref + ": above 253, the highest chapter or verse a reference can hold");
         }
+        if (!is_title && last_verse > kMaxNumber) {
+            return Fail(ref + "-" + std::to_string(last_verse) +
+                        ": above 253, the highest chapter or verse a reference can hold");
+        }
         SourceVerse v;
         v.file = file;
         v.line = verse_line;

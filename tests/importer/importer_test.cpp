@@ -319,6 +319,9 @@ TEST(Formats, BadInputNamesTheLineAndTheVerse) {
         {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1 a\\f + note\n",
          "in.txt line 3: the note \\f is not closed with \\f*"},
         {Format::kUsfm, "\\mt Title\n", "in.txt line 1: no \\id line names the book"},
+        // A range past 253 would be stored under its first verse as if it ended at 253.
+        {Format::kUsfm, "\\id GEN\n\\c 1\n\\v 1-300 x\n",
+         "in.txt line 3: GEN 1:1-300: verse 300 is above 253, the highest a reference can hold"},
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.text, c.format), c.message) << c.text;
 }

@@ -95,6 +95,9 @@ TEST(OsisFormat, Refusals) {
     EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.254.1\">a</verse></osisText></osis>"),
               "in.xml line 4: Gen 254:1: above 253, the highest chapter or verse a reference "
               "can hold");
+    EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.1.1-Gen.1.300\">a</verse></osisText></osis>"),
+              "in.xml line 4: Gen 1:1-300: above 253, the highest chapter or verse a reference "
+              "can hold");
     EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.1\">a</verse></osisText></osis>"),
               "in.xml line 4: \"Gen.1\" is not a verse reference (Gen.1.1)");
     EXPECT_EQ(ErrorOf(kHead + "<verse osisID=\"Gen.1.1\">a</w></verse>\n</osisText></osis>"),

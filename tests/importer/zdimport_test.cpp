@@ -519,3 +519,65 @@ TEST(Zdimport, MasterOfEarlierTextsIsMovedAside) {
     EXPECT_EQ(ReadFile(dir / "out/ZANDORE.KJV.old"), master);
     EXPECT_EQ(ReadFile(dir / "out/ZANDORE.KJV.old2"), "second");
 }
+
+// A book zdbuild could not take (more word records than its 26 run files of 3,120 hold: "Book
+// too large") is refused at import, naming the book or the verse; exactly the limit imports and
+// builds, and one word more stops zdbuild too.
+TEST(Zdimport, ABookPastWhatZdbuildTakesIsRefused) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    auto word = [](int n) {  // distinct enough that no word is in 10,900 verses
+        return std::string{char('a' + n % 26), char('a' + n / 26 % 26), char('a' + n / 676 % 26)};
+    };
+    auto text = [&](int words, const std::string& extra) {
+        std::string t;
+        for (int n = 0; n < words; ++n) {
+            if (n % 10 == 0) {
+                int verse = n / 10;
+                t += (n == 0 ? "" : "\n") + std::string("Ge") + std::to_string(1 + verse / 250) +
+                     ":" + std::to_string(1 + verse % 250);
+            }
+            t += " " + word(n);
+        }
+        return t + extra + "\n";
+    };
+    auto said = [](const RunResult& r) {
+        std::string all;
+        for (int row = 3; row <= 25; ++row) all += r.Row(row);
+        return all;
+    };
+    const std::string limit =
+        " words to index, more than the 81120 zdbuild takes from one book (26 runs of 3,120)";
+
+    WriteFile(dir / "full.txt", text(81120, ""));
+    RunResult full = Import(dir, {"full.txt", "out"});
+    ASSERT_EQ(full.exit_code, 0) << full.out;
+    RunResult built =
+        zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"}, dir / "out");
+    EXPECT_EQ(built.exit_code, 0) << built.out;
+    // One word more in the book text, and zdbuild stops where the import now refuses.
+    std::string book = ReadFile(dir / "out/GEN.TXT");
+    book.insert(book.size() - 2, " one");
+    WriteFile(dir / "out/GEN.TXT", book);
+    RunResult too_large =
+        zd::testkit::Run(zd::testkit::ProgramPath("zdbuild"), {"1", "1"}, dir / "out");
+    EXPECT_EQ(too_large.exit_code, 1);
+    EXPECT_NE(too_large.out.find("Book too large"), std::string::npos) << too_large.out;
+
+    WriteFile(dir / "over.txt", text(81120, " one"));
+    RunResult over = Import(dir, {"over.txt", "out"});
+    EXPECT_EQ(over.exit_code, 1);
+    EXPECT_EQ(said(over), "GEN.TXT: 81121" + limit + "; exclude common words or split the book" +
+                              "Nothing was imported.");
+    // Excluded words are not recorded: the same book imports with one of its words excluded.
+    WriteFile(dir / "one.xcl", "one\n");
+    EXPECT_EQ(Import(dir, {"--exclude=one.xcl", "over.txt", "out"}).exit_code, 0);
+
+    std::string verse = "Ge1:1";
+    for (int n = 0; n < 90000; ++n) verse += " " + word(n);
+    WriteFile(dir / "verse.txt", verse + "\n");
+    RunResult one_verse = Import(dir, {"verse.txt", "out"});
+    EXPECT_EQ(one_verse.exit_code, 1);
+    EXPECT_EQ(said(one_verse),
+              "verse.txt line 1: Ge 1:1: one verse of 90000" + limit + "Nothing was imported.");
+}
