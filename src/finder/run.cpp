@@ -14,6 +14,8 @@
 // names of its files as written) and verse.h the verse references passed from layer to layer.
 // For each data folder: its settings, then the query, the search and the printer.
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "finder/print/messages.h"
 #include "finder/print/printer.h"
 #include "finder/print/streams.h"
+#include "finder/print/strongs.h"
 #include "finder/query/books.h"
 #include "finder/query/options.h"
 #include "finder/query/terms.h"
@@ -159,6 +162,82 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
     return found.verses.empty() ? kExitNothing : kExitFound;
 }
 
+// --lexicon: the entries of the numbers given.
+int RunLexicon(const Options& options) {
+    std::vector<strongs::Number> numbers;
+    for (const std::string& word : options.words) {
+        std::optional<strongs::Number> n = strongs::ParseNumber(word);
+        if (!n) {
+            Complain("\"" + word + "\" is no Strong's number (H7225, G26)");
+            return kExitError;
+        }
+        numbers.push_back(*n);
+    }
+    std::vector<std::string> problems;
+    std::map<strongs::Number, strongs::LexiconEntry> entries = strongs::LookUp(numbers, problems);
+    for (const std::string& p : problems) Complain(p);
+    bool all = true;
+    for (const strongs::Number& n : numbers) {
+        auto e = entries.find(n);
+        if (e == entries.end()) {
+            all = false;
+            if (problems.empty()) Complain("the lexicon has no entry " + strongs::Label(n));
+            continue;
+        }
+        PrintLexiconEntry(e->second, options.json);
+    }
+    if (!problems.empty()) return kExitError;
+    return all ? kExitFound : kExitNothing;
+}
+
+// --strongs-of WORD: the verses of the word, then the numbers its words there carry.
+int RunStrongsOf(const Options& options, const ShownNames& shown, const ExcludeList& excluded) {
+    std::vector<Term> terms, not_terms;
+    if (!MakeTerms(options.words, options, nullptr, excluded, terms)) return kExitError;
+    if (terms[0].kind != TermKind::kWord) {
+        Complain("--strongs-of takes one English word");
+        return kExitError;
+    }
+    BookNames names;
+    BookSet books;
+    std::string problem;
+    if (!ParseRanges(options.ranges, names, books, problem)) {
+        Complain(problem);
+        return kExitError;
+    }
+    File master;
+    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
+        ReportOpenFailure(shown, error);
+        return kExitError;
+    }
+    SearchResult found;
+    {
+        BlockReader source(master);
+        EntryReader reader(source);
+        found = Search(reader, terms, not_terms, Combination{false, &excluded}, books);
+        if (found.status == ReadStatus::kDamaged) {
+            ReportDamage(shown, reader.damage());
+            return kExitError;
+        }
+    }
+    ReportProblems(shown, found);
+    File marks;
+    if (int error = marks.OpenRead(NumbersMaster()); error != 0) {
+        Complain("this folder has no concordance of Strong's numbers (" + NumbersMaster() + ": " +
+                 DosErrorText(error) + ")");
+        return kExitError;
+    }
+    BookTexts texts(shown, Complain);
+    std::vector<NumberCount> counts = NumbersOfWord(terms[0].word, found.verses, texts);
+    std::vector<strongs::Number> numbers;
+    for (const NumberCount& c : counts) numbers.push_back(c.number);
+    std::vector<std::string> problems;
+    std::map<strongs::Number, strongs::LexiconEntry> lexicon = strongs::LookUp(numbers, problems);
+    for (const std::string& p : problems) Complain(p);  // the numbers are printed all the same
+    PrintNumbersOf(counts, lexicon, options.json);
+    return counts.empty() ? kExitNothing : kExitFound;
+}
+
 int RunOne(const Options& options, const std::string* folder, bool labelled) {
     const ShownNames shown(folder != nullptr ? *folder : std::string());
     ExcludeList excluded;
@@ -166,6 +245,7 @@ int RunOne(const Options& options, const std::string* folder, bool labelled) {
     const std::string* label = labelled ? folder : nullptr;
     if (options.dump) return RunDump(shown, label);
     if (options.show) return RunShow(options, shown, label);
+    if (options.strongs_of) return RunStrongsOf(options, shown, excluded);
     try {
         return RunSearch(options, shown, label, excluded);
     } catch (const PatternTooCostly& e) {
@@ -192,6 +272,7 @@ int RunFind(const std::vector<std::string>& arguments) {
         Out(about::VersionLine("zdfind"));
         return Finish(kExitFound);
     }
+    if (options.lexicon) return Finish(RunLexicon(options));
     if (options.dirs.empty()) return Finish(RunOne(options, nullptr, false));
 
     // Each folder is entered from where zdfind started, so relative names mean what they

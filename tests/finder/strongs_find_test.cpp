@@ -206,6 +206,54 @@ TEST(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
         }
         EXPECT_EQ(got, want);
     }
+
+    // --strongs-of love: per number, the verses in which a word the module tags with it is
+    // "love" (as the build records words), counted from the module's own markup.
+    std::map<std::string, std::set<std::string>> love;
+    std::istringstream in(listing.out);
+    std::string line, ref;
+    while (std::getline(in, line)) {
+        if (line.starts_with("$$$")) {
+            ref = line.substr(3);
+            if (ref.ends_with(":0") || ref.find(':') == std::string::npos) ref.clear();
+            continue;
+        }
+        if (ref.empty()) continue;
+        for (std::size_t at = line.find("<w lemma=\""); at != std::string::npos;
+             at = line.find("<w lemma=\"", at + 1)) {
+            std::size_t quote = line.find('"', at + 10);
+            std::size_t open_end = line.find('>', quote);
+            std::size_t close = line.find("</w>", open_end);
+            if (quote == std::string::npos || close == std::string::npos) break;
+            // The tagged text's runs of letters, lowered ("love's" holds "love").
+            std::string inner = line.substr(open_end + 1, close - open_end - 1), run;
+            bool has_love = false;
+            for (char c : inner + " ") {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+                    run.push_back(static_cast<char>(c | 0x20));
+                    continue;
+                }
+                has_love = has_love || run == "love";
+                run.clear();
+            }
+            if (!has_love) continue;
+            for (const zd::strongs::Number& n :
+                 zd::strongs::ParseNumberList(line.substr(at + 10, quote - at - 10)))
+                love[zd::strongs::Label(n)].insert(ref);
+        }
+    }
+    RunResult of = Program("zdfind", {"--strongs-of", "love", "--json"}, dir / "kjv");
+    ASSERT_EQ(of.exit_code, 0) << of.err;
+    std::map<std::string, std::size_t> counted;
+    std::istringstream rows(of.out);
+    while (std::getline(rows, line)) {
+        std::string number = line.substr(11, line.find('"', 11) - 11);
+        counted[number] = std::stoul(line.substr(line.find("\"verses\":") + 9));
+    }
+    std::map<std::string, std::size_t> want;
+    for (const auto& [number, refs] : love) want[number] = refs.size();
+    EXPECT_EQ(counted, want);
+    EXPECT_EQ(counted["G26"], 80u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ const char* const kUsage =
     "       zdfind [OPTION...] WORD... [--not WORD]...\n"
     "       zdfind --show REFERENCE...\n"
     "       zdfind --dump\n"
+    "       zdfind H7225 | G26 ...   zdfind --strongs-of WORD   zdfind --lexicon G26\n"
     "Looks words up in the concordance that ZANDORE.DEF in the current directory names.\n"
     "  WORD           a word in any case (a trailing 's is dropped, as the build does);\n"
     "                 several words give the verses that hold all of them;\n"
@@ -22,6 +23,9 @@ const char* const kUsage =
     "  --regex        every WORD is a regular expression matched against the word list\n"
     "  --forms[=LANG] every WORD stands for the words of its stem (english, spanish)\n"
     "  --show         the arguments are references: 'GE 1:1', 'Gen 1:1-3', 'John 3'\n"
+    "  H7225, G26     a Strong's number: the verses whose words carry it (STRONGS/)\n"
+    "  --strongs-of   the Strong's numbers the WORD translates, with their verses\n"
+    "  --lexicon      the lexicon's entry of each Strong's number given\n"
     "  -t, --text     show each verse's text, read from the book text files\n"
     "  -b, --by-book  show how many verses each book has, as a bar chart\n"
     "  -c, --count    print only the number of verses\n"
@@ -83,6 +87,10 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options,
             options.regex = true;
         } else if (arg == "--show") {
             options.show = true;
+        } else if (arg == "--strongs-of") {
+            options.strongs_of = true;
+        } else if (arg == "--lexicon") {
+            options.lexicon = true;
         } else if (arg == "--forms") {
             options.forms = true;
         } else if (arg.starts_with("--forms=")) {
@@ -130,6 +138,13 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options,
              (options.any || options.regex || options.forms || !options.not_words.empty() ||
               options.by_book || !options.ranges.empty()))
         conflict = "--show takes only --text, --json, --count and -C";
+    else if ((options.strongs_of || options.lexicon) &&
+             (options.show || options.dump || options.strongs_of == options.lexicon ||
+              options.text || options.by_book || options.count || options.regex || options.forms ||
+              options.any || !options.not_words.empty()))
+        conflict = "--strongs-of and --lexicon take only --json, --in and -C";
+    else if (options.strongs_of && options.words.size() > 1)
+        conflict = "--strongs-of takes one word";
     else if (!options.dump && options.words.empty())
         conflict = options.show ? "no reference given" : "no word given";
     if (conflict != nullptr) {

@@ -16,6 +16,8 @@ struct Options {
     bool forms = false;                  // every word stands for all words of its stem
     std::string language;                // the stemmer's language for --forms (english by default)
     bool show = false;                   // the arguments are references, not words
+    bool strongs_of = false;             // the Strong's numbers the one word translates
+    bool lexicon = false;                // the arguments are Strong's numbers: their entries
     std::vector<std::string> dirs;       // -C DIR, in order; none means the current directory
     std::vector<std::string> ranges;     // --in RANGE, each as given
     std::vector<std::string> not_words;  // --not WORD

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 
 #include "concordance/reader.h"
 #include "finder/folder.h"
+#include "finder/query/words.h"
 #include "finder/search/verse_walk.h"
 #include "platform/block_reader.h"
 #include "platform/dos_error.h"
@@ -125,8 +128,10 @@ std::string MarkWords(const std::string& text, const std::vector<strongs::Mark>&
     return out;
 }
 
-bool MarkedTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
-    // The marks of every verse, read book by book (the verses come in book order).
+namespace {
+
+// The marks of every verse, read book by book (the verses come in book order).
+std::vector<std::vector<strongs::Mark>> ReadMarks(const std::vector<Verse>& verses) {
     std::vector<std::vector<strongs::Mark>> marks(verses.size());
     for (std::size_t i = 0; i < verses.size();) {
         std::size_t end = i;
@@ -152,6 +157,40 @@ bool MarkedTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
         }
         i = end;
     }
+    return marks;
+}
+
+}  // namespace
+
+std::vector<NumberCount> NumbersOfWord(const std::string& word, const std::vector<Verse>& verses,
+                                       VerseTexts& texts) {
+    std::vector<std::vector<strongs::Mark>> marks = ReadMarks(verses);
+    std::map<strongs::Number, std::size_t> counts;
+    std::size_t next = 0;
+    texts.ForEach(verses, [&](const Verse&, const std::string* text) {
+        std::size_t k = next++;
+        if (text == nullptr || k >= marks.size() || marks[k].empty()) return;
+        std::vector<strongs::WordSpan> spans = strongs::WordSpans(*text);
+        std::set<strongs::Number> here;
+        for (const strongs::Mark& m : marks[k]) {
+            for (int w = m.first; w <= m.last && w <= static_cast<int>(spans.size()); ++w) {
+                const strongs::WordSpan& at = spans[static_cast<std::size_t>(w - 1)];
+                std::string_view shown(text->data() + at.begin, at.end - at.begin);
+                if (RecordedWord(shown) == word) here.insert(m.number);
+            }
+        }
+        for (const strongs::Number& n : here) ++counts[n];
+    });
+    std::vector<NumberCount> out;
+    for (const auto& [n, c] : counts) out.push_back({n, c});
+    std::stable_sort(out.begin(), out.end(), [](const NumberCount& a, const NumberCount& b) {
+        return a.verses > b.verses;
+    });
+    return out;
+}
+
+bool MarkedTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
+    std::vector<std::vector<strongs::Mark>> marks = ReadMarks(verses);
     std::size_t next = 0;
     return inner_.ForEach(verses, [&](const Verse& v, const std::string* text) {
         std::size_t k = next++;

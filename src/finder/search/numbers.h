@@ -47,4 +47,14 @@ class MarkedTexts final : public VerseTexts {
     std::vector<strongs::Number> numbers_;
 };
 
+// --strongs-of: the numbers the English word `word` (as the build records it) carries in
+// `verses` (the verses that hold it), each with the number of verses it carries it in. The
+// texts come from `texts`, the marks from STRONGS/MARKS/.
+struct NumberCount {
+    strongs::Number number;
+    std::size_t verses = 0;
+};
+std::vector<NumberCount> NumbersOfWord(const std::string& word, const std::vector<Verse>& verses,
+                                       VerseTexts& texts);
+
 }  // namespace zd::finder
