@@ -49,7 +49,12 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
     const Job& job = GetJob(walk.job, root);
     const std::string fault = walk.fault;
 
-    int faults = 0, last = 0;
+    // What an undisturbed run reports, for every run that ends with exit 0 under a fault.
+    job.Prepare(root);
+    const std::string undisturbed = job.Figures(job.Run(root, {}));
+    ASSERT_NE(undisturbed, "") << job.Name() << " reports nothing to compare";
+
+    int faults = 0, last = 0, done = 0;
     const int slices = SlicesOf(walk.job);
     for (int n = walk.slice + 1;; n += slices) {
         job.Prepare(root);
@@ -80,7 +85,10 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
             EXPECT_EQ(run.exit_code, 128 + SIGKILL) << when;
             EXPECT_EQ(job.Safe(root), "") << when;
         } else if (run.exit_code == 0) {
+            ++done;
             EXPECT_EQ(job.Done(root), "") << when << ": success reported, but the result is wrong";
+            EXPECT_EQ(job.Figures(run), undisturbed) << when << ": success reported, but not "
+                                                     << "the figures of an undisturbed run";
         } else {
             EXPECT_EQ(JudgeStop(job, run), "") << when;
             EXPECT_EQ(job.Safe(root), "") << when;
@@ -91,7 +99,7 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
     EXPECT_GT(faults, 0) << "the fault never fired: the walk tested nothing";
     // The figures docs/reliability.md quotes.
     std::cout << "[figures] " << job.Name() << " fault " << fault << " slice " << walk.slice << ": "
-              << faults << " faults, last N " << last << "\n";
+              << faults << " faults, last N " << last << ", " << done << " done all the same\n";
 }
 
 std::vector<Walk> Walks() {

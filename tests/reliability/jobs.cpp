@@ -347,6 +347,13 @@ class UnloadJob : public Job {
   public:
     explicit UnloadJob(const std::string&) {}
     std::string Name() const override { return "zdunload"; }
+    // A disk that fails is passed over, so the number of disks may differ; the bytes may not.
+    std::string Figures(const RunResult& run) const override {
+        for (int r = 1; r <= 25; ++r) {
+            if (run.Row(r).rfind("Bytes Transfered", 0) == 0) return run.Row(r);
+        }
+        return "";
+    }
     void Prepare(const std::string& root) const override {
         Empty(root);
         testkit::MakeDir(root + "/a");
@@ -503,6 +510,12 @@ class ImportJob : public Job {
 };
 
 }  // namespace
+
+std::string Job::Figures(const RunResult& run) const {
+    std::string rows;
+    for (int r = 1; r <= 25; ++r) rows += run.Row(r) + "\n";
+    return rows;
+}
 
 Launcher::Launcher(std::vector<std::string> prefix) { g_launcher = std::move(prefix); }
 Launcher::~Launcher() { g_launcher.clear(); }

@@ -30,6 +30,9 @@ class Job {
     virtual std::string Safe(const std::string& root) const = 0;
     // The folder under `root` the job writes its result into (the data folder, the disks).
     virtual std::string DataFolder() const = 0;
+    // What the run reported of its work (the counts on its final screen), to compare with an
+    // undisturbed run's: a fault the program got past must not change what it says it did.
+    virtual std::string Figures(const testkit::RunResult& run) const;
     // True when the program speaks through the screen model (the old system's five programs);
     // false when it writes its messages to standard error.
     virtual bool UsesScreen() const { return true; }
