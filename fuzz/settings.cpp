@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        zd::ReadDefaults(settings);
+        // A file written whole reads whole: whatever it holds, it is no error.
+        ZD_FUZZ_CHECK(zd::ReadDefaults(settings).ok());
     } catch (const zd::ProgramExit&) {
         std::abort();  // always returns
     }

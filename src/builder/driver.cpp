@@ -133,7 +133,7 @@ int ReadBookNumber(std::string_view argument) {
 void RunBuilder(std::span<const std::string_view> arguments) {
     console::ClearScreen();
     BuildRun run;
-    ReadDefaults(run.settings);
+    EndOn(ReadDefaults(run.settings));
     LockFolders(run.settings);
     RefuseWorkFileName(run.settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
     // A device, FIFO or socket at the master's name is never read as a master nor replaced.

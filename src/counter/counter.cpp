@@ -76,7 +76,7 @@ int Run(std::span<const std::string_view> arguments) {
     StartProgram();
     SettingsRecord settings;
     BookListRecord books;
-    ReadDefaults(settings);
+    EndOn(ReadDefaults(settings));
     EndOn(ReadBookList(settings, books));
 
     // Argument i counts from 1, the first behind the program's name.

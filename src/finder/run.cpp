@@ -47,8 +47,8 @@ namespace zd::finder {
 namespace {
 
 bool ReadSettings(const ShownNames& shown, ExcludeList& excluded) {
-    ReadDefaults(Settings);
-    Status status = ReadBookList(Settings, BookList);
+    Status status = ReadDefaults(Settings);
+    if (status.ok()) status = ReadBookList(Settings, BookList);
     if (status.ok()) status = LoadExcludeList(Settings.ExcludeName, excluded);
     if (status.ok()) return true;
     ReportSettings(shown, status);

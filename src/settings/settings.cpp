@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/block_reader.h"
+#include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
@@ -106,7 +107,17 @@ std::string_view DefaultBookAbbrev(int k) {
     return kDefaultBooks[k - 1].abbrev;
 }
 
-void ReadDefaults(SettingsRecord& settings) {
+namespace {
+
+// A file that is not there (or a folder at its name) is no settings file; any other failed open
+// or read is an error: the settings it holds would be replaced by the defaults unnoticed.
+bool Missing(int error, std::string_view name) {
+    return error == kFileNotFound || error == kPathNotFound || IsDirectory(name);
+}
+
+}  // namespace
+
+Status ReadDefaults(SettingsRecord& settings) {
     settings.Dir.clear();
     settings.ConcordanceName.clear();
     settings.ExcludeName.clear();
@@ -116,7 +127,11 @@ void ReadDefaults(SettingsRecord& settings) {
     std::string boarder_b, boarder_f, text_b, text_f, reverse_v;
 
     File file;
-    if (file.OpenRead("ZANDORE.DEF") == 0) {
+    const int open_error = file.OpenRead("ZANDORE.DEF");
+    if (open_error != 0 && !Missing(open_error, "ZANDORE.DEF")) {
+        return Status::RuntimeError(open_error, "ZANDORE.DEF");
+    }
+    if (open_error == 0) {
         settings.written.found = true;
         TextReader reader(file);
         for (;;) {
@@ -166,6 +181,8 @@ void ReadDefaults(SettingsRecord& settings) {
                 break;
             }
         }
+        if (int error = reader.error(); error != 0)
+            return Status::RuntimeError(error, "ZANDORE.DEF");
         file.Close();  // opened for reading only: nothing a failing close could lose
     }
 
@@ -184,6 +201,7 @@ void ReadDefaults(SettingsRecord& settings) {
     // Four characters of value hold at most 9999 or $FFFF, so the number fits 16 bits as it did.
     std::int64_t reverse = ReadWholeNumber(reverse_v);
     settings.ReverseV = reverse == 0 ? kDefaultReverseV : static_cast<std::int16_t>(reverse);
+    return Status::Ok();
 }
 
 std::string BookPath(const SettingsRecord& settings, const BookListRecord& books, int k) {
@@ -193,7 +211,9 @@ std::string BookPath(const SettingsRecord& settings, const BookListRecord& books
 Status ReadBookList(const SettingsRecord& settings, BookListRecord& books) {
     books.BookCount = 0;
     File file;
-    if (file.OpenRead(Cut(settings.Dir + "ConBooks.txt", kMaxPath)) != 0) {
+    const std::string name = Cut(settings.Dir + "ConBooks.txt", kMaxPath);
+    if (int error = file.OpenRead(name); error != 0) {
+        if (!Missing(error, name)) return Status::RuntimeError(error, name);
         for (int k = 1; k <= kDefaultBookCount; ++k) {
             books.BookFile[k] = std::string(DefaultBookFile(k));
             books.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));
@@ -219,6 +239,12 @@ Status ReadBookList(const SettingsRecord& settings, BookListRecord& books) {
             books.BookFile[k] = Cut(std::string_view(line).substr(0, comma), kMaxBookFile);
             books.BookAbbrev[k] = Cut(std::string_view(line).substr(comma + 1), kMaxBookAbbrev);
         }
+    }
+    // A list cut short by a failed read would name fewer books, and the build's book numbers
+    // would be refused as if the user had mistyped them.
+    if (int error = reader.error(); error != 0) {
+        books.BookCount = 0;
+        return Status::RuntimeError(error, name);
     }
     for (int k = 1; k <= books.BookCount; ++k) {
         books.BookFileWritten[k] = books.BookFile[k];

@@ -52,16 +52,18 @@ inline constexpr int kDefaultBookCount = books::kBookCount;
 std::string_view DefaultBookFile(int k);
 std::string_view DefaultBookAbbrev(int k);
 
-// Fills every field of `settings` from "ZANDORE.DEF" in the current directory; a missing file, an
-// unknown key or a bad value leaves the defaults. Always returns.
-void ReadDefaults(SettingsRecord& settings);
+// Fills every field of `settings` from "ZANDORE.DEF" in the current directory; a missing file (or
+// a folder at its name), an unknown key or a bad value leaves the defaults. A file that is there
+// but fails to open or to read is the run-time error report naming ZANDORE.DEF.
+Status ReadDefaults(SettingsRecord& settings);
 
 // The path of book k of `books`: settings.Dir and its file name, cut to kMaxPath. zdbuild and
 // zdtally scan it and zdfind reads verse texts from it, so all three name the same file.
 std::string BookPath(const SettingsRecord& settings, const BookListRecord& books, int k);
 
-// Fills `books` from settings.Dir + "ConBooks.txt", or from the built-in table when that file
-// cannot be opened. Past 253 lines: a stop with "Only 253 books can be used." and no books.
+// Fills `books` from settings.Dir + "ConBooks.txt", or from the built-in table when that file is
+// missing (or a folder). Past 253 lines: a stop with "Only 253 books can be used." and no books;
+// a list that fails to open or to read: the run-time error report naming it, and no books.
 Status ReadBookList(const SettingsRecord& settings, BookListRecord& books);
 
 }  // namespace zd

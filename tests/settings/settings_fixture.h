@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/status.h"
 #include "settings/settings.h"
 #include "testkit.h"
@@ -47,7 +48,8 @@ class SettingsFixture : public ::testing::Test {
     }
 
     // The records a program reads at start, and the readers filling them.
-    void ReadDefaults() { zd::ReadDefaults(Settings); }
+    // Read as a program reads it: a file that fails to read ends the run (EndOn).
+    void ReadDefaults() { EndOn(zd::ReadDefaults(Settings)); }
     Status ReadBookList() { return zd::ReadBookList(Settings, BookList); }
     std::string BookPath(int k) const { return zd::BookPath(Settings, BookList, k); }
     SettingsRecord Settings;
