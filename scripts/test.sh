@@ -9,7 +9,8 @@ source scripts/packages.sh
 need_packages scripts/test.sh build test
 jobs=$(nproc)
 for preset in release asan; do
-    cmake --preset "$preset" >/dev/null
+    # ZD_WERROR=ON (CI) makes every warning an error; a plain run leaves warnings as warnings.
+    cmake --preset "$preset" -DZD_WERROR="${ZD_WERROR:-OFF}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
