@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/console_internal.h"
+#include "platform/file.h"
 
 namespace zd {
 namespace {
@@ -62,6 +63,7 @@ void NoteFailure(std::string what, int error) {
 
 // Standard output is the screen: a write that fails there is kept and reported at exit.
 void WriteScreen(const std::string& text) {
+    if (FaultOnStandardOutput()) return NoteFailure("Cannot write to standard output", EIO);
     if (int error = display::WriteAll(STDOUT_FILENO, text); error != 0) {
         NoteFailure("Cannot write to standard output", error);
     }

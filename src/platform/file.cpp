@@ -34,8 +34,9 @@ bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG
 // before the operation, a power cut at a known point). ZANDORE_FAULT_OPS limits the count to a
 // comma-separated list of operations; ZANDORE_FAULT_HIT names a file that records the fault.
 // ZANDORE_FAULT_ERROR may also name a host error (EIO, EINVAL, ...): the operation fails as the
-// host call would with it. A directory's sync ("syncdir") is counted only when ZANDORE_FAULT_OPS
-// names it, so that the numbering of every other operation stays as it was.
+// host call would with it. A directory's sync ("syncdir"), a folder's lock ("lock") and a write
+// of the screen to standard output ("stdout") are counted only when ZANDORE_FAULT_OPS names
+// them, so that the numbering of every other operation stays as it was.
 enum class Op {
     kOpen,
     kCreate,
@@ -46,7 +47,9 @@ enum class Op {
     kRename,
     kSync,
     kTruncate,
-    kSyncDir
+    kSyncDir,
+    kLock,
+    kStdout
 };
 
 struct Fault {
@@ -79,6 +82,10 @@ const char* OpName(Op op) {
             return "truncate";
         case Op::kSyncDir:
             return "syncdir";
+        case Op::kLock:
+            return "lock";
+        case Op::kStdout:
+            return "stdout";
     }
     return "?";
 }
@@ -111,7 +118,7 @@ Fault InjectFault(Op op) {
     if (ops != nullptr && *ops != '\0') {
         std::string list = std::string(",") + ops + ",";
         if (list.find(std::string(",") + OpName(op) + ",") == std::string::npos) return {};
-    } else if (op == Op::kSyncDir) {
+    } else if (op == Op::kSyncDir || op == Op::kLock || op == Op::kStdout) {
         return {};
     }
     if (++count != at) return {};
@@ -171,6 +178,10 @@ int ClearWorkFileName(const std::string& host_path) {
 }  // namespace
 
 bool FaultSwitchArmed() { return FaultAt() > 0; }
+
+bool FaultOnLock() { return InjectFault(Op::kLock).fires; }
+
+bool FaultOnStandardOutput() { return InjectFault(Op::kStdout).fires; }
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),

@@ -96,6 +96,12 @@ class File {
 // True when the fault switch (ZANDORE_FAULT_AT) counts file operations in this run: a program
 // that would merge or split writes keeps them as they are then, so every count names the same one.
 bool FaultSwitchArmed();
+// The fault switch for two operations of other layers, counted only where ZANDORE_FAULT_OPS
+// names them: a folder's lock ("lock": the folder is then held by another program) and a write
+// of the screen to standard output ("stdout": the write fails). True when this one is to fail;
+// a "kill" fault ends the process inside.
+bool FaultOnLock();
+bool FaultOnStandardOutput();
 
 // What stands at the name of an output the program replaces or writes (the master, zdconv's and
 // zdload's outputs, zdunload's disk files): kOk when nothing, a folder (the program's own open

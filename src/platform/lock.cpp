@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/path.h"
 
 namespace zd {
@@ -67,10 +68,14 @@ std::optional<std::size_t> LockFoldersOf(std::span<const std::string> dos_names)
     // not the one with the lowest inode (which differs from one folder tree to the next).
     std::optional<std::size_t> refused;
     for (const Wanted& w : wanted) {
-        int rc;
-        do {
-            rc = ::flock(w.fd, LOCK_EX | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
+        int rc = -1;
+        if (FaultOnLock()) {
+            errno = EWOULDBLOCK;  // the fault switch's lock: held by another program
+        } else {
+            do {
+                rc = ::flock(w.fd, LOCK_EX | LOCK_NB);
+            } while (rc != 0 && errno == EINTR);
+        }
         if (rc != 0 && errno == EWOULDBLOCK) {
             if (!refused || w.index < *refused) refused = w.index;
             ::close(w.fd);

@@ -20,6 +20,9 @@
 namespace zd::reliability {
 namespace {
 
+const char* const kEveryOperation =
+    "open,create,read,write,close,delete,rename,sync,truncate,syncdir,lock,stdout";
+
 // zdbuild's walk is some 500 operations long; the others' are short enough for one test each.
 int SlicesOf(const std::string& job) { return job.rfind("zdbuild", 0) == 0 ? 6 : 1; }
 
@@ -64,8 +67,9 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
         options.env["ZANDORE_FAULT_ERROR"] = fault;
         options.env["ZANDORE_FAULT_HIT"] = hit;
         // A read that delivers nothing is the end of a file to every reader; only a write can
-        // come up short on a real disk.
-        if (fault == "short") options.env["ZANDORE_FAULT_OPS"] = "write";
+        // come up short on a real disk. Otherwise every operation counts: the folders' syncs
+        // and locks and the screen's writes to standard output too.
+        options.env["ZANDORE_FAULT_OPS"] = fault == "short" ? "write" : kEveryOperation;
         std::filesystem::remove(hit);
         testkit::RunResult run = job.Run(root, options);
         const bool fired = testkit::Exists(hit);
@@ -84,6 +88,13 @@ TEST_P(FaultWalk, EveryOutcomeIsTheJobDoneOrAClearStopWithNothingLost) {
         if (fault == "kill") {
             EXPECT_EQ(run.exit_code, 128 + SIGKILL) << when;
             EXPECT_EQ(job.Safe(root), "") << when;
+        } else if (testkit::ReadFile(hit).rfind("stdout ", 0) == 0) {
+            // The screen was lost, which is a failure of its own whether the job got done or
+            // not: said on standard error, never exit 0.
+            EXPECT_NE(run.exit_code, 0) << when;
+            EXPECT_NE(run.err.find("Cannot write to standard output"), std::string::npos) << when;
+            EXPECT_TRUE(job.Done(root) == "" || job.Safe(root) == "")
+                << when << ": " << job.Safe(root);
         } else if (run.exit_code == 0) {
             ++done;
             EXPECT_EQ(job.Done(root), "") << when << ": success reported, but the result is wrong";
