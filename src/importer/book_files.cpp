@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "booktext/original_text.h"
 #include "booktext/verse_marker.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -185,15 +186,33 @@ void BookCollection::Verse(const SourceVerse& v) {
     book.seen[index] = true;
     booktext::AppendVerseMarker(book.bytes, BookAbbrev(v.book), v.chapter, v.verse);
     std::size_t text_start = book.bytes.size();
+    auto fold = [&](std::string_view text) {
+        if (auto error = AppendScannerText(folder_, text, book.bytes, changes_)) {
+            throw ImportError(std::string(v.file) + " line " + std::to_string(v.line) + ": " +
+                              std::string(v.name) + " " + std::to_string(v.chapter) + ":" +
+                              std::to_string(v.verse) + ": " + error->Message());
+        }
+    };
+    original_.clear();
+    const std::int64_t not_utf8 = changes_.not_utf8;
     if (v.verse == 1 && book.title_chapter == v.chapter && !book.title.empty()) {
-        AppendScannerText(book.title, book.bytes, changes_);
+        fold(book.title);
         book.bytes.push_back(' ');
+        original_ = book.title + " ";
         ++counts_.titles_joined;
     }
     if (v.verse == 1) book.title.clear();
     if (v.last_verse > v.verse) ++counts_.ranges;
-    AppendScannerText(v.text, book.bytes, changes_);
-    const std::int64_t words = words_.AddVerse(std::string_view(book.bytes).substr(text_start));
+    fold(v.text);
+    original_ += v.text;
+    std::string_view folded = std::string_view(book.bytes).substr(text_start);
+    // Only what the folding changed needs its original kept for reading; a text that is not
+    // UTF-8 is read from its book text.
+    if (folded != original_ && changes_.not_utf8 == not_utf8) {
+        booktext::AppendOriginalLine(book.original_lines, v.chapter, v.verse, folded, original_);
+        ++original_verses_;
+    }
+    const std::int64_t words = words_.AddVerse(folded);
     book.words += words;
     if (words > book.most_words) {
         book.most_words = words;
@@ -359,7 +378,8 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
                           "names that differ only in case");
     }
 
-    std::vector<std::string> names = {"ZANDORE.DEF", "ConBooks.txt", "CONWORD.XCL"};
+    std::vector<std::string> names = {"ZANDORE.DEF", "ConBooks.txt", "CONWORD.XCL",
+                                      std::string(booktext::kOriginalTextName)};
     for (int k = 1; k <= CanonBookCount(); ++k) {
         if (books.Has(k)) names.push_back(BookFileName(k));
     }
@@ -394,6 +414,16 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
         output.Add("CONWORD.XCL", list);
         result.exclude = true;
     }
+    // The original text, by the books' numbers in the list written.
+    std::vector<std::string_view> originals;
+    for (int k = 1; k <= CanonBookCount(); ++k) {
+        if (!books.Has(k)) continue;
+        originals.push_back(books.OriginalLines(k));
+        result.original = result.original || !originals.back().empty();
+    }
+    if (result.original) {
+        output.Add(booktext::kOriginalTextName, booktext::OriginalTextFile(originals));
+    }
     output.Add("ZANDORE.DEF", "DIR=" + result.dir_value + "\r\n");
 
     // From here until the new defaults file stands, the directory holds no "ZANDORE.DEF": an
@@ -404,6 +434,9 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
         output.MoveAside(kMasterName, result.master_moved_to);
     }
     if (!result.book_list) output.Remove("ConBooks.txt");
+    if (!result.original && IdentifyFile(JoinDir(dir, booktext::kOriginalTextName))) {
+        output.Remove(booktext::kOriginalTextName);
+    }
     output.Commit("ZANDORE.DEF");
     return result;
 }

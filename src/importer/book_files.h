@@ -54,6 +54,10 @@ class BookCollection : public VerseSink {
     // True when exactly the built-in 66 books are present, so no "ConBooks.txt" is needed.
     bool AllBooks() const;
     const TextChanges& changes() const { return changes_; }
+    // The lines of the original text file for a book (empty when every verse of it is ASCII
+    // that the folding left as it was).
+    const std::string& OriginalLines(int book) const { return books_[book].original_lines; }
+    std::int64_t OriginalVerses() const { return original_verses_; }
     CollectCounts Counts() const;
     // The verses of every word written, by the scanner's word rules.
     const WordVerseCounter& words() const { return words_; }
@@ -73,12 +77,16 @@ class BookCollection : public VerseSink {
         std::int64_t words = 0;       // the words zdbuild would record, exclusions aside
         std::int64_t most_words = 0;  // in one verse: that verse's, and its reference
         std::string most_words_at;
+        std::string original_lines;  // booktext/original_text.h
     };
     CollectOptions options_;
     std::vector<Book> books_;  // [1..CanonBookCount()]
     int last_book_ = 0;        // the book of the verse before
     std::int64_t total_verses_ = 0;
     TextChanges changes_;
+    folding::Folder folder_;
+    std::string original_;  // the verse being added, as the text gave it
+    std::int64_t original_verses_ = 0;
     CollectCounts counts_;
     WordVerseCounter words_;
 };
@@ -106,6 +114,7 @@ struct OutputResult {
     int books = 0;           // book files written
     bool book_list = false;  // "ConBooks.txt" written (else it was removed, if it stood there)
     bool exclude = false;    // "CONWORD.XCL" written
+    bool original = false;   // "ORIGINAL.TXT" written (else it was removed, if it stood there)
     std::string master_moved_to;  // the master of earlier texts, moved aside to this name
 };
 

@@ -176,6 +176,7 @@ ImportReport Import(const ImportOptions& options) {
     report.verses = books.TotalVerses();
     report.books = books.BooksPresent();
     report.changes = books.changes();
+    report.original_verses = books.OriginalVerses();
     report.counts = books.Counts();
     std::vector<std::string> inputs = options.inputs;
     if (options.exclude_file) inputs.push_back(*options.exclude_file);

@@ -41,6 +41,7 @@ struct ImportReport {
     std::int64_t verses = 0;
     int books = 0;
     TextChanges changes;
+    std::int64_t original_verses = 0;  // verses whose text the folding changed
     CollectCounts counts;
     SwordCounts sword;
     // Words in more verses than an entry holds, added to CONWORD.XCL (those not already in it).

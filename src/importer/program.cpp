@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "about/about.h"
+#include "booktext/original_text.h"
 #include "importer/importer.h"
 #include "platform/console.h"
 #include "platform/lock.h"
@@ -177,10 +178,31 @@ void ShowReport(const ImportReport& r) {
             " for the scanner: " + Plural(r.changes.to_ascii, "character", "characters") +
             " to ASCII, " + std::to_string(r.changes.to_blank) + " to blanks.");
     }
+    if (r.changes.words_folded > 0) {
+        console::WriteLine(Plural(r.changes.words_folded, "word", "words") +
+                           " folded to ASCII letters (accents off, other scripts transliterated).");
+    }
+    if (r.changes.quotes > 0) {
+        console::WriteLine(Plural(r.changes.quotes, "single quote", "single quotes") +
+                           " taken for quotation marks, not apostrophes.");
+    }
+    if (!r.changes.scripts.empty()) {
+        std::string list;
+        for (const folding::FoldCounts::Script& s : r.changes.scripts) {
+            list += (list.empty() ? "" : ", ") + s.name + " (" +
+                    Plural(s.characters, "character", "characters") + ")";
+        }
+        console::WriteLine("Transliterated to Latin letters: " + list + ".");
+    }
     if (r.changes.not_utf8 > 0) {
         // Most often a text saved as Latin-1 or Windows-1252: its accented letters became blanks.
         console::WriteLine(Plural(r.changes.not_utf8, "byte was", "bytes were") +
                            " not UTF-8: is the text in another encoding?");
+    }
+    if (r.output.original) {
+        console::WriteLine(std::string(booktext::kOriginalTextName) + " keeps the text of the " +
+                           Plural(r.original_verses, "verse", "verses") +
+                           " folded, for zdfind to show.");
     }
     if (r.sword.empty > 0) {
         console::WriteLine(Plural(r.sword.empty, "verse", "verses") +

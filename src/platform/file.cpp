@@ -299,6 +299,31 @@ IoResult File::Read(void* buffer, std::size_t n) {
     return result;
 }
 
+IoResult File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
+    IoResult result;
+    if (fd_ < 0) {
+        result.error = kInvalidHandle;
+        return result;
+    }
+    if (Fault f = InjectFault(Op::kRead); f.fires) {
+        result.error = f.error;
+        return result;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (result.count < n) {
+        ssize_t got = ::pread(fd_, out + result.count, n - result.count,
+                              static_cast<off_t>(offset) + static_cast<off_t>(result.count));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result.error = DosErrorFromErrno(errno);
+            break;
+        }
+        if (got == 0) break;
+        result.count += static_cast<std::size_t>(got);
+    }
+    return result;
+}
+
 IoResult File::Write(const void* buffer, std::size_t n) {
     IoResult result;
     if (fd_ < 0) {

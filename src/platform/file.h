@@ -63,6 +63,8 @@ class File {
     // Reads up to n bytes. count 0 with error 0 is the end of the file. Retries EINTR and short
     // reads until n bytes or the end, so a count below n always means the end (or an error).
     IoResult Read(void* buffer, std::size_t n);
+    // Reads up to n bytes from `offset` on, as Read does, without moving the read position.
+    IoResult ReadAt(std::int64_t offset, void* buffer, std::size_t n);
     // Writes n bytes; a count below n with error 0 means the disk is full.
     IoResult Write(const void* buffer, std::size_t n);
 

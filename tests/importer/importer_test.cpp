@@ -109,10 +109,10 @@ TEST(AsciiText, ClosestFormOrBlank) {
         {"a\x1f"
          "b\x7f",
          "a b ", 2, 0, 2},                    // 31 would start a verse
-        {"\xCE\xB1\xCF\x89", "  ", 4, 0, 2},  // Greek: no ASCII form
+        {"\xCE\xB1\xCF\x89", "ao", 4, 2, 0},  // Greek: transliterated
         {"3\xC3\xB7"
          "4",
-         "3 4", 2, 0, 1},  // division sign
+         "3/4", 2, 1, 0},  // division sign
         // Not UTF-8: a stray byte, an overlong form, a cut-off sequence, a UTF-16 surrogate,
         // a Latin-1 e-acute.
         {std::string("\xFF") + "x\xC0\xAF", " x  ", 3, 0, 3, 3},
@@ -121,10 +121,11 @@ TEST(AsciiText, ClosestFormOrBlank) {
         {std::string("caf\xE9") + " au lait", "caf  au lait", 1, 0, 1, 1},
         {"\xF0\x9F\x99\x82", " ", 4, 0, 1},  // an emoji
     };
+    zd::folding::Folder folder;
     for (const AsciiCase& c : cases) {
         std::string out;
         TextChanges changes;
-        AppendScannerText(c.in, out, changes);
+        ASSERT_FALSE(AppendScannerText(folder, c.in, out, changes).has_value()) << c.in;
         EXPECT_EQ(out, c.out) << c.in;
         EXPECT_EQ(changes.bytes, c.bytes) << c.in;
         EXPECT_EQ(changes.to_ascii, c.to_ascii) << c.in;
@@ -153,20 +154,33 @@ std::string Utf8(char32_t cp) {
     return s;
 }
 
-// Whatever comes in, only bytes 32 to 126 come out: the scanner can never stop on them.
+// Whatever comes in, only bytes 32 to 126 come out: the scanner can never stop on them. A
+// character that is no part of Unicode, or of a script without a transliteration, is refused.
 TEST(AsciiText, OutputIsAlwaysPrintableAscii) {
-    std::string in;
-    for (int b = 0; b < 256; ++b) in.push_back(static_cast<char>(b));
+    std::vector<std::string> inputs;
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    inputs.push_back(bytes);
     for (char32_t cp = 0x80; cp < 0x3000; ++cp) {
-        if (cp < 0xD800 || cp > 0xDFFF) in += Utf8(cp);
+        if (cp < 0xD800 || cp > 0xDFFF) inputs.push_back("a" + Utf8(cp) + "b");
     }
-    in += Utf8(0xFB01) + Utf8(0xFEFF) + Utf8(0x1F642);
-    std::string out;
-    TextChanges changes;
-    AppendScannerText(in, out, changes);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        ASSERT_TRUE(c >= 32 && c <= 126) << "byte " << int(c) << " at " << i;
+    for (char32_t cp : {0xFB01, 0xFEFF, 0x1F642}) inputs.push_back(Utf8(cp));
+    zd::folding::Folder folder;
+    for (const std::string& in : inputs) {
+        std::string out;
+        TextChanges changes;
+        if (auto error = AppendScannerText(folder, in, out, changes)) {
+            EXPECT_NE(error->kind, zd::folding::FoldError::Kind::kNotUtf8) << in;
+            // Greek, Cyrillic and Hebrew are always transliterated.
+            EXPECT_TRUE(error->script != "Greek" && error->script != "Cyrillic" &&
+                        error->script != "Hebrew")
+                << in;
+            continue;
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(out[i]);
+            ASSERT_TRUE(c >= 32 && c <= 126) << "byte " << int(c) << " at " << i << " of " << in;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // directory, and the book files, the screen and the exit code checked exactly.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "bible_kjv_abbrevs.h"
+#include "booktext/original_text.h"
 #include "testkit.h"
 
 namespace {
@@ -102,9 +105,20 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
         EXPECT_EQ(ReadFile(dir / "out/ConBooks.txt"), "GEN.TXT,GE\r\nJO3.TXT,3JN\r\n");
         std::string dir_value = DirValue(dir, "out");
         EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=" + dir_value + "\r\n");
-        std::set<std::string> listing = {"ConBooks.txt", "GEN.TXT", "JO3.TXT", "ZANDORE.DEF"};
+        std::set<std::string> listing = {"ConBooks.txt", "GEN.TXT", "JO3.TXT", "ORIGINAL.TXT",
+                                           "ZANDORE.DEF"};
         if (!f.strongs.empty()) listing.insert("STRONGS");
         EXPECT_EQ(Listing(dir / "out"), listing);
+        // The verse the folding changed, as the text gave it, under its book's number.
+        char hash[9];
+        std::snprintf(hash, sizeof hash, "%08x",
+                      zd::booktext::VerseTextHash(
+                          "And God said, \"Let there be light\"-and there was."));
+        EXPECT_EQ(ReadFile(dir / "out/ORIGINAL.TXT"),
+                  "zandore original text 1, 2 books\n001 0000000063\n002 0000000000\n"
+                  "001:002 " + std::string(hash) +
+                      " And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94"
+                      "and there was.\n");
 
         std::vector<std::string> rows = {kBanner, ""};
         rows.insert(rows.end(), f.report.begin(), f.report.end());
@@ -112,6 +126,7 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
              {"2 books, 3 verses written to " + dir_value,
               std::string("Changed 9 bytes for the scanner: 3 characters to ASCII, "
                           "0 to blanks."),
+              std::string("ORIGINAL.TXT keeps the text of the 1 verse folded, for zdfind to show."),
               std::string("ConBooks.txt lists the 2 books present."),
               "ZANDORE.DEF: DIR=" + dir_value,
               std::string("Next: zdbuild 1 2 in that directory.")}) {
