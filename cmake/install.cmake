@@ -18,6 +18,8 @@ install(TARGETS ${ZD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET zdimport_sword)
     install(TARGETS zdimport_sword LIBRARY DESTINATION lib/zandore)
 endif()
+# ICU's transliterators for zdimport and zdfind, loaded only for a script other than Latin.
+install(TARGETS zandore_icu LIBRARY DESTINATION lib/zandore)
 
 if(ZD_MANPAGES)
     foreach(page IN LISTS ZD_MAN_PAGES)

@@ -4,7 +4,7 @@
 set(ZD_MAN_PAGES
     zdbuild.1 zdtally.1 zdconv.1 zdunload.1 zdload.1 zdimport.1 zdfind.1
     zandore.def.5 conbooks.txt.5 conword.xcl.5 zandore-concordance.5 zandore-booktext.5
-    zandore-strongs.5)
+    zandore-original.5 zandore-strongs.5)
 set(ZD_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 
 if(ZD_MANPAGES)

@@ -30,8 +30,9 @@ constexpr char32_t kBadByte = 0xFFFFFFFF;
 int ClassOf(char32_t c) {
     if (c < 0x80) return 0;
     const ClassRange* end = std::end(kClassRanges);
-    const ClassRange* r = std::upper_bound(std::begin(kClassRanges), end, c,
-                                           [](char32_t v, const ClassRange& x) { return v < x.first; });
+    const ClassRange* r =
+        std::upper_bound(std::begin(kClassRanges), end, c,
+                         [](char32_t v, const ClassRange& x) { return v < x.first; });
     if (r == std::begin(kClassRanges)) return kUnassigned;
     --r;
     return c <= r->last ? r->klass : kUnassigned;
@@ -40,8 +41,9 @@ int ClassOf(char32_t c) {
 // The ASCII form of a character from U+0080 on, or null for one that becomes a blank.
 const char* FormOf(char32_t c) {
     const AsciiForm* end = std::end(kAsciiForms);
-    const AsciiForm* f = std::lower_bound(
-        std::begin(kAsciiForms), end, c, [](const AsciiForm& x, char32_t v) { return x.code_point < v; });
+    const AsciiForm* f =
+        std::lower_bound(std::begin(kAsciiForms), end, c,
+                         [](const AsciiForm& x, char32_t v) { return x.code_point < v; });
     return f != end && f->code_point == c ? f->ascii : nullptr;
 }
 
@@ -59,18 +61,20 @@ HebrewMark Hebrew(char32_t& c, char& replacement) {
     }
     if (c == 0x05C7) c = 0x05B8;
     if (c == 0x05BA) c = 0x05B9;
-    replacement = c == 0x05BE                 ? '-'
+    replacement = c == 0x05BE                  ? '-'
                   : c == 0x05C0 || c == 0x05C6 ? ' '
-                  : c == 0x05C3               ? '.'
-                  : c == 0x05F3               ? '\''
-                  : c == 0x05F4               ? '"'
-                                              : 0;
+                  : c == 0x05C3                ? '.'
+                  : c == 0x05F3                ? '\''
+                  : c == 0x05F4                ? '"'
+                                               : 0;
     return HebrewMark::kKeep;
 }
 
 // The marks the transliterations give for aleph, ayin and the like: no letter of ASCII, and an
 // apostrophe there would split or end the word.
-bool IsBreathingMark(char32_t c) { return c == 0x02BC || c == 0x02BB || c == 0x02BE || c == 0x02BF; }
+bool IsBreathingMark(char32_t c) {
+    return c == 0x02BC || c == 0x02BB || c == 0x02BE || c == 0x02BF;
+}
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -183,8 +187,8 @@ std::optional<FoldError> Folder::Fold(std::string_view utf8, std::string& out) {
     return Append(utf8, out, counts);
 }
 
-std::optional<FoldError> Folder::Append(std::string_view utf8, std::string& out,
-                                        FoldCounts& counts, BadBytes bad_bytes) {
+std::optional<FoldError> Folder::Append(std::string_view utf8, std::string& out, FoldCounts& counts,
+                                        BadBytes bad_bytes) {
     if (IsPlainAscii(utf8)) {
         out.append(utf8);
         return std::nullopt;
@@ -206,8 +210,7 @@ std::optional<FoldError> Folder::Append(std::string_view utf8, std::string& out,
             int k = d == kBadByte ? 0 : ClassOf(d);
             if (k == klass || k == kMarks) {
                 ++j;
-            } else if (d == ' ' && j + 1 < units_.size() &&
-                       units_[j + 1].code_point != kBadByte &&
+            } else if (d == ' ' && j + 1 < units_.size() && units_[j + 1].code_point != kBadByte &&
                        ClassOf(units_[j + 1].code_point) == klass) {
                 ++j;
             } else {

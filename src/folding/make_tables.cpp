@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
         UErrorCode e = U_ZERO_ERROR;
         UScriptCode script = uscript_getScript(c, &e);
         int klass = 0;
-        if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK ||
-            script == USCRIPT_INHERITED) {
+        if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || script == USCRIPT_INHERITED) {
             klass = script == USCRIPT_INHERITED || script == USCRIPT_COMMON ? 1 : 0;
         }
         if (klass == 0 && script != USCRIPT_LATIN && script != USCRIPT_COMMON &&

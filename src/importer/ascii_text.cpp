@@ -7,6 +7,11 @@ std::optional<folding::FoldError> AppendScannerText(folding::Folder& folder, std
     return folder.Append(utf8, out, changes, folding::BadBytes::kBlank);
 }
 
+void AppendScannerText(std::string_view utf8, std::string& out, TextChanges& changes) {
+    static folding::Folder folder;
+    (void)folder.Append(utf8, out, changes, folding::BadBytes::kBlank);
+}
+
 std::string CollapseBlanks(std::string_view text) {
     std::string out;
     out.reserve(text.size());

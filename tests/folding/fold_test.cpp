@@ -1,9 +1,9 @@
 // The folding, case by case: what each kind of text becomes, and the texts it refuses.
+#include "folding/fold.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "folding/fold.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ struct Case {
 const Case kCases[] = {
     // Plain ASCII stays as it is, apostrophes between letters and after them included.
     {"ascii", "In the beginning God created", "In the beginning God created"},
-    {"ascii apostrophe", "the Lord's house, the asses'. don't", "the Lord's house, the asses'. don't"},
+    {"ascii apostrophe", "the Lord's house, the asses'. don't",
+     "the Lord's house, the asses'. don't"},
     // Latin letters lose their accents; ligatures and sharp s are split.
     {"spanish", "corazón señor año él amó unigénito", "corazon senor ano el amo unigenito"},
     {"german french", "Straße Æsir œuvre naïve Ångström", "Strasse AEsir oeuvre naive Angstrom"},
@@ -56,7 +57,10 @@ const Case kCases[] = {
     {"mixed", "Jesus (Ἰησοῦς) said", "Jesus (Iesous) said"},
     // What has no ASCII form becomes a blank.
     {"symbols", "a☧b😀c", "a b c"},
-    {"controls", "a\tb\x01" "c", "a b c"},
+    {"controls",
+     "a\tb\x01"
+     "c",
+     "a b c"},
     {"private use", "a\uE000b", "a b"},
 };
 

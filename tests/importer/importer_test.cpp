@@ -162,7 +162,10 @@ TEST(AsciiText, OutputIsAlwaysPrintableAscii) {
     for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
     inputs.push_back(bytes);
     for (char32_t cp = 0x80; cp < 0x3000; ++cp) {
-        if (cp < 0xD800 || cp > 0xDFFF) inputs.push_back("a" + Utf8(cp) + "b");
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string& in = inputs.emplace_back("a");
+        in += Utf8(cp);
+        in += 'b';
     }
     for (char32_t cp : {0xFB01, 0xFEFF, 0x1F642}) inputs.push_back(Utf8(cp));
     zd::folding::Folder folder;

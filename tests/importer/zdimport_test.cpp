@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <filesystem>
 #include <map>
 #include <set>
@@ -106,17 +105,18 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
         std::string dir_value = DirValue(dir, "out");
         EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=" + dir_value + "\r\n");
         std::set<std::string> listing = {"ConBooks.txt", "GEN.TXT", "JO3.TXT", "ORIGINAL.TXT",
-                                           "ZANDORE.DEF"};
+                                         "ZANDORE.DEF"};
         if (!f.strongs.empty()) listing.insert("STRONGS");
         EXPECT_EQ(Listing(dir / "out"), listing);
         // The verse the folding changed, as the text gave it, under its book's number.
         char hash[9];
-        std::snprintf(hash, sizeof hash, "%08x",
-                      zd::booktext::VerseTextHash(
-                          "And God said, \"Let there be light\"-and there was."));
+        std::snprintf(
+            hash, sizeof hash, "%08x",
+            zd::booktext::VerseTextHash("And God said, \"Let there be light\"-and there was."));
         EXPECT_EQ(ReadFile(dir / "out/ORIGINAL.TXT"),
                   "zandore original text 1, 2 books\n001 0000000063\n002 0000000000\n"
-                  "001:002 " + std::string(hash) +
+                  "001:002 " +
+                      std::string(hash) +
                       " And God said, \xE2\x80\x9CLet there be light\xE2\x80\x9D\xE2\x80\x94"
                       "and there was.\n");
 
