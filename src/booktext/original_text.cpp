@@ -19,10 +19,24 @@ std::string Key(int chapter, int verse) {
 }  // namespace
 
 std::uint32_t VerseTextHash(std::string_view text) {
+    // Over the text as a reader shows it on one line: control bytes as blanks, each run of
+    // blanks one blank, none at either end.
     std::uint32_t h = 2166136261u;
-    for (char c : text) {
-        h ^= static_cast<unsigned char>(c);
+    auto add = [&](unsigned char c) {
+        h ^= c;
         h *= 16777619u;
+    };
+    bool blank = false, any = false;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= ' ' || c == 127) {
+            blank = any;
+            continue;
+        }
+        if (blank) add(' ');
+        blank = false;
+        any = true;
+        add(c);
     }
     return h;
 }
@@ -33,7 +47,7 @@ void AppendOriginalLine(std::string& lines, int chapter, int verse, std::string_
     std::snprintf(head, sizeof head, "%s %08x ", Key(chapter, verse).c_str(),
                   static_cast<unsigned>(VerseTextHash(book_text)));
     lines += head;
-    for (char c : text) lines.push_back(c == '\n' || c == '\r' || c == '\t' ? ' ' : c);
+    for (char c : text) lines.push_back(static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c);
     lines.push_back('\n');
 }
 

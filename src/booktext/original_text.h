@@ -24,11 +24,12 @@ namespace zd::booktext {
 inline constexpr std::string_view kOriginalTextName = "ORIGINAL.TXT";
 
 // The FNV-1a hash (32 bits) of a verse's text in its book text, between the blank behind the
-// verse number and the line end.
+// verse number and the line end, as read on one line: control bytes as blanks, runs of blanks
+// as one, none at either end (so the raw bytes and zdfind's one-line text hash alike).
 std::uint32_t VerseTextHash(std::string_view text);
 
-// Appends the line of one verse to `lines`, the lines of its book; line ends and tabs in `text`
-// become blanks.
+// Appends the line of one verse to `lines`, the lines of its book; control bytes in `text` (line
+// ends, tabs) become blanks.
 void AppendOriginalLine(std::string& lines, int chapter, int verse, std::string_view book_text,
                         std::string_view text);
 
