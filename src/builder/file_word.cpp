@@ -30,7 +30,7 @@ bool IsPlainRow(std::string_view text) {
 FileWord::FileWord(std::string_view book_path, const ExcludeList& excluded)
     : book_path_(book_path),
       excluded_(excluded),
-      together_(!FaultSwitchArmed()),
+      together_(!OneWritePerFlush()),
       watched_(console::Watched()) {
     held_capacity_ = kRecordsPerWrite * kWordRecordSize + (together_ ? kHeldBytes : 0);
     held_ = std::make_unique_for_overwrite<unsigned char[]>(held_capacity_);

@@ -23,7 +23,7 @@ class FileWord : public WordStep {
   public:
     // Records go out in writes of this many (32,756 bytes, within the 32,760 of one DOS block).
     static constexpr std::size_t kRecordsPerWrite = 1724;
-    // While no fault switch counts the writes, those of many flushes go out together once this
+    // Unless the tests ask for one write per flush, those of many flushes go out together once this
     // many bytes are held (on a live screen too, which then shows the verse reached at each).
     static constexpr std::size_t kHeldBytes = 64 * 1024;
 

@@ -177,7 +177,14 @@ int ClearWorkFileName(const std::string& host_path) {
 
 }  // namespace
 
-bool FaultSwitchArmed() { return FaultAt() > 0; }
+bool OneWritePerFlush() {
+#if ZD_FAULT_INJECTION
+    static const bool one = std::getenv("ZANDORE_ONE_WRITE_PER_FLUSH") != nullptr;
+    return one;
+#else
+    return false;
+#endif
+}
 
 bool FaultOnLock() { return InjectFault(Op::kLock).fires; }
 

@@ -95,9 +95,10 @@ class File {
     bool regular_ = false;
 };
 
-// True when the fault switch (ZANDORE_FAULT_AT) counts file operations in this run: a program
-// that would merge or split writes keeps them as they are then, so every count names the same one.
-bool FaultSwitchArmed();
+// True when the tests ask for the writes one at a time as the old programs made them
+// (ZANDORE_ONE_WRITE_PER_FLUSH set, in a build with the fault switch), to compare both ways. The
+// fault switch itself changes no write pattern: the faults meet the writes users' runs make.
+bool OneWritePerFlush();
 // The fault switch for two operations of other layers, counted only where ZANDORE_FAULT_OPS
 // names them: a folder's lock ("lock": the folder is then held by another program) and a write
 // of the screen to standard output ("stdout": the write fails). True when this one is to fail;

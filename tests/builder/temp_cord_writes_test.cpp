@@ -1,5 +1,5 @@
-// zdbuild's writes of "TempCord.txt": they go out many flushes at a time; with the fault switch
-// armed (at an operation no run reaches) one per flush as they always did. Wherever the two
+// zdbuild's writes of "TempCord.txt": they go out many flushes at a time; with the test switch
+// ZANDORE_ONE_WRITE_PER_FLUSH one per flush as they always did. Wherever the two
 // could part (a real file-size limit met at, just before or just after the end of each
 // one-per-flush write, or inside one; "BadWord" lines between them; a verse too long for one
 // write; a verse text row 2 cannot keep; a stop of the scan; a book that ends with records held;
@@ -29,7 +29,6 @@ using testing_builder::Record;
 using testkit::RunResult;
 
 // Armed, and never reached: every write goes out as it comes.
-const char kNeverReached[] = "2000000000";
 
 // A word of letters only, different for each n.
 std::string WordFor(int n) {
@@ -107,7 +106,7 @@ class TempCordWrites : public ::testing::Test {
         testkit::MakeDir(dir_ / "work");
         testkit::RunOptions options;
         options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
-        if (one_write_per_flush) options.env["ZANDORE_FAULT_AT"] = kNeverReached;
+        if (one_write_per_flush) options.env["ZANDORE_ONE_WRITE_PER_FLUSH"] = "1";
         if (one_write_per_flush && on_terminal_) options.env["ZANDORE_MERGE_BY_STEP"] = "1";
         options.terminal = on_terminal_;
         options.max_file_bytes = size_limit;
@@ -271,8 +270,8 @@ TEST_F(TempCordWrites, TooLargeABookStopsWithTheWritesEndedBeforeIt) {
     EXPECT_EQ(alone.files["work/TempCord.txt"].size() % (25 * kWordRecordSize), 0u);
 }
 
-// The point of the two ways: without the fault switch the records of many verses go out in one
-// request, with it one request per flush.
+// The point of the two ways: the records of many verses go out in one request, and one request
+// per flush only when the test switch asks for it.
 TEST_F(TempCordWrites, ManyVersesGoOutInOneRequest) {
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (apt-get install strace)";
     const BookText book = MakeBook(600);
@@ -282,7 +281,7 @@ TEST_F(TempCordWrites, ManyVersesGoOutInOneRequest) {
         testkit::MakeDir(dir_ / "work");
         testkit::RunOptions options;
         options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
-        if (one_write_per_flush) options.env["ZANDORE_FAULT_AT"] = kNeverReached;
+        if (one_write_per_flush) options.env["ZANDORE_ONE_WRITE_PER_FLUSH"] = "1";
         // The leak check of a sanitizer build cannot run under ptrace.
         const char* asan = std::getenv("ASAN_OPTIONS");
         options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
