@@ -13,6 +13,7 @@
 #include "book_text.h"
 #include "builder/driver.h"
 #include "builder_fixture.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd {
@@ -27,22 +28,17 @@ const std::string kUsage2(kBuilderUsage2);
 
 using testing_builder::Record;
 
-class ZdbuildTest : public ::testing::Test {
+class ZdbuildTest : public testkit::DriveCTest {
   protected:
-    void SetUp() override {
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
-    }
     void Book(const std::string& name, const std::string& bytes) {
-        testkit::WriteFile(dir_ / ("c/BIBLE/" + name), bytes);
+        testkit::WriteFile(Data(name), bytes);
     }
     std::string Work(const std::string& name) { return testkit::ReadFile(dir_ / ("work/" + name)); }
     bool WorkExists(const std::string& name) { return testkit::Exists(dir_ / ("work/" + name)); }
     RunResult Build(const std::vector<std::string>& args) {
         testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         options.timeout_seconds = 60;
-        return testkit::Run(testkit::ProgramPath("zdbuild"), args, dir_ / "work", options);
+        return Program("zdbuild", args, options);
     }
     // The three books of a small good build, with what book 1 leaves in "TempCord.txt".
     void ThreeBooks() {
@@ -65,8 +61,6 @@ class ZdbuildTest : public ::testing::Test {
             EXPECT_EQ(run.Row(r), it == rows.end() ? "" : it->second) << "row " << r;
         }
     }
-
-    testkit::TempDir dir_;
 };
 
 class GoodRanges : public ZdbuildTest,

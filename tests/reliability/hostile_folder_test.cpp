@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::reliability {
@@ -19,30 +20,20 @@ using testkit::ReadFile;
 using testkit::RunResult;
 using testkit::WriteFile;
 
-// Drive C: with the data folder C:\BIBLE\ and a work folder.
-class HostileFolder : public ::testing::Test {
+// Drive C: with the data folder C:\BIBLE\ (two books) and a work folder.
+class HostileFolder : public testkit::DriveCTest {
   protected:
     void SetUp() override {
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
+        DriveCTest::SetUp();
         WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
         WriteFile(Data("EXO.TXT"), testkit::Verse(1, 1, "Now these are the names"));
     }
-    std::string Data(const std::string& name) const { return dir_ / ("c/BIBLE/" + name); }
     RunResult Program(const std::string& name, const std::vector<std::string>& args,
                       const std::string& cwd = "work") const {
         testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         options.timeout_seconds = 20;
-        return testkit::Run(testkit::ProgramPath(name), args, dir_ / cwd, options);
+        return DriveCTest::Program(name, args, options, cwd);
     }
-    static bool Shows(const RunResult& run, const std::string& line) {
-        for (int r = 1; r <= 25; ++r) {
-            if (run.Row(r) == line) return true;
-        }
-        return false;
-    }
-    testkit::TempDir dir_;
 };
 
 // A FIFO with no writer held zdbuild and zdtally in open() for ever.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "jobs.h"
 #include "testkit.h"
 
@@ -27,20 +28,13 @@ using testkit::RunResult;
 using testkit::WriteFile;
 
 // A folder with drive C: holding C:\BIBLE\ (the default data folder) and a work folder.
-class RealFault : public ::testing::Test {
+class RealFault : public testkit::DriveCTest {
   protected:
-    void SetUp() override {
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
-    }
-    std::string Data(const std::string& name) const { return dir_ / ("c/BIBLE/" + name); }
     RunResult Program(const std::string& name, const std::vector<std::string>& args,
                       testkit::RunOptions options = {}) const {
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         options.timeout_seconds = 60;
-        return testkit::Run(testkit::ProgramPath(name), args, dir_ / "work", options);
+        return DriveCTest::Program(name, args, options);
     }
-    testkit::TempDir dir_;
 };
 
 // /proc/self/mem opens but fails every read at offset 0 (EIO, DOS 30): a book text on a disk
