@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "concordance/reader.h"
+#include "concordance/record.h"
 #include "concordance/writer.h"
 #include "platform/block_reader.h"
 #include "platform/console.h"
@@ -97,6 +98,14 @@ bool StepByStep() {
 #endif
 }
 
+// The lines that refuse a master: where it is wrong, why, and that it was left as it is.
+Status RefuseMaster(const std::string& heading, const std::string& reason) {
+    if (console::WhereX() != 1) console::WriteLine();
+    console::WriteLine(heading);
+    console::WriteLine(reason + ".");
+    return Status::Stop("Nothing was merged; the concordance is unchanged.");
+}
+
 // One pass of one run over the master. Holds the merge's state between its steps.
 class RunMerge {
   public:
@@ -140,6 +149,8 @@ class RunMerge {
     }
 
     std::uint64_t passed_over() const { return passed_over_; }
+    // The new master as written: its size and checksum.
+    MasterState written() const { return {writer_.total(), writer_.checksum()}; }
 
   private:
     bool failed() const { return !status_.ok(); }
@@ -587,11 +598,9 @@ class RunMerge {
     void Damaged(const Damage& damage) {
         FlushShownWords();
         out_.Discard();
-        if (console::WhereX() != 1) console::WriteLine();
-        console::WriteLine(master_name_ + " is damaged at offset " + std::to_string(damage.offset) +
-                           ":");
-        console::WriteLine(damage.reason + ".");
-        status_ = Status::Stop("Nothing was merged; the concordance is unchanged.");
+        status_ = RefuseMaster(
+            master_name_ + " is damaged at offset " + std::to_string(damage.offset) + ":",
+            damage.reason);
     }
 
     Status WriteFailed(const WriteResult& r) {
@@ -889,6 +898,20 @@ class RunMerge {
     bool master_exhausted_ = false;
 };
 
+// A master with a record must be what was written there.
+Status MatchesRecord(const std::string& master_name) {
+    std::optional<MasterState> recorded = ReadRecord(master_name);
+    if (!recorded) return Status::Ok();
+    File again;
+    MasterState found;
+    int error = again.OpenRead(master_name);
+    if (error == 0) error = ReadState(again, found);
+    if (error != 0) return Status::RuntimeError(error, "MergeRun read master");
+    if (found == *recorded) return Status::Ok();
+    return RefuseMaster(master_name + " does not match its record:",
+                        RecordMismatch(found, *recorded));
+}
+
 }  // namespace
 
 Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name, MergeLog& log) {
@@ -910,15 +933,21 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
         return Status::RuntimeError(open_error, "MergeRun open " + master_name);
     }
 
+    // A master this run wrote, unchanged since, was checked as it was written: only the one
+    // found at the start of the build (or changed meanwhile) is checked again, against its
+    // record first: a master cut at an entry's end would pass every check of its layout.
+    const bool check = open_error == kOk && (!log.written || master.Stamp() != log.written);
+    if (check) {
+        if (Status matched = MatchesRecord(master_name); !matched.ok()) return matched;
+    }
+
     // Dropped uncommitted on a failure, the unfinished new master goes.
     ReplaceFile out;
     if (int error = out.Create(kNewMaster, master_name); error != 0) {
         return OpenFailure(error, master_name, "MergeRun create ZanDore.new");
     }
+    MasterState state;
     {
-        // A master this run wrote, unchanged since, was checked as it was written: only
-        // the one found at the start of the build (or changed meanwhile) is checked again.
-        bool check = open_error == kOk && (!log.written || master.Stamp() != log.written);
         const bool by_step = StepByStep();
         const MasterIndex* index = !check && log.index.valid && !by_step ? &log.index : nullptr;
         RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, master_name, out, check,
@@ -926,6 +955,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
         Status merged = merge.Merge();
         log.passed_over += merge.passed_over();
         if (!merged.ok()) return merged;
+        state = merge.written();
     }
     if (int error = run.Close(); error != 0) {
         return Status::RuntimeError(error, "MergeRun close " + name);
@@ -939,6 +969,12 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     std::optional<FileStamp> written = out.file().Stamp();
     log.written.reset();
     log.index.valid = false;
+    // The record names the master at the name, never another: it is emptied before the master
+    // is replaced and written again once the new one is in place (a kill in between leaves an
+    // empty record, which is none, and the master is taken as it is).
+    if (int error = log.record.Clear(master_name); error != 0) {
+        return Status::RuntimeError(error, "MergeRun clear " + RecordName(master_name));
+    }
     // The new master replaces the old one in one step, in place of deleting the master and
     // renaming: the name always holds a whole concordance. A failed rename leaves the old master,
     // so it is reported, not ignored (the book would otherwise count as merged).
@@ -956,6 +992,9 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     }
     log.written = written;
     std::swap(log.index, log.next);
+    // Without a record the master is taken as it is: one that cannot be written is no failure
+    // of the build.
+    (void)log.record.Put(state);
     return Status::Ok();
 }
 

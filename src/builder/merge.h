@@ -16,6 +16,7 @@
 
 #include "builder/run_sort.h"
 #include "concordance/layout.h"
+#include "concordance/record.h"
 #include "platform/file.h"
 #include "platform/status.h"
 
@@ -62,6 +63,7 @@ struct MergeLog {
     MasterIndex index;              // of the master `written`
     MasterIndex next;               // built by the pass under way
     std::uint64_t passed_over = 0;  // master entries copied without a merge step
+    RecordWriter record;            // of the master, NAME.zd-record
 };
 
 // Sorts "TempCord.txt" into runs and merges every run into the master file `master_name`. A book

@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "concordance/layout.h"
+#include "concordance/record.h"
 #include "platform/console.h"
 #include "platform/file.h"
 
@@ -28,7 +30,9 @@ constexpr int kInlineSteps = 8;  // reference steps tried before memchr: most wo
 // for the end.
 class BlockCursor {
   public:
-    explicit BlockCursor(File& file) : file_(file), buffer_(kVerifyBlock + 1 + kPadding, 0) {
+    // `sum`, when given, takes every byte read.
+    BlockCursor(File& file, Checksum* sum)
+        : file_(file), sum_(sum), buffer_(kVerifyBlock + 1 + kPadding, 0) {
         pos_ = kVerifyBlock + 1;
         Advance();
     }
@@ -40,6 +44,8 @@ class BlockCursor {
             if (got.error != 0) error_ = got.error;
             std::size_t kept = got.error != 0 ? 0 : std::min<std::size_t>(got.count, kVerifyBlock);
             read_ += kept;
+            if (got.error == 0 && got.count < kVerifyBlock) ended_ = true;
+            if (sum_ != nullptr) sum_->Add(buffer_.data() + 1, kept);
             std::fill(buffer_.begin() + 1 + kept, buffer_.begin() + kVerifyBlock + 1, 0);
             pos_ = 1;
         }
@@ -47,6 +53,21 @@ class BlockCursor {
     // The current byte and the ones behind it in this block; positions up to kPadding past the
     // block's end can be read (they hold 0) but are not the file's.
     const std::uint8_t* Here() const { return buffer_.data() + pos_; }
+    // Reads the rest of the file behind the data's end (a 0 ends the data before the file's
+    // end only in a damaged file), for the checksum; the block is left as it is.
+    void ReadToEnd() {
+        std::vector<std::uint8_t> rest(kVerifyBlock);
+        while (!ended_ && error_ == 0) {
+            IoResult got = file_.Read(rest.data(), kVerifyBlock);
+            if (got.error != 0) {
+                error_ = got.error;
+                break;
+            }
+            read_ += got.count;
+            if (sum_ != nullptr) sum_->Add(rest.data(), got.count);
+            ended_ = got.count < kVerifyBlock;
+        }
+    }
     // The DOS error of the first failed read, 0 when none failed.
     int error() const { return error_; }
     // The bytes read from the file so far.
@@ -110,6 +131,8 @@ class BlockCursor {
 
   private:
     File& file_;
+    Checksum* sum_;
+    bool ended_ = false;                // a read delivered less than a block: the file's end
     std::vector<std::uint8_t> buffer_;  // positions 1 to 32,000 receive the file
     std::size_t pos_;
     int error_ = 0;
@@ -200,7 +223,11 @@ class Verification {
             return OpenFailure(error, kBadWord, "VerifyConcordance create BadWord");
         }
         result_.highest_count = 0;
-        BlockCursor at(master_);
+        // A master with a record is read whole and held to it: one cut at an entry's end reads
+        // as a shorter concordance in order.
+        const std::optional<MasterState> recorded = ReadRecord(master_name_);
+        Checksum sum;
+        BlockCursor at(master_, recorded ? &sum : nullptr);
         watched_ = console::Watched();
         for (;;) {
             while (at.Byte() == kEntryMarker) at.Advance();
@@ -219,10 +246,20 @@ class Verification {
             at.Advance();
             Counted(at.CountReferences());
         }
+        if (recorded) at.ReadToEnd();
         // A failed read ends the data early: the figures would be those of a shorter file.
         if (at.error() != 0) {
             ShowRow1();
             return Status::RuntimeError(at.error(), "VerifyConcordance read master");
+        }
+        if (recorded) {
+            const MasterState found{sum.size(), sum.Value()};
+            if (found != *recorded) {
+                ShowRow1();
+                console::GotoXY(1, 12);
+                console::WriteLine(master_name_ + " does not match its record:");
+                return Status::Stop(RecordMismatch(found, *recorded) + ".");
+            }
         }
         return Summary();
     }

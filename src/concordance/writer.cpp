@@ -34,6 +34,7 @@ ConcordanceWriter::ConcordanceWriter(File& file, std::size_t buffer_size)
 
 WriteResult ConcordanceWriter::Drain() {
     if (buffer_.empty()) return {};
+    checksum_.Add(buffer_);
     WriteResult result = Outcome(file_.Write(buffer_.data(), buffer_.size()), buffer_.size());
     buffer_.clear();
     return result;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "concordance/layout.h"
+#include "concordance/record.h"
 #include "platform/file.h"
 
 namespace zd {
@@ -51,6 +52,8 @@ class ConcordanceWriter {
     std::size_t room() const { return capacity_ - std::min(buffer_.size(), capacity_); }
     // Bytes handed over so far (written or collected).
     std::uint64_t total() const { return total_; }
+    // The checksum of the bytes handed over, once flushed (the master's record holds it).
+    std::uint64_t checksum() const { return checksum_.Value(); }
 
   private:
     WriteResult Drain();
@@ -62,6 +65,7 @@ class ConcordanceWriter {
     std::string buffer_;
     std::size_t capacity_;
     std::uint64_t total_ = 0;
+    Checksum checksum_;  // of the bytes drained
 };
 
 }  // namespace zd

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "concordance/layout.h"
+#include "concordance/record.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/lock.h"
@@ -535,6 +536,11 @@ class Program {
     // lose it on a power cut, and the user trusts it once told.
     void PutInPlace() {
         if (int error = input_.Close(); error != 0) ReportRemoving(error, "zdconv close input");
+        // The output is a master: the record of what stood there goes before it is replaced, so
+        // that the conversion is taken as it is (a record left would refuse it).
+        if (int error = RemoveRecord(output_name_); error != 0) {
+            ReportRemoving(error, "zdconv delete " + RecordName(output_name_));
+        }
         ReplaceFile::Result done = output_.Commit();
         if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
             ReportRemoving(done.error, "zdconv close " + temporary_);

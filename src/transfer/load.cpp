@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "concordance/record.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -132,6 +133,11 @@ class Load {
     // The loaded file, flushed, replaces the target in one step. A close alone can still lose
     // the file on a power cut; the user trusts it once told.
     void PutInPlace() {
+        // The target is a master: the record of what stood there goes before it is replaced, so
+        // that the load is taken as it is (a record left would refuse it).
+        if (int error = RemoveRecord(target_); error != 0) {
+            Fail(error, "ZDLOAD delete " + RecordName(target_));
+        }
         ReplaceFile::Result done = output_.Commit();
         if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
             Fail(done.error, "ZDLOAD close " + temporary_);

@@ -108,7 +108,7 @@ class BuildTest : public ::testing::Test {
     }
     std::string MasterPath() const { return dir_ / "c/BIBLE/ZANDORE.KJV"; }
     std::string Master() const { return testkit::ReadFile(MasterPath()); }
-    void SetMaster(const std::string& bytes) const { testkit::WriteFile(MasterPath(), bytes); }
+    void SetMaster(const std::string& bytes) const { testkit::WriteMaster(MasterPath(), bytes); }
 
     testkit::RunOptions Options() const {
         testkit::RunOptions options;

@@ -57,8 +57,13 @@ class BuilderDir : public ::testing::Test {
     }
     std::string Path(const std::string& name) const { return dir_ / name; }
     std::string Read(const std::string& name) const { return testkit::ReadFile(Path(name)); }
+    // The master (ZANDORE.KJV) is written as another program's, without a record.
     void Write(const std::string& name, const std::string& bytes) const {
-        testkit::WriteFile(Path(name), bytes);
+        if (name == "ZANDORE.KJV") {
+            testkit::WriteMaster(Path(name), bytes);
+        } else {
+            testkit::WriteFile(Path(name), bytes);
+        }
     }
     bool Exists(const std::string& name) const { return testkit::Exists(Path(name)); }
     // Row r of the lower window (screen row r + 5), trailing blanks cut.

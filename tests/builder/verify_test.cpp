@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builder_fixture.h"
+#include "concordance/record.h"
 
 namespace zd {
 namespace {
@@ -317,6 +318,51 @@ TEST_F(Verify, EntriesAtTheBlockEdgesAreReadAsTheRulesSay) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace zd
+
+namespace zd {
+namespace {
+
+using namespace testing_builder;
+
+// The verification reads the whole master and holds it to its record: a master cut, after the
+// merge wrote it, at an entry's end is a concordance in order and would pass.
+TEST_F(BuilderDir, VerificationHoldsTheMasterToItsRecord) {
+    const std::string whole = Bytes({255, 'a', 254, 1, 1, 1, 255, 'b', 254, 1, 1, 2});
+    Checksum sum;
+    sum.Add(whole);
+    const MasterState written{whole.size(), sum.Value()};
+    struct Case {
+        std::string master;
+        std::string row13;  // empty: the pass ends as always
+    } cases[] = {
+        {whole, ""},
+        {whole.substr(0, 6), "it holds 6 bytes, but 12 were written."},
+        {whole + '\0', "it holds 13 bytes, but 12 were written."},
+        {whole.substr(0, 11) + '\3',
+         "its 12 bytes are not the bytes written (the checksum differs)."},
+    };
+    for (const Case& c : cases) {
+        console::ClearScreen();
+        console::Window(1, 6, 80, 25);
+        Write("ZANDORE.KJV", c.master);
+        RecordWriter record;
+        ASSERT_EQ(record.Clear(master_), 0);
+        ASSERT_EQ(record.Put(written), 0);
+        VerifyResult result;
+        if (c.row13.empty()) {
+            EndOn(VerifyConcordance(master_, result));
+            EXPECT_EQ(LowerRow(3), "a 1 Word count is 2");
+            continue;
+        }
+        EXPECT_STOPS(EndOn(VerifyConcordance(master_, result)), 1);
+        EXPECT_EQ(LowerRow(12), master_ + " does not match its record:");
+        EXPECT_EQ(LowerRow(13), c.row13);
+        EXPECT_EQ(LowerRow(3).find("Word count"), std::string::npos);
     }
 }
 

@@ -168,7 +168,7 @@ TEST_F(DamagedMaster, AZeroForAnEntryMarkerIsRefusedWithTheFileAndOffset) {
     ASSERT_NE(marker, std::string::npos);
     std::string damaged = good_;
     damaged[marker] = '\0';
-    WriteFile(Data("ZANDORE.KJV"), damaged);
+    testkit::WriteMaster(Data("ZANDORE.KJV"), damaged);
     RunResult build = Program("zdbuild", {"1", "2"});
     EXPECT_EQ(build.exit_code, 1) << build.out << build.err;
     EXPECT_TRUE(
@@ -202,7 +202,7 @@ TEST_F(DamagedMaster, EveryOneByteDamageIsRefusedOrEndsInASoundMaster) {
         const char values[] = {'\0', '\xfe', '\xff', 'a', '\x01'};
         damaged[at] = values[next() % 5];
         if (damaged == good_) continue;
-        WriteFile(Data("ZANDORE.KJV"), damaged);
+        testkit::WriteMaster(Data("ZANDORE.KJV"), damaged);
         RunResult build = Program("zdbuild", {"1", "2"});
         if (build.exit_code == 0) {
             EXPECT_EQ(DumpExitCode(), 0) << "byte " << at << " merged into a damaged master";

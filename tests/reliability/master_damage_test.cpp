@@ -187,5 +187,84 @@ TEST_F(MasterDamage, AFailedReadIsAnErrorNeverTheEndOfTheData) {
     EXPECT_GT(failed, 0);
 }
 
+// A master cut at an entry's end, or a reference's, reads as a shorter concordance in order: the
+// next build merged into it with exit 0, every later word lost. The record beside the master
+// (NAME.zd-record) names what was written; a master without one is taken as it is.
+TEST_F(MasterDamage, AMasterCutAtAnEntryOrAReferenceIsRefusedByItsRecord) {
+    WriteFile(Data("GEN.TXT"), testkit::VerseLine(1, 1, "In the beginning God created the heaven") +
+                                   testkit::VerseLine(1, 2, "and the earth God saw the light") +
+                                   testkit::VerseLine(1, 3, "and God divided the light"));
+    ASSERT_EQ(Program("zdbuild", {"1", "1"}, "work").exit_code, 0);
+    const std::string good = ReadFile(Data("ZANDORE.KJV"));
+    ASSERT_TRUE(testkit::Exists(Data("ZANDORE.KJV.zd-record")));
+    const std::string record = ReadFile(Data("ZANDORE.KJV.zd-record"));
+    // "god" has three references: cut behind its first one, and behind its whole entry.
+    const std::size_t god = good.find(
+        "\xff"
+        "god\xfe");
+    ASSERT_NE(god, std::string::npos);
+    const std::size_t after_reference = god + 5 + 3;
+    const std::size_t after_entry = good.find('\xff', god + 1);
+    ASSERT_EQ(after_entry, god + 5 + 9) << "three references of \"god\"";
+    std::string changed = good;
+    changed[god + 13] = 4;  // Genesis 1:4 for 1:3, in order still
+    struct Case {
+        const char* what;
+        std::string master;
+        std::string reason;
+    } cases[] = {
+        {"cut behind an entry", good.substr(0, after_entry),
+         "it holds " + std::to_string(after_entry) + " bytes, but " + std::to_string(good.size()) +
+             " were written"},
+        {"cut behind a reference", good.substr(0, after_reference),
+         "it holds " + std::to_string(after_reference) + " bytes, but " +
+             std::to_string(good.size()) + " were written"},
+        {"a reference changed", changed,
+         "its " + std::to_string(good.size()) +
+             " bytes are not the bytes written (the checksum differs)"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Data("ZANDORE.KJV"), c.master);
+        WriteFile(Data("ZANDORE.KJV.zd-record"), record);
+        RunResult build = Program("zdbuild", {"1", "1"}, "work");
+        EXPECT_EQ(build.exit_code, 1) << c.what << build.out;
+        EXPECT_NE(ScreenFrom(build, 6).find("C:\\BIBLE\\ZANDORE.KJV does not match its record:\n" +
+                                            c.reason +
+                                            ".\nNothing was merged; the concordance is unchanged."),
+                  std::string::npos)
+            << c.what << "\n"
+            << ScreenFrom(build, 6);
+        EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), c.master) << c.what;
+        EXPECT_EQ(ReadFile(Data("ZANDORE.KJV.zd-record")), record) << c.what;
+
+        // Without its record, the same master is another program's: taken as it is.
+        std::filesystem::remove(Data("ZANDORE.KJV.zd-record"));
+        RunResult taken = Program("zdbuild", {"1", "1"}, "work");
+        EXPECT_EQ(taken.exit_code, 0) << c.what << taken.out;
+        EXPECT_TRUE(testkit::Exists(Data("ZANDORE.KJV.zd-record"))) << c.what;
+    }
+    // A record cut short by a kill (or any text that is not a record) is no record.
+    WriteFile(Data("ZANDORE.KJV"), good.substr(0, after_entry));
+    WriteFile(Data("ZANDORE.KJV.zd-record"), record.substr(0, record.size() - 3));
+    EXPECT_EQ(Program("zdbuild", {"1", "1"}, "work").exit_code, 0);
+    // The build that wrote the master wrote its record: the same size and XXH64 of its bytes.
+    EXPECT_EQ(ReadFile(Data("ZANDORE.KJV.zd-record"))
+                  .rfind("zandore-record 1 " + std::to_string(good.size()) + " ", 0),
+              0u);
+}
+
+// zdconv and zdload replace a master: the record of the one before goes with it, so that what
+// they wrote is taken as it is.
+TEST_F(MasterDamage, ZdconvTakesAwayTheRecordOfTheMasterItReplaces) {
+    ASSERT_EQ(Program("zdbuild", {"1", "1"}, "work").exit_code, 0);
+    ASSERT_TRUE(testkit::Exists(Data("ZANDORE.KJV.zd-record")));
+    // "god" in 1:1 of book 1 in version 2 (letters, book + 188, chapter, verse; 0 ends).
+    WriteFile(dir_ / "old.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
+    ASSERT_EQ(Program("zdconv", {dir_ / "old.kj2", "C:\\BIBLE\\ZANDORE.KJV"}, "work").exit_code, 0);
+    EXPECT_FALSE(testkit::Exists(Data("ZANDORE.KJV.zd-record")));
+    RunResult build = Program("zdbuild", {"1", "1"}, "work");
+    EXPECT_EQ(build.exit_code, 0) << build.out;
+}
+
 }  // namespace
 }  // namespace zd::reliability

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,11 @@ void WriteFile(const std::string& host_path, const std::string& bytes) {
     std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + host_path);
+}
+
+void WriteMaster(const std::string& host_path, const std::string& bytes) {
+    WriteFile(host_path, bytes);
+    std::remove((host_path + ".zd-record").c_str());
 }
 
 bool Exists(const std::string& host_path) { return fs::exists(fs::symlink_status(host_path)); }

@@ -36,6 +36,9 @@ class TempWorkDir : public TempDir {
 
 std::string ReadFile(const std::string& host_path);  // the bytes; empty when missing
 void WriteFile(const std::string& host_path, const std::string& bytes);
+// A master put in place by hand, as another program would: written, with no record beside it
+// (NAME.zd-record removed), so that the programs take it as it is.
+void WriteMaster(const std::string& host_path, const std::string& bytes);
 bool Exists(const std::string& host_path);
 void MakeDir(const std::string& host_path);
 
