@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace zd {
 namespace {
 
@@ -141,8 +140,8 @@ int RecordWriter::Clear(std::string_view master_name) {
 int RecordWriter::Put(const MasterState& state) {
     if (!file_.IsOpen()) return 6;  // invalid handle: Clear came first or failed
     char text[96];
-    int n = std::snprintf(text, sizeof text, "%s%" PRIu64 " %016" PRIx64 "\n", kHeader,
-                          state.size, state.checksum);
+    int n = std::snprintf(text, sizeof text, "%s%" PRIu64 " %016" PRIx64 "\n", kHeader, state.size,
+                          state.checksum);
     IoResult put = file_.Write(text, static_cast<std::size_t>(n));
     int error = put.error != 0 ? put.error : put.count < static_cast<std::size_t>(n) ? 39 : 0;
     if (error != 0) file_.Truncate(0);
