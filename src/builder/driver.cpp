@@ -1,5 +1,6 @@
 #include "builder/driver.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "builder/merge.h"
 #include "builder/run_sort.h"
 #include "builder/verify.h"
+#include "concordance/held_books.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -73,6 +75,28 @@ void RefuseWorkFileName(const std::string& name, std::string_view what, std::str
             Stop();
         }
     }
+}
+
+// A book merged into a master that holds it already adds its references again: for the same
+// text that changes nothing (a build cut short is run again this way), but the merge never drops
+// a reference, so a word taken out of the text since keeps its verses. The build goes on as it
+// always has; standard error says so at the end, with the way to a clean master.
+void WarnBooksHeld(const std::string& master, const BookListRecord& books, int first, int last) {
+    std::optional<HeldBooks> held = BooksHeld(master);
+    if (!held) return;
+    int count = 0, lowest = 0;
+    for (int k = first; k <= last; ++k) {
+        if (!held->test(static_cast<std::size_t>(k))) continue;
+        if (count++ == 0) lowest = k;
+    }
+    if (count == 0) return;
+    const std::string& name = books.BookFile[static_cast<std::size_t>(lowest)];
+    SayWhy("note: " + master + " already held " +
+           (count == 1 ? name : std::to_string(count) + " of the books built (" + name + ", ...)") +
+           ", merged again: an unchanged text changes nothing, but words taken out of a text "
+           "keep their verses; for a clean master move " +
+           master + " aside and build every book (zdbuild 1 " + std::to_string(books.BookCount) +
+           ")");
 }
 
 void ShowUsageAndStop() {
@@ -152,7 +176,24 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     console::GotoXY(1, 15);
     console::Write(kBuilderBanner);
     const int count = run.books.BookCount;
-    if (first < 1 || first > count || last < 1 || last > count) ShowUsageAndStop();
+    if (first < 1 || first > count || last < 1 || last > count) {
+        const std::string list = std::to_string(count) + (count == 1 ? " book" : " books");
+        const int beyond = first > count ? first : last;
+        if (arguments.size() < 2) {
+            SayWhy("give the first and the last book to build, numbers from 1 to " +
+                   std::to_string(count) + " (zdbuild --help)");
+        } else if (beyond > count && first >= 1 && last >= 1) {
+            SayWhy("book " + std::to_string(beyond) + " is beyond the book list, which has " +
+                   list + (run.books.BookCount == kDefaultBookCount ? "" : " (ConBooks.txt)") +
+                   ": give numbers from 1 to " + std::to_string(count));
+        } else {
+            SayWhy("\"" + std::string(first < 1 ? arguments[0] : arguments[1]) +
+                   "\" is not a book number: give numbers from 1 to " + std::to_string(count));
+        }
+        ShowUsageAndStop();
+    }
+    WarnBooksHeld(run.settings.ConcordanceName, run.books, std::min(first, last),
+                  std::max(first, last));
 
     EndOn(LoadExcludeList(run.settings.ExcludeName, run.excluded));
     if (first > last) std::swap(first, last);

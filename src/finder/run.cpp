@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "about/about.h"
+#include "concordance/held_books.h"
 #include "finder/finder.h"
 #include "finder/folder.h"
 #include "finder/match/forms.h"
@@ -109,6 +110,30 @@ bool MakeTerms(const std::vector<std::string>& words, const Options& options, St
     return true;
 }
 
+// Nothing found in books of the list that the master does not hold at all: they were never
+// built, which a bare "0 verses" would hide. Read only when nothing was found, so a search that
+// finds something pays nothing.
+void ReportBooksNotBuilt(const BookSet& books) {
+    std::optional<HeldBooks> held = BooksHeld(Settings.ConcordanceName);
+    if (!held) return;
+    std::string names;
+    int count = 0, first = 0, last = 0;
+    for (int k = 1; k <= BookList.BookCount; ++k) {
+        if (!books.Contains(k) || held->test(static_cast<std::size_t>(k))) continue;
+        if (count++ < 3)
+            names += (count == 1 ? "" : ", ") + BookList.BookAbbrev[static_cast<std::size_t>(k)];
+        if (first == 0) first = k;
+        last = k;
+    }
+    if (count == 0) return;
+    if (count > 3) names = std::to_string(count) + " books (" + names + ", ...)";
+    Complain(Settings.ConcordanceName + " holds no verse of " + names + ", " +
+             (count == 1 ? "book " : "books ") + std::to_string(first) +
+             (count == 1 ? "" : " to " + std::to_string(last)) + " of the book list: build " +
+             (count == 1 ? "it" : "them") + " with zdbuild " + std::to_string(first) + " " +
+             std::to_string(last));
+}
+
 int RunSearch(const Options& options, const ShownNames& shown, const std::string* label,
               const ExcludeList& excluded) {
     Stemmer stemmer;
@@ -150,6 +175,8 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
     for (const std::string& word : found.missing)
         ReportNoEntry(word, NearestInMaster(Settings.ConcordanceName, word));
     master.Close();  // read only: nothing to lose
+
+    if (found.verses.empty() && !books.all) ReportBooksNotBuilt(books);
 
     BookTexts book_texts(shown, Complain);
     // The words that carry the numbers asked are marked in the texts printed as lines.

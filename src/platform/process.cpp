@@ -28,9 +28,16 @@ void RestoreTerminal() {
     }
 }
 
+std::string g_why;  // SayWhy's line, written at the exit
+
 void FinalScreen() {
     RestoreTerminal();
     display::ShowFinal();
+    if (!g_why.empty()) {
+        std::fflush(stdout);
+        display::WriteAll(STDERR_FILENO, g_why);
+        g_why.clear();
+    }
 }
 
 // A screen that could not be shown (standard output on a full disk, a closed pipe's reader
@@ -80,6 +87,10 @@ void StartProgram() {
     }
 }
 
+void SayWhy(std::string_view line) {
+    g_why = std::string(program_invocation_short_name) + ": " + std::string(line) + "\n";
+}
+
 void Finish() { Exit(kExitDone); }
 
 void Stop() { Exit(kExitStopped); }
@@ -101,6 +112,7 @@ void EndOn(const Status& status) {
         case Status::Kind::kOk:
             return;
         case Status::Kind::kStop:
+            if (!status.why.empty()) SayWhy(status.why);
             if (!status.lines.empty() && console::WhereX() != 1) console::WriteLine();
             for (const std::string& line : status.lines) console::WriteLine(line);
             if (status.line && status.end_line) console::WriteLine(*status.line);

@@ -27,9 +27,13 @@ void StartProgram();
 // exit with the error number (a number of 0 is reported as 1 so the failure is never success).
 [[noreturn]] void RuntimeError(int dos_error, std::string_view location);
 
+// The reason of a stop, for the user: "PROGRAM: " and `line` on standard error, written as the
+// program ends, after its screen (so a live screen is not drawn over). The last one given counts.
+void SayWhy(std::string_view line);
+
 // Ends the program as `status` says: a stop writes its line (if any, with its line end unless it
 // has none) where the cursor stands and stops; a run-time error is reported. An ok status
-// returns.
+// returns. A stop's reason (Status::why) is said as SayWhy says it.
 void EndOn(const Status& status);
 
 // Waits for one key and discards it. On a terminal, a raw read without echo (the mode restored

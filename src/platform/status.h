@@ -19,6 +19,7 @@ struct [[nodiscard]] Status {
     int error = 0;                    // kRuntimeError: the DOS error number
     std::string location;             // kRuntimeError: what failed, as the report names it
     std::vector<std::string> lines;   // kStop: lines shown on lines of their own (a refusal)
+    std::string why;  // kStop: the reason for the user, one line on standard error at the exit
 
     bool ok() const { return kind == Kind::kOk; }
 
@@ -26,7 +27,7 @@ struct [[nodiscard]] Status {
     // A stop with one of the system's messages; without a line when the step has shown or
     // written what it had to say itself.
     static Status Stop(std::optional<std::string> line = std::nullopt, bool end_line = true) {
-        return {Kind::kStop, std::move(line), end_line, false, 0, {}, {}};
+        return {Kind::kStop, std::move(line), end_line, false, 0, {}, {}, {}};
     }
     // A stop whose lines start on a line of their own, wherever the cursor stands.
     static Status StopWithLines(std::vector<std::string> lines) {
@@ -39,9 +40,14 @@ struct [[nodiscard]] Status {
         wait_key = true;
         return std::move(*this);
     }
+    // The same stop, with the reason said on standard error as the program ends.
+    Status Because(std::string reason) && {
+        why = std::move(reason);
+        return std::move(*this);
+    }
     // The run-time error report.
     static Status RuntimeError(int error, std::string location) {
-        return {Kind::kRuntimeError, std::nullopt, true, false, error, std::move(location), {}};
+        return {Kind::kRuntimeError, std::nullopt, true, false, error, std::move(location), {}, {}};
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -104,7 +105,7 @@ class Scan final : public ScanControl {
                 // The last byte of a block read is let through untested; it then counts as what
                 // its value says below (a control byte as a blank, 128 and up as other text).
                 if (IsBadByte(b) && pos_ != bytes_read_) {
-                    status_ = BadByteStop();
+                    status_ = BadByteStop(b);
                     return;
                 }
                 if (b == kVerseMarker) {
@@ -287,8 +288,9 @@ class Scan final : public ScanControl {
         Advance();
     }
 
-    // The book path and verse in "Garbage", and a stop whose message is that line.
-    Status BadByteStop() {
+    // The book path and verse in "Garbage", and a stop whose message is that line; standard
+    // error says it too, with the byte, since the screen does not.
+    Status BadByteStop(std::uint8_t bad) {
         step_.Flush();
         File garbage;
         int error = garbage.OpenAppend("Garbage", File::AtLink::kRefuse);
@@ -304,7 +306,13 @@ class Scan final : public ScanControl {
         if (put.count < line.size()) return Status::RuntimeError(kDiskFull, "Garbage");
         error = garbage.Close();
         if (error != 0) return Status::RuntimeError(error, "Garbage");
-        return Status::Stop();
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", bad);
+        return Status::Stop().Because(
+            path_ + " " + std::to_string(verse_.ref.chapter) + ":" +
+            std::to_string(verse_.ref.verse) + ": byte " + byte +
+            " is not text the scanner takes (the place is added to Garbage); mend the text, or "
+            "import it again with zdimport, then run again");
     }
 
     const std::uint8_t book_;

@@ -347,7 +347,12 @@ TEST(ZdfindTest, SearchFormsFindWhatTheTextsHold) {
         {{"--in", "EX", "god"}, "EX 3:4\n", "1 verse\n", 0},
         {{"--in", "Genesis", "god"}, "GE 1:1\nGE 1:2\n", "2 verses\n", 0},
         {{"--in", "gen-exo", "god"}, "GE 1:1\nGE 1:2\nEX 3:4\n", "3 verses\n", 0},
-        {{"--in", "NT", "god"}, "", "0 verses\n", 1},
+        // Books the master was never built for: said, with the build that adds them.
+        {{"--in", "NT", "god"},
+         "",
+         "zdfind: C:\\BIBLE\\ZANDORE.KJV holds no verse of 27 books (MT, MK, LK, ...), books 40 "
+         "to 66 of the book list: build them with zdbuild 40 66\n0 verses\n",
+         1},
         {{"--in", "OT", "--in", "MAT", "lord"}, "EX 3:4\n", "1 verse\n", 0},
         {{"--in=ge,mt-rev", "god"}, "GE 1:1\nGE 1:2\n", "2 verses\n", 0},
         // --any and --not.
