@@ -144,7 +144,7 @@ struct OsisFragment::State {
         if (!title.empty()) {
             // A psalm title stands before its verse 1: it is that chapter's title.
             std::string t = CollapseBlanks(title);
-            TakeMarks(title_numbers, title, title_marks);
+            title_numbers.Take(title, title_marks);
             title.clear();
             Emit(0, t, true, title_marks);
         }
@@ -154,17 +154,9 @@ struct OsisFragment::State {
         if (!in_verse) return;
         in_verse = false;
         container_depth = 0;
-        TakeMarks(text_numbers, text, marks);
+        text_numbers.Take(text, marks);
         Emit(id.verse, CollapseBlanks(text), false, marks);
         text.clear();
-    }
-
-    // The marks of the tagged words of `raw`; the tagger is cleared for the next verse.
-    static void TakeMarks(StrongsTagger& tagger, std::string_view raw,
-                          std::vector<strongs::Mark>& out) {
-        out.clear();
-        if (!tagger.empty()) out = tagger.Marks(raw);
-        tagger.Clear();
     }
 
     void Emit(std::int64_t verse, const std::string& t, bool is_title,
@@ -234,19 +226,13 @@ struct OsisFragment::State {
             return;
         }
         if (n == "w") {
-            if (title_depth > 0) {
-                title_numbers.Open(depth, AttributeText(attrs, "lemma"), title.size());
-            } else if (in_verse) {
-                text_numbers.Open(depth, AttributeText(attrs, "lemma"), text.size());
-            }
+            const char* lemma = Attribute(attrs, "lemma");
+            std::string_view numbers = lemma == nullptr ? std::string_view() : lemma;
+            if (title_depth > 0) title_numbers.Open(depth, numbers, title.size());
+            if (title_depth == 0 && in_verse) text_numbers.Open(depth, numbers, text.size());
             return;
         }
         if (IsBlock(n)) Blank();
-    }
-
-    static std::string_view AttributeText(const char** attrs, const char* key) {
-        const char* value = Attribute(attrs, key);
-        return value == nullptr ? std::string_view() : std::string_view(value);
     }
 
     void End(const char* name) {
@@ -565,8 +551,8 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
     int depth = s.depth, drop_depth = s.drop_depth, title_depth = s.title_depth;
     switch (fast_->Read(s, markup)) {
         case FastReader::Result::kDone:
-            State::TakeMarks(s.text_numbers, s.text, s.marks);
-            State::TakeMarks(s.title_numbers, s.title, s.title_marks);
+            s.text_numbers.Take(s.text, s.marks);
+            s.title_numbers.Take(s.title, s.title_marks);
             text = CollapseBlanks(s.text);
             title = CollapseBlanks(s.title);
             return true;
@@ -592,8 +578,8 @@ bool OsisFragment::Read(std::string_view markup, std::string& text, std::string&
         OpenDocument(s);
         return false;
     }
-    State::TakeMarks(s.text_numbers, s.text, s.marks);
-    State::TakeMarks(s.title_numbers, s.title, s.title_marks);
+    s.text_numbers.Take(s.text, s.marks);
+    s.title_numbers.Take(s.title, s.title_marks);
     text = CollapseBlanks(s.text);
     title = CollapseBlanks(s.title);
     return true;

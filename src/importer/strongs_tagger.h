@@ -29,6 +29,12 @@ class StrongsTagger {
     // The marks over `raw`, the text the offsets index (before its blanks are collapsed and it
     // is brought to the book text's bytes); an element left open ends with the text.
     std::vector<strongs::Mark> Marks(std::string_view raw) const;
+    // The marks over `raw` into `out`, and the tagger cleared for the next verse.
+    void Take(std::string_view raw, std::vector<strongs::Mark>& out) {
+        out.clear();
+        if (!empty()) out = Marks(raw);
+        Clear();
+    }
 
   private:
     struct Span {
