@@ -7,13 +7,16 @@
 //   search/   the searcher: one pass over the concordance (search.h), the phrase check and the
 //             verse texts in the book files (phrase.h, texts.h, verse_walk.h), nearest words,
 //             the concordance of Strong's numbers and its marks (numbers.h)
-//   print/    one printer per output form (printer.h: lines, JSON, count, bar chart), the
+//   print/    one printer per output form (printer.h: lines, keyword in context, JSON, count,
+//             bar chart), colour (color.h), word lists and the book (word_list.h, book.h), the
 //             labels, and the messages on standard error (messages.h, streams.h)
+//   lists.h   the wiring of --words, --list and --book, which list words rather than verses
 //
 // Below them all, folder.h holds the data folder being read (its settings, book list and the
 // names of its files as written) and verse.h the verse references passed from layer to layer.
 // For each data folder: its settings, then the query, the search and the printer.
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,8 +26,10 @@
 #include "concordance/held_books.h"
 #include "finder/finder.h"
 #include "finder/folder.h"
+#include "finder/lists.h"
 #include "finder/match/forms.h"
 #include "finder/match/pattern.h"
+#include "finder/print/chart.h"
 #include "finder/print/labels.h"
 #include "finder/print/messages.h"
 #include "finder/print/printer.h"
@@ -38,6 +43,7 @@
 #include "finder/search/search.h"
 #include "finder/search/texts.h"
 #include "platform/block_reader.h"
+#include "platform/display.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -54,6 +60,19 @@ bool ReadSettings(const ShownNames& shown, ExcludeList& excluded) {
     if (status.ok()) return true;
     ReportSettings(shown, status);
     return false;
+}
+
+// The colours --color and the environment ask for: NO_COLOR, TERM and ZDFIND_COLORS.
+Colors ChosenColors(const Options& options) {
+    bool on = ColorWanted(options.color, StandardOutputIsTerminal(), std::getenv("NO_COLOR"),
+                          std::getenv("TERM"));
+    return ReadColors(std::getenv("ZDFIND_COLORS"), on);
+}
+
+// The width of --kwic, --book and --by-book lines: --width, else COLUMNS, the terminal's, 80.
+std::size_t ChosenWidth(const Options& options) {
+    if (options.width > 0) return options.width;
+    return static_cast<std::size_t>(OutputWidth(std::getenv("COLUMNS"), TerminalColumns()));
 }
 
 int RunDump(const ShownNames& shown, const std::string* label) {
@@ -90,7 +109,8 @@ int RunShow(const Options& options, const ShownNames& shown, const std::string* 
     }
     ReferencedVerses found = ReadReferences(references, shown, Complain);
     HeldTexts texts(found.texts);
-    MakePrinter(options)->Print(found.verses, label, texts);
+    PrintSetup setup{ChosenColors(options), {}, ChosenWidth(options)};
+    MakePrinter(options, setup)->Print(found.verses, label, texts);
     if (!found.complete) return kExitError;
     return found.missing || found.verses.empty() ? kExitNothing : kExitFound;
 }
@@ -184,7 +204,9 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
     VerseTexts& texts = NumbersAsked(terms).empty() || options.json
                             ? static_cast<VerseTexts&>(book_texts)
                             : static_cast<VerseTexts&>(marked);
-    bool complete = MakePrinter(options)->Print(found.verses, label, texts) && found.texts_complete;
+    PrintSetup setup{ChosenColors(options), HitsOf(terms), ChosenWidth(options)};
+    bool complete =
+        MakePrinter(options, setup)->Print(found.verses, label, texts) && found.texts_complete;
     if (!complete) return kExitError;
     return found.verses.empty() ? kExitNothing : kExitFound;
 }
@@ -274,6 +296,9 @@ int RunOne(const Options& options, const std::string* folder, bool labelled) {
     if (options.show) return RunShow(options, shown, label);
     if (options.strongs_of) return RunStrongsOf(options, shown, excluded);
     try {
+        if (options.words_list || options.list)
+            return RunWords(options, shown, label, excluded, ChosenColors(options));
+        if (options.book) return RunBook(options, shown, label, excluded, ChosenWidth(options));
         return RunSearch(options, shown, label, excluded);
     } catch (const PatternTooCostly& e) {
         Complain(e.what());  // the answer is not known: never "no word matches"

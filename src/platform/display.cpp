@@ -134,6 +134,8 @@ int TerminalColumns() {
     return size.ws_col;
 }
 
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+
 namespace display {
 
 void Start() {

@@ -13,6 +13,8 @@ void ShowScreen(bool force = false);
 // Columns of the terminal on standard output, or 0 when standard output is not a terminal (a
 // pipe, a file) or the terminal does not tell its size. For tools that print plain lines to fit.
 int TerminalColumns();
+// True when standard output is a terminal (whatever TERM says): for tools that colour on one.
+bool StandardOutputIsTerminal();
 
 namespace display {
 

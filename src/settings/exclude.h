@@ -21,8 +21,9 @@ class ExcludeList {
     // The same for a word that stands in a zero-filled 16-byte field (a scanned word record):
     // `word` points at the field and has no zero byte; none of the field is copied.
     bool IsExcludedField(std::string_view word) const;
-    // How many entries are loaded.
+    // How many entries are loaded, and entry i (0 to Count() - 1) in the list's order.
     int Count() const { return count_; }
+    std::string_view Word(int i) const { return {words_[i].text, words_[i].length}; }
 
   private:
     friend Status LoadExcludeList(std::string_view name, ExcludeList& list);

@@ -28,7 +28,7 @@ constexpr Program kPrograms[] = {
     {"zdunload", "Usage: zdunload [SOURCE [FLOPPY-NAME]]"},
     {"zdload", "Usage: zdload [FLOPPY-NAME [TARGET]]"},
     {"zdimport", "Usage: zdimport [--format=bible|vpl|usfm|osis] [--exclude=WORDFILE]"},
-    {"zdfind", "usage: zdfind [--text | --by-book] WORD..."},
+    {"zdfind", "usage: zdfind [--text | --kwic | --by-book] WORD..."},
 };
 
 // Runs the program in an empty folder, with a screen file beside it that must stay unwritten.

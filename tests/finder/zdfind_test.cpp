@@ -73,7 +73,7 @@ struct Fixture {
     }
 };
 
-const char* const kUsageStart = "usage: zdfind [--text | --by-book] WORD...\n";
+const char* const kUsageStart = "usage: zdfind [--text | --kwic | --by-book] WORD...\n";
 
 TEST(ZdfindTest, LookupsPrintOneVerseALineAndTheCount) {
     Fixture f;
@@ -484,7 +484,8 @@ TEST(ZdfindTest, APhraseInAMissingBookTextIsAnError) {
     EXPECT_EQ(phrase.err, "zdfind: c:\\bible\\EXO.TXT: file not found\n0 verses\n");
     EXPECT_EQ(phrase.exit_code, 2);
     auto in_show = f.Find({"--show", "--in", "NT", "GE 1:1"});
-    EXPECT_EQ(in_show.err.substr(0, 51), "zdfind: --show takes only --text, --json, --count a");
+    EXPECT_EQ(in_show.err.substr(0, 58),
+              "zdfind: --show takes only --text, --json, --count, --color");
     EXPECT_EQ(in_show.exit_code, 2);
 }
 

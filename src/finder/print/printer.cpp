@@ -1,13 +1,13 @@
 #include "finder/print/printer.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 
 #include "finder/print/chart.h"
 #include "finder/print/json.h"
+#include "finder/print/kwic.h"
 #include "finder/print/labels.h"
 #include "finder/print/streams.h"
-#include "platform/display.h"
 
 namespace zd::finder {
 
@@ -30,10 +30,14 @@ class CountPrinter final : public Printer {
 // one), the verses, and the count line on standard error.
 class ListingPrinter : public Printer {
   public:
-    explicit ListingPrinter(bool headed) : headed_(headed) {}
+    ListingPrinter(bool headed, const Colors* colors = nullptr)
+        : headed_(headed), colors_(colors) {}
     bool Print(const std::vector<Verse>& verses, const std::string* label,
                VerseTexts& texts) final {
-        if (label != nullptr && headed_) Out(BlockLabel(*label));
+        if (label != nullptr && headed_) {
+            Out(colors_ != nullptr ? colors_->Paint(colors_->folder, BlockLabel(*label))
+                                   : BlockLabel(*label));
+        }
         bool complete = Body(verses, label, texts);
         CountToError(Prefix(label) + CountLine(verses.size()));
         return complete;
@@ -45,32 +49,109 @@ class ListingPrinter : public Printer {
 
   private:
     bool headed_;
+    const Colors* colors_;
 };
 
-// The verse labels, one a line ("GE 1:1"), with the text behind each when asked.
+// The verses with their context when asked: every verse found, and the verses around them.
+bool EachVerse(const std::vector<Verse>& verses, VerseTexts& texts, const Options& options,
+               const VerseTexts::ContextEmit& emit) {
+    if (!options.context()) {
+        return texts.ForEach(verses, [&](const Verse& v, const std::string* text) {
+            emit(v, text, LineKind::kHit);
+        });
+    }
+    bool printed = false;  // each folder's block starts afresh
+    return texts.ForEachInContext(verses, static_cast<std::size_t>(std::max(options.before, 0)),
+                                  static_cast<std::size_t>(std::max(options.after, 0)), printed,
+                                  emit);
+}
+
+// The verse labels, one a line ("GE 1:1"), with the text behind each when asked: the hits
+// marked in it, and context verses as grep shows context lines ("GE 1:2- ...", "--").
 class LinesPrinter final : public ListingPrinter {
   public:
-    explicit LinesPrinter(bool with_text) : ListingPrinter(true), with_text_(with_text) {}
+    LinesPrinter(bool with_text, const Options& options, const PrintSetup& setup)
+        : ListingPrinter(true, &setup.colors),
+          with_text_(with_text),
+          options_(options),
+          setup_(setup) {}
 
   private:
     bool Body(const std::vector<Verse>& verses, const std::string*, VerseTexts& texts) override {
+        const Colors& colors = setup_.colors;
         if (!with_text_) {
-            for (const Verse& v : verses) Out(VerseLabel(v));
+            for (const Verse& v : verses) Out(colors.Paint(colors.reference, VerseLabel(v)));
             return true;
         }
-        return texts.ForEach(verses, [](const Verse& v, const std::string* text) {
-            std::string line = VerseLabel(v);
-            if (text != nullptr && !text->empty()) line += " " + *text;
-            Out(line);
-        });
+        return EachVerse(
+            verses, texts, options_, [&](const Verse& v, const std::string* text, LineKind kind) {
+                if (kind == LineKind::kSeparator) {
+                    Out(colors.Paint(colors.separator, "--"));
+                    return;
+                }
+                std::string line = colors.Paint(colors.reference, VerseLabel(v));
+                if (kind == LineKind::kContext) line += colors.Paint(colors.separator, "-");
+                if (text != nullptr && !text->empty()) {
+                    line += ' ';
+                    if (kind == LineKind::kContext) {
+                        line += colors.Paint(colors.context, *text);
+                    } else {
+                        std::vector<Span> hits;
+                        if (colors.on && !setup_.hits.empty())
+                            hits = FindHits(TextWords(*text), setup_.hits);
+                        AppendMarked(line, *text, hits, 0, text->size(), colors, colors.line);
+                    }
+                }
+                Out(line);
+            });
     }
     bool with_text_;
+    const Options& options_;
+    const PrintSetup& setup_;
+};
+
+// --kwic: keyword in context, a line a verse, every hit of the line marked and the first one
+// in the hit column; context verses from the text column.
+class KwicPrinter final : public ListingPrinter {
+  public:
+    KwicPrinter(const Options& options, const PrintSetup& setup)
+        : ListingPrinter(true, &setup.colors), options_(options), setup_(setup) {}
+
+  private:
+    bool Body(const std::vector<Verse>& verses, const std::string*, VerseTexts& texts) override {
+        const Colors& colors = setup_.colors;
+        std::size_t label_width = 0;
+        for (const Verse& v : verses) label_width = std::max(label_width, Columns(VerseLabel(v)));
+        // A context verse's label is not known before it is read: room for its mark and for
+        // a chapter or verse number of one more digit.
+        if (options_.context()) label_width += 2;
+        const KwicLayout layout = MakeKwicLayout(setup_.width, label_width);
+        std::vector<Span> hits;
+        return EachVerse(verses, texts, options_,
+                         [&](const Verse& v, const std::string* text, LineKind kind) {
+                             if (kind == LineKind::kSeparator) {
+                                 Out(colors.Paint(colors.separator, "--"));
+                                 return;
+                             }
+                             const std::string_view shown =
+                                 text != nullptr ? std::string_view(*text) : std::string_view();
+                             if (kind == LineKind::kContext) {
+                                 Out(KwicContextLine(VerseLabel(v), shown, layout, colors));
+                                 return;
+                             }
+                             hits = FindHits(TextWords(shown), setup_.hits);
+                             Out(KwicLine(VerseLabel(v), shown, hits, 0, layout, colors));
+                         });
+    }
+    const Options& options_;
+    const PrintSetup& setup_;
 };
 
 // --json: one object a line, each carrying its folder, so no header line.
 class JsonPrinter final : public ListingPrinter {
   public:
-    explicit JsonPrinter(bool with_text) : ListingPrinter(false), with_text_(with_text) {}
+    JsonPrinter(bool with_text, const Options& options)
+        : ListingPrinter(false), with_text_(with_text), options_(options) {}
 
   private:
     bool Body(const std::vector<Verse>& verses, const std::string* label,
@@ -79,18 +160,24 @@ class JsonPrinter final : public ListingPrinter {
             for (const Verse& v : verses) Out(JsonVerse(v, nullptr, label));
             return true;
         }
-        return texts.ForEach(verses, [&](const Verse& v, const std::string* text) {
-            static const std::string kNone;
-            Out(JsonVerse(v, text != nullptr ? text : &kNone, label));
-        });
+        // A context verse says so; JSON lines need no separator between groups.
+        return EachVerse(
+            verses, texts, options_, [&](const Verse& v, const std::string* text, LineKind kind) {
+                static const std::string kNone;
+                if (kind == LineKind::kSeparator) return;
+                std::string line = JsonVerse(v, text != nullptr ? text : &kNone, label);
+                if (kind == LineKind::kContext) line.insert(line.size() - 1, ",\"context\":true");
+                Out(line);
+            });
     }
     bool with_text_;
+    const Options& options_;
 };
 
 // --by-book: how many verses each book has, as a bar chart fitted to the terminal.
 class ChartPrinter final : public ListingPrinter {
   public:
-    ChartPrinter() : ListingPrinter(true) {}
+    explicit ChartPrinter(std::size_t width) : ListingPrinter(true), width_(width) {}
 
   private:
     bool Body(const std::vector<Verse>& verses, const std::string*, VerseTexts&) override {
@@ -100,22 +187,21 @@ class ChartPrinter final : public ListingPrinter {
         // Map order is book number order, which is the order of the book list; books outside
         // the list (numbers past BookCount) come after it the same way.
         for (const auto& [book, count] : per_book) rows.push_back({BookLabel(book), count});
-        for (const std::string& line :
-             BarChart(rows, OutputWidth(std::getenv("COLUMNS"), TerminalColumns()))) {
-            Out(line);
-        }
+        for (const std::string& line : BarChart(rows, static_cast<int>(width_))) Out(line);
         return true;
     }
+    std::size_t width_;
 };
 
 }  // namespace
 
-std::unique_ptr<Printer> MakePrinter(const Options& options) {
-    const bool with_text = options.text || options.show;
+std::unique_ptr<Printer> MakePrinter(const Options& options, const PrintSetup& setup) {
+    const bool with_text = options.text || options.show || options.context();
     if (options.count) return std::make_unique<CountPrinter>();
-    if (options.by_book) return std::make_unique<ChartPrinter>();
-    if (options.json) return std::make_unique<JsonPrinter>(with_text);
-    return std::make_unique<LinesPrinter>(with_text);
+    if (options.by_book) return std::make_unique<ChartPrinter>(setup.width);
+    if (options.kwic) return std::make_unique<KwicPrinter>(options, setup);
+    if (options.json) return std::make_unique<JsonPrinter>(with_text, options);
+    return std::make_unique<LinesPrinter>(with_text, options, setup);
 }
 
 }  // namespace zd::finder

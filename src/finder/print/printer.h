@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "finder/match/hits.h"
+#include "finder/print/color.h"
 #include "finder/query/options.h"
 #include "finder/search/texts.h"
 #include "finder/verse.h"
@@ -24,8 +26,18 @@ class Printer {
                        VerseTexts& texts) = 0;
 };
 
-// The printer the options ask for: the count, the bar chart, JSON lines or verse lines, the
-// last two with each verse's text for --text and for --show (which always shows the texts).
-std::unique_ptr<Printer> MakePrinter(const Options& options);
+// What the printers of verse texts need beside the options: the colours (off unless --color
+// says so), what to mark in each text (the search's terms; nothing for --show) and the width
+// of a keyword-in-context line.
+struct PrintSetup {
+    Colors colors;
+    HitTest hits;
+    std::size_t width = 80;
+};
+
+// The printer the options ask for: the count, the bar chart, keyword-in-context lines, JSON
+// lines or verse lines, the last two with each verse's text for --text, for --show (which
+// always shows the texts) and with context verses.
+std::unique_ptr<Printer> MakePrinter(const Options& options, const PrintSetup& setup);
 
 }  // namespace zd::finder

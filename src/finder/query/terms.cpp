@@ -77,4 +77,18 @@ bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const Exc
     return true;
 }
 
+HitTest HitsOf(const std::vector<Term>& terms) {
+    HitTest test;
+    for (const Term& term : terms) {
+        if (term.kind == TermKind::kPhrase) {
+            test.phrases.push_back(term.phrase);
+        } else if (term.matcher) {
+            const WordMatcher* matcher = term.matcher.get();
+            test.words.push_back(
+                [matcher](std::string_view word) { return matcher->Matches(word); });
+        }
+    }
+    return test;
+}
+
 }  // namespace zd::finder

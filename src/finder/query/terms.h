@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "finder/match/hits.h"
 #include "finder/match/matcher.h"
 #include "finder/verse.h"
 #include "settings/exclude.h"
@@ -49,5 +50,10 @@ struct Term {
 // no word.
 bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const ExcludeList& excluded,
               Term& term, std::string& problem);
+
+// What the terms ask to see marked in a verse text: each term's words (a word, a pattern, a
+// regular expression, the forms of a stem), and its phrase (an excluded word is a phrase of one).
+// The terms must outlive it.
+HitTest HitsOf(const std::vector<Term>& terms);
 
 }  // namespace zd::finder

@@ -1,5 +1,7 @@
 #include "finder/search/texts.h"
 
+#include <algorithm>
+
 #include "finder/search/verse_walk.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -38,6 +40,78 @@ bool BookTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
                 complete = false;
             }
             emit(verses[k], found.found ? &found.text : nullptr);
+        }
+        i = end;
+    }
+    return complete;
+}
+
+bool VerseTexts::ForEachInContext(const std::vector<Verse>& verses, std::size_t, std::size_t,
+                                  bool& printed, const ContextEmit& emit) {
+    if (!verses.empty()) printed = true;
+    return ForEach(verses,
+                   [&](const Verse& v, const std::string* text) { emit(v, text, LineKind::kHit); });
+}
+
+bool BookTexts::ForEachInContext(const std::vector<Verse>& verses, std::size_t before,
+                                 std::size_t after, bool& printed, const ContextEmit& emit) {
+    bool complete = true;
+    for (std::size_t i = 0; i < verses.size();) {
+        const int book = verses[i].book;
+        std::size_t end = i;
+        while (end < verses.size() && verses[end].book == book) ++end;
+        const auto first = verses.begin() + static_cast<long>(i);
+        const auto last = verses.begin() + static_cast<long>(end);
+        if (book < 1 || book > BookList.BookCount) {
+            complain_("book " + std::to_string(book) + " is not in the book list");
+            complete = false;
+            for (auto v = first; v != last; ++v) emit(*v, nullptr, LineKind::kHit);
+            i = end;
+            continue;
+        }
+        // The whole book, in the order of its text: the context is its neighbours there.
+        struct Held {
+            Verse verse;
+            std::string text;
+        };
+        std::vector<Held> held;
+        const std::string path = BookPath(book);
+        File file;
+        int error = file.OpenRead(path);
+        if (error == 0) {
+            BlockReader reader(file);
+            ForEachVerse(
+                reader, [](std::uint8_t, std::uint8_t) { return true; },
+                [&](std::uint8_t chapter, std::uint8_t verse, std::string_view raw) {
+                    held.push_back(
+                        {{static_cast<std::uint8_t>(book), chapter, verse}, OneLine(raw)});
+                    return true;
+                });
+            error = reader.error();
+            file.Close();  // read only
+        }
+        if (error != 0) {
+            complain_(shown_.Name(path) + ": " + DosErrorText(error));
+            complete = false;
+        }
+        std::vector<bool> hit(held.size(), false), found(static_cast<std::size_t>(last - first));
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            auto at = std::lower_bound(first, last, held[k].verse);
+            if (at == last || *at != held[k].verse || found[at - first]) continue;
+            found[at - first] = true;  // a marker given twice: the first is the verse
+            hit[k] = true;
+        }
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (found[k] || error != 0) continue;
+            complain_(shown_.Name(path) + " has no verse " + std::to_string(first[k].chapter) +
+                      ":" + std::to_string(first[k].verse));
+            complete = false;
+        }
+        for (const PlannedLine& line : PlanContext(hit, before, after, printed)) {
+            if (line.kind == LineKind::kSeparator)
+                emit(Verse{}, nullptr, LineKind::kSeparator);
+            else
+                emit(held[line.index].verse, &held[line.index].text, line.kind);
         }
         i = end;
     }

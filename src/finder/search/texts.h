@@ -8,6 +8,7 @@
 
 #include "finder/folder.h"
 #include "finder/query/books.h"
+#include "finder/search/context.h"
 #include "finder/verse.h"
 
 namespace zd::finder {
@@ -24,6 +25,15 @@ class VerseTexts {
     // Hands each of `verses`, in order, to `emit` with its text, or nullptr where there is
     // none; false when a text was missing (said through the complaint).
     virtual bool ForEach(const std::vector<Verse>& verses, const Emit& emit) = 0;
+
+    // The same with context verses, as grep's -B and -A: each verse found and up to `before`
+    // verses in front of it and `after` behind it in its book's text, each verse once, a
+    // kSeparator line (its verse unset, no text) between groups that do not touch. `printed`
+    // says whether lines went out before (they are then parted from the first group) and is set
+    // when some go out. Texts that hold no context hand over the verses alone.
+    using ContextEmit = std::function<void(const Verse&, const std::string* text, LineKind)>;
+    virtual bool ForEachInContext(const std::vector<Verse>& verses, std::size_t before,
+                                  std::size_t after, bool& printed, const ContextEmit& emit);
 };
 
 // The texts read from the folder's book files, book by book as the verses come.
@@ -32,6 +42,8 @@ class BookTexts final : public VerseTexts {
     BookTexts(const ShownNames& shown, Complaint complain)
         : shown_(shown), complain_(std::move(complain)) {}
     bool ForEach(const std::vector<Verse>& verses, const Emit& emit) override;
+    bool ForEachInContext(const std::vector<Verse>& verses, std::size_t before, std::size_t after,
+                          bool& printed, const ContextEmit& emit) override;
 
   private:
     const ShownNames& shown_;

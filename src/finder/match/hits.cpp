@@ -1,0 +1,65 @@
+#include "finder/match/hits.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "booktext/words.h"
+
+namespace zd::finder {
+
+std::vector<TextWord> TextWords(std::string_view text) {
+    std::vector<TextWord> words;
+    booktext::TextCursor at{text};
+    while (at.i < text.size()) {
+        while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
+        if (at.i >= text.size()) break;
+        const std::size_t start = at.i;
+        std::string word;
+        booktext::ReadWord(at, [&](std::uint8_t c) { word.push_back(static_cast<char>(c)); });
+        const std::size_t end = std::min(at.i, text.size());
+        at.Advance();  // the byte that ends the word
+        if (word.empty()) continue;
+        if (word.size() > booktext::kMaxWordLength) word.resize(booktext::kMaxWordLength);
+        Span shown{start, end};
+        auto letter = [&](std::size_t i) {
+            return booktext::IsLetter(static_cast<std::uint8_t>(text[i]));
+        };
+        while (shown.begin < shown.end && !letter(shown.begin)) ++shown.begin;
+        while (shown.end > shown.begin && !letter(shown.end - 1)) --shown.end;
+        words.push_back({shown, std::move(word)});
+    }
+    return words;
+}
+
+std::vector<Span> FindHits(const std::vector<TextWord>& words, const HitTest& test) {
+    std::vector<Span> hits;
+    for (const TextWord& w : words) {
+        for (const auto& matches : test.words) {
+            if (matches(w.word)) {
+                hits.push_back(w.at);
+                break;
+            }
+        }
+    }
+    for (const std::vector<std::string>& phrase : test.phrases) {
+        if (phrase.empty() || phrase.size() > words.size()) continue;
+        for (std::size_t i = 0; i + phrase.size() <= words.size(); ++i) {
+            bool all = true;
+            for (std::size_t k = 0; k < phrase.size() && all; ++k)
+                all = words[i + k].word == phrase[k];
+            if (all) hits.push_back({words[i].at.begin, words[i + phrase.size() - 1].at.end});
+        }
+    }
+    std::sort(hits.begin(), hits.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::vector<Span> joined;
+    for (const Span& s : hits) {
+        if (!joined.empty() && s.begin <= joined.back().end)
+            joined.back().end = std::max(joined.back().end, s.end);
+        else
+            joined.push_back(s);
+    }
+    return joined;
+}
+
+}  // namespace zd::finder

@@ -1,0 +1,43 @@
+// The hits of a verse text: where the words and phrases a search matched stand in it, found
+// with the word rules of the book texts, so that what is marked is what the search counted.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zd::finder {
+
+// Bytes [begin, end) of a verse text.
+struct Span {
+    std::size_t begin = 0, end = 0;
+    bool operator==(const Span&) const = default;
+};
+
+// One word of a text as the scanner reads it: `word` is what the build records (lower case, at
+// most 16 letters, 's dropped); `at` the bytes that show it, from its first letter to its last
+// letter or apostrophe, so that a quote or bracket around it is not marked.
+struct TextWord {
+    Span at;
+    std::string word;
+};
+
+// The words of `text` in order, read as the scanner reads a verse. Runs without a letter give
+// no word, as they give no entry.
+std::vector<TextWord> TextWords(std::string_view text);
+
+// What a search asks to see marked: words tested one by one (a word, a pattern, a regular
+// expression, the forms of a stem), and phrases, recorded words that must stand in a row.
+struct HitTest {
+    std::vector<std::function<bool(std::string_view word)>> words;
+    std::vector<std::vector<std::string>> phrases;
+    bool empty() const { return words.empty() && phrases.empty(); }
+};
+
+// The spans of `words` (from TextWords) that `test` matches, in text order; a phrase's span runs
+// from its first word to its last. Overlapping spans are joined.
+std::vector<Span> FindHits(const std::vector<TextWord>& words, const HitTest& test);
+
+}  // namespace zd::finder

@@ -1,0 +1,264 @@
+// The reading forms' pieces: hits found with the word rules, keyword-in-context lines, colour,
+// context verses and word lists.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "finder/match/hits.h"
+#include "finder/print/color.h"
+#include "finder/print/kwic.h"
+#include "finder/print/word_list.h"
+#include "finder/search/context.h"
+
+namespace zd::finder {
+namespace {
+
+// The text of each span, for readable expectations.
+std::vector<std::string> Shown(std::string_view text, const std::vector<Span>& spans) {
+    std::vector<std::string> out;
+    for (const Span& s : spans) out.emplace_back(text.substr(s.begin, s.end - s.begin));
+    return out;
+}
+
+TEST(Hits, TextWordsReadAsTheScannerReads) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> words, shown;
+    } cases[] = {
+        {"In the beginning God",
+         {"in", "the", "beginning", "god"},
+         {"In", "the", "beginning", "God"}},
+        // 's goes with the word; a closing apostrophe and brackets are not shown as the word.
+        {"the LORD'S house, (lamb) fathers' tents",
+         {"the", "lord", "house", "lamb", "fathers", "tents"},
+         {"the", "LORD'S", "house", "lamb", "fathers", "tents"}},
+        // An apostrophe inside a word is kept; a run without letters is no word.
+        {"o'er -- 123 the", {"o'er", "the"}, {"o'er", "the"}},
+        // Terminators end words with no blank between.
+        {"up-rising;yea", {"up", "rising", "yea"}, {"up", "rising", "yea"}},
+        // Seventeen letters: the build keeps sixteen.
+        {"abcdefghijklmnopq", {"abcdefghijklmnop"}, {"abcdefghijklmnopq"}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words;
+        std::vector<Span> spans;
+        for (const TextWord& w : TextWords(c.text)) {
+            words.push_back(w.word);
+            spans.push_back(w.at);
+        }
+        EXPECT_EQ(words, c.words) << c.text;
+        EXPECT_EQ(Shown(c.text, spans), c.shown) << c.text;
+    }
+}
+
+TEST(Hits, WordsAndPhrasesAreMarkedWhereTheyStand) {
+    const std::string text = "Behold the Lamb of God, the lamb's blood; lambs and the Lamb of God.";
+    auto words = TextWords(text);
+    HitTest lamb;
+    lamb.words.push_back([](std::string_view w) { return w == "lamb"; });
+    EXPECT_EQ(Shown(text, FindHits(words, lamb)),
+              (std::vector<std::string>{"Lamb", "lamb's", "Lamb"}));
+    HitTest phrase;
+    phrase.phrases.push_back({"lamb", "of", "god"});
+    EXPECT_EQ(Shown(text, FindHits(words, phrase)),
+              (std::vector<std::string>{"Lamb of God", "Lamb of God"}));
+    // A word inside a phrase's span is joined into one mark.
+    HitTest both = phrase;
+    both.words.push_back([](std::string_view w) { return w == "of"; });
+    both.words.push_back([](std::string_view w) { return w == "blood"; });
+    EXPECT_EQ(Shown(text, FindHits(words, both)),
+              (std::vector<std::string>{"Lamb of God", "blood", "Lamb of God"}));
+    EXPECT_TRUE(FindHits(words, HitTest{}).empty());
+}
+
+TEST(Kwic, ColumnsCountWhatATerminalDraws) {
+    struct Case {
+        std::string text;
+        std::size_t columns;
+    } cases[] = {
+        {"lamb", 4},
+        {"am\xc3\xb3", 3},                        // amó, precomposed
+        {"amo\xcc\x81", 3},                       // o and a combining acute
+        {"\xd7\x91\xd6\xb0\xd6\xbc\xd7\xa8", 2},  // Hebrew letters with points
+        {"\xe6\x84\x9b", 2},                      // a CJK character
+        {"\xff\xc3", 2},                          // a stray byte and a cut sequence
+    };
+    for (const Case& c : cases) EXPECT_EQ(Columns(c.text), c.columns) << c.text;
+}
+
+// The text part of a line: what stands behind the label and the blanks.
+std::string TextOf(const std::string& line, const KwicLayout& layout) {
+    std::string rest = line.substr(layout.label_width + 1);
+    return rest.substr(rest.find_first_not_of(' '));
+}
+
+TEST(Kwic, HitsStandInOneColumnAndTextsAreCutAtWords) {
+    const KwicLayout layout = MakeKwicLayout(60, 8);
+    ASSERT_EQ(layout.label_width, 8u);
+    ASSERT_EQ(layout.HitColumn(), 8 + 1 + layout.before);
+    struct Case {
+        std::string label, text, want;  // want: the line's text part
+    } cases[] = {
+        {"GE 22:7", "where is the lamb for a burnt offering?",
+         "where is the lamb for a burnt offering?"},
+        // Long on both sides: cut at the nearest word starts and ends that fit.
+        {"EX 12:3",
+         "they shall take to them every man a lamb, according to the house of their fathers, a "
+         "lamb",
+         "to them every man a lamb, according to the house"},
+        // The hit first: nothing in front of it.
+        {"JN 1:29", "Lamb of God, which taketh away the sin of the world",
+         "Lamb of God, which taketh"},
+        // The hit last.
+        {"REV 5:6", "stood a Lamb", "stood a Lamb"},
+    };
+    Colors plain;
+    for (const Case& c : cases) {
+        auto words = TextWords(c.text);
+        HitTest lamb;
+        lamb.words.push_back([](std::string_view w) { return w == "lamb"; });
+        std::vector<Span> hits = FindHits(words, lamb);
+        std::string line = KwicLine(c.label, c.text, hits, 0, layout, plain);
+        EXPECT_EQ(line.substr(0, c.label.size()), c.label);
+        EXPECT_EQ(line.substr(layout.HitColumn(), 4) == "lamb" ||
+                      line.substr(layout.HitColumn(), 4) == "Lamb",
+                  true)
+            << line;
+        EXPECT_LE(line.size(), 60u) << line;
+        EXPECT_EQ(TextOf(line, layout), c.want) << line;
+        EXPECT_NE(c.text.find(TextOf(line, layout)), std::string::npos);
+    }
+}
+
+TEST(Kwic, NoWordIsCutAndTheHitIsShownWhole) {
+    KwicLayout layout = MakeKwicLayout(40, 6);
+    std::string text = "x " + std::string(50, 'a') + " y";
+    EXPECT_EQ(KwicCut(text, {2, 52}, layout), (Span{0, 52}));
+    // A word behind the hit that does not fit is left out, not cut.
+    EXPECT_EQ(KwicCut(text, {0, 1}, layout), (Span{0, 1}));
+    EXPECT_EQ(KwicCut(std::string(40, 'b') + " a", {41, 42}, layout), (Span{41, 42}));
+    // A verse whose hit is not found keeps its line, its text from the hit's column.
+    std::string line = KwicLine("GE 1:1", "In the beginning", {}, 0, layout, Colors{});
+    EXPECT_EQ(line.find("In the"), layout.HitColumn());
+}
+
+TEST(Kwic, ColourMarksEveryHitInTheCutAndTheReference) {
+    Colors colors = ReadColors(nullptr, true);
+    const std::string text = "the lamb and the lamb";
+    HitTest lamb;
+    lamb.words.push_back([](std::string_view w) { return w == "lamb"; });
+    auto hits = FindHits(TextWords(text), lamb);
+    KwicLayout layout = MakeKwicLayout(50, 6);
+    std::string line = KwicLine("GE 1:1", text, hits, 0, layout, colors);
+    const std::string on = "\33[01;31m\33[K", off = "\33[m\33[K";
+    EXPECT_EQ(line, "\33[32m\33[KGE 1:1" + off + " " + std::string(layout.before - 4, ' ') +
+                        "the " + on + "lamb" + off + " and the " + on + "lamb" + off);
+    colors.erase = false;
+    EXPECT_EQ(colors.Paint("1", "x"), "\33[1mx\33[m");
+    EXPECT_EQ(Colors{}.Paint("1", "x"), "x");
+}
+
+TEST(Kwic, ContextVersesStartAtTheTextColumn) {
+    KwicLayout layout = MakeKwicLayout(40, 8);  // the caller widened it for the mark
+    std::string line = KwicContextLine("GE 1:2", "And the earth was without form, and void; and",
+                                       layout, Colors{});
+    EXPECT_EQ(line.substr(0, 7), "GE 1:2-");
+    EXPECT_EQ(line.find("And"), layout.label_width + 1);
+    EXPECT_LE(line.size(), 40u);
+    EXPECT_EQ(line.back(), ',');
+}
+
+TEST(Color, ModesAndTheEnvironmentDecideAsGrepDoes) {
+    struct Case {
+        std::string mode;
+        bool terminal;
+        const char* no_color;
+        const char* term;
+        bool want;
+    } cases[] = {
+        {"always", false, "1", "dumb", true},    {"never", true, nullptr, "xterm", false},
+        {"auto", true, nullptr, "xterm", true},  {"auto", false, nullptr, "xterm", false},
+        {"auto", true, "1", "xterm", false},     {"auto", true, "", "xterm", true},
+        {"auto", true, nullptr, "dumb", false},  {"auto", true, nullptr, nullptr, false},
+        {"tty", true, nullptr, "xterm", true},   {"force", false, nullptr, nullptr, true},
+        {"none", true, nullptr, "xterm", false},
+    };
+    for (const Case& c : cases) {
+        ColorMode mode;
+        ASSERT_TRUE(ParseColorMode(c.mode, mode)) << c.mode;
+        EXPECT_EQ(ColorWanted(mode, c.terminal, c.no_color, c.term), c.want) << c.mode;
+    }
+    ColorMode mode;
+    EXPECT_FALSE(ParseColorMode("sometimes", mode));
+}
+
+TEST(Color, TheVariableIsReadAsGrepColors) {
+    Colors c = ReadColors("ms=04;32:ln=:fn=1:se=x;1:zz=5:cx=2:sl=7:ne", true);
+    EXPECT_EQ(c.match, "04;32");
+    EXPECT_EQ(c.reference, "");
+    EXPECT_EQ(c.folder, "1");
+    EXPECT_EQ(c.separator, "36");  // a value that is not SGR is passed over
+    EXPECT_EQ(c.context, "2");
+    EXPECT_EQ(c.line, "7");
+    EXPECT_FALSE(c.erase);
+    EXPECT_EQ(ReadColors("mt=1", true).match, "1");
+    EXPECT_EQ(ReadColors("", false).match, "01;31");
+}
+
+std::string Plan(const std::string& hits, std::size_t before, std::size_t after, bool printed) {
+    std::vector<bool> hit;
+    for (char c : hits) hit.push_back(c == 'h');
+    std::string out;
+    for (const PlannedLine& line : PlanContext(hit, before, after, printed)) {
+        if (!out.empty()) out += ' ';
+        if (line.kind == LineKind::kSeparator) {
+            out += "--";
+        } else {
+            out += line.kind == LineKind::kHit ? 'h' : 'c';
+            out += std::to_string(line.index);
+        }
+    }
+    return out;
+}
+
+TEST(Context, GroupsAreMadeAsGrepMakesThem) {
+    struct Case {
+        std::string hits;
+        std::size_t before, after;
+        bool printed;
+        std::string want;
+    } cases[] = {
+        {"..h....h..", 1, 1, false, "c1 h2 c3 -- c6 h7 c8"},
+        {"..h..h..", 1, 1, false, "c1 h2 c3 c4 h5 c6"},  // touching groups are one
+        {"..h.h...", 2, 2, false, "c0 c1 h2 c3 h4 c5 c6"},
+        {"h..h", 0, 0, false, "h0 -- h3"},
+        {"hh", 0, 0, false, "h0 h1"},
+        {"h...", 5, 5, false, "h0 c1 c2 c3"},  // the book's ends stop the context
+        {".h.", 1, 0, true, "-- c0 h1"},       // an earlier book printed lines
+        {"...", 1, 1, true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Plan(c.hits, c.before, c.after, c.printed), c.want) << c.hits;
+    bool printed = false;
+    PlanContext({false, true}, 0, 0, printed);
+    EXPECT_TRUE(printed);
+}
+
+TEST(WordList, LinesJsonAndOrder) {
+    std::vector<WordCount> words = {{"aaron", 350}, {"abba", 3}, {"lamb", 100}, {"lo", 100}};
+    SortWords(words, WordOrder::kCount);
+    std::vector<std::string> lines;
+    for (const WordCount& w : words) lines.push_back(WordLine(w));
+    EXPECT_EQ(lines, (std::vector<std::string>{"aaron\t350", "lamb\t100", "lo\t100", "abba\t3"}));
+    EXPECT_EQ(WordJson({"o'er", 2}), "{\"word\":\"o'er\",\"verses\":2}");
+    EXPECT_EQ(WordLine({std::string("a\x01", 2), 1}), "a\\x01\t1");
+    WordOrder order;
+    EXPECT_TRUE(ParseWordOrder("word", order));
+    EXPECT_EQ(order, WordOrder::kWord);
+    EXPECT_FALSE(ParseWordOrder("length", order));
+}
+
+}  // namespace
+}  // namespace zd::finder
