@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "scanner/scanner.h"
+#include "scanner/work_files.h"
 #include "settings/exclude.h"
 #include "settings/settings.h"
 
@@ -54,7 +55,8 @@ void LockFolders(const SettingsRecord& settings) {
 // The files zdbuild empties or replaces in the working folder, as it names them.
 std::vector<std::string> WorkFileNames() {
     std::vector<std::string> names = {std::string(kTempCordName), std::string(kBadWordName),
-                                      std::string(kBookDoneName), "Garbage", "ZanDore.new"};
+                                      std::string(kBookDoneName), std::string(kGarbageName),
+                                      std::string(kNewMasterName)};
     for (int k = 0; k < kMaxRuns; ++k) names.push_back(RunFileName(static_cast<char>('A' + k)));
     return names;
 }

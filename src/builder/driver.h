@@ -5,9 +5,10 @@
 #include <span>
 #include <string_view>
 
+#include "scanner/work_files.h"
+
 namespace zd {
 
-inline constexpr std::string_view kBookDoneName = "BookDone";
 inline constexpr std::string_view kBuilderBanner =
     "ZDBUILD version 3.0 - builds the concordance from the book texts";
 inline constexpr std::string_view kBuilderUsage1 =

@@ -12,12 +12,10 @@
 
 #include "platform/file.h"
 #include "scanner/scanner.h"
+#include "scanner/work_files.h"
 #include "settings/exclude.h"
 
 namespace zd {
-
-inline constexpr std::string_view kTempCordName = "TempCord.txt";
-inline constexpr std::string_view kBadWordName = "BadWord";
 
 class FileWord : public WordStep {
   public:

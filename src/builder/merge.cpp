@@ -20,11 +20,11 @@
 #include "platform/file.h"
 #include "platform/replace_file.h"
 #include "scanner/scanner.h"
+#include "scanner/work_files.h"
 
 namespace zd {
 namespace {
 
-constexpr char kNewMaster[] = "ZanDore.new";
 constexpr int kShownWordWidth = 17;
 constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater byte
 constexpr char kWordEndChar = static_cast<char>(kWordEnd);
@@ -943,7 +943,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
 
     // Dropped uncommitted on a failure, the unfinished new master goes.
     ReplaceFile out;
-    if (int error = out.Create(kNewMaster, master_name); error != 0) {
+    if (int error = out.Create(kNewMasterName, master_name); error != 0) {
         return OpenFailure(error, master_name, "MergeRun create ZanDore.new");
     }
     MasterState state;

@@ -14,8 +14,6 @@
 namespace zd {
 namespace {
 
-constexpr char kTempCord[] = "TempCord.txt";
-
 // The 8 bytes at p as a number whose order is that of the bytes compared one by one, unsigned:
 // a key of 16 bytes is compared as two such numbers, without a library call per comparison.
 // (Written out byte by byte, the compiler makes it one load and a byte swap.)
@@ -56,8 +54,8 @@ Status Refuse(const std::string& message) {
 Status RefuseRecord(const std::uint8_t* record, std::int64_t number) {
     std::string word(reinterpret_cast<const char*>(record),
                      std::find(record, record + kWordFieldSize, 0) - record);
-    return Refuse(std::string(kTempCord) + " record " + std::to_string(number) + " (" + word + " " +
-                  std::to_string(record[16]) + ":" + std::to_string(record[17]) + ":" +
+    return Refuse(std::string(kTempCordName) + " record " + std::to_string(number) + " (" + word +
+                  " " + std::to_string(record[16]) + ":" + std::to_string(record[17]) + ":" +
                   std::to_string(record[18]) + ") cannot go into the concordance.");
 }
 
@@ -168,8 +166,6 @@ Status TooLargeBook() {
                   " words, 26 runs of " + std::to_string(kMaxSliceRecords) + ".");
 }
 
-std::string RunFileName(char letter) { return std::string(1, letter) + "Sort.txt"; }
-
 void ShowStatus(std::string_view text) {
     console::GotoXY(1, 1);
     console::Write(std::string(62, ' '));
@@ -194,8 +190,8 @@ class RunSortPass {
     explicit RunSortPass(SortMemory& memory) : memory_(memory), writer_(memory) {}
 
     Status Run(int& runs) {
-        if (input_.OpenRead(kTempCord) != 0) {
-            return Status::Stop(std::string(kTempCord) + " - file not found");
+        if (input_.OpenRead(kTempCordName) != 0) {
+            return Status::Stop(std::string(kTempCordName) + " - file not found");
         }
         // More than 26 slices cannot be named; refuse the book before any run file is written.
         if (std::int64_t size = input_.Size(); size > kMaxBookRecords * kWordRecordSize) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "scanner/work_files.h"
 
 namespace zd {
 
@@ -32,9 +33,6 @@ struct SortMemory {
     std::vector<std::uint8_t> input = std::vector<std::uint8_t>(kSortReadBlock + 1, 0);
     std::vector<RecordSlot> table = std::vector<RecordSlot>(kMaxSliceRecords, RecordSlot{});
 };
-
-// The run file name of a letter: 'A' gives "ASort.txt".
-std::string RunFileName(char letter);
 
 // "Book too large: ..." on the status row, and the stop to end on: more records than 26 runs
 // can hold.

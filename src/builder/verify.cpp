@@ -13,11 +13,11 @@
 #include "concordance/record.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "scanner/work_files.h"
 
 namespace zd {
 namespace {
 
-constexpr char kBadWord[] = "BadWord";
 constexpr std::size_t kMaxCollected = 18;  // word bytes collected before giving up on a 254
 
 constexpr std::size_t kWordRoom = 24;        // a word slot: 18 bytes and room for a whole-slot copy
@@ -219,8 +219,8 @@ class Verification {
         if (master_.OpenRead(master_name_) != 0) {
             return Status::Stop(master_name_ + " Not found.", false);
         }
-        if (int error = bad_word_.Create(kBadWord, File::AtLink::kRefuse); error != 0) {
-            return OpenFailure(error, kBadWord, "VerifyConcordance create BadWord");
+        if (int error = bad_word_.Create(kBadWordName, File::AtLink::kRefuse); error != 0) {
+            return OpenFailure(error, kBadWordName, "VerifyConcordance create BadWord");
         }
         result_.highest_count = 0;
         // A master with a record is read whole and held to it: one cut at an entry's end reads
@@ -329,7 +329,7 @@ class Verification {
         }
         console::GotoXY(1, 12);
         console::Write(Before(1).Text() + "," + word);
-        if (Status closed = Close(bad_word_, kBadWord); !closed.ok()) return closed;
+        if (Status closed = Close(bad_word_, kBadWordName.data()); !closed.ok()) return closed;
         return Status::Stop(" sort error");
     }
 
@@ -338,7 +338,7 @@ class Verification {
         console::GotoXY(1, 3);
         console::Write(result_.most_referenced + " " + std::to_string(result_.highest_count) + " ");
         if (Status closed = Close(master_, "master"); !closed.ok()) return closed;
-        if (Status closed = Close(bad_word_, kBadWord); !closed.ok()) return closed;
+        if (Status closed = Close(bad_word_, kBadWordName.data()); !closed.ok()) return closed;
         console::WriteLine("Word count is " + std::to_string(result_.word_count));
         return Status::Ok();
     }

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
+#include "scanner/work_files.h"
 #include "settings/settings.h"
 
 namespace zd {
@@ -293,19 +294,20 @@ class Scan final : public ScanControl {
     Status BadByteStop(std::uint8_t bad) {
         step_.Flush();
         File garbage;
-        int error = garbage.OpenAppend("Garbage", File::AtLink::kRefuse);
+        int error = garbage.OpenAppend(kGarbageName, File::AtLink::kRefuse);
         // One refused stays refused, not emptied and made anew.
         if (error != 0 && !IsRefusal(error))
-            error = garbage.Create("Garbage", File::AtLink::kRefuse);
-        if (error != 0) return OpenFailure(error, "Garbage", "Garbage");
+            error = garbage.Create(kGarbageName, File::AtLink::kRefuse);
+        if (error != 0) return OpenFailure(error, kGarbageName, std::string(kGarbageName));
         std::string line = path_ + " " + std::to_string(verse_.ref.chapter) + ":" +
                            std::to_string(verse_.ref.verse) + "\r\n";
         IoResult put = garbage.Write(line.data(), line.size());
-        if (put.error != 0) return Status::RuntimeError(put.error, "Garbage");
+        if (put.error != 0) return Status::RuntimeError(put.error, std::string(kGarbageName));
         // A short write: the disk is full.
-        if (put.count < line.size()) return Status::RuntimeError(kDiskFull, "Garbage");
+        if (put.count < line.size())
+            return Status::RuntimeError(kDiskFull, std::string(kGarbageName));
         error = garbage.Close();
-        if (error != 0) return Status::RuntimeError(error, "Garbage");
+        if (error != 0) return Status::RuntimeError(error, std::string(kGarbageName));
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", bad);
         return Status::Stop().Because(
