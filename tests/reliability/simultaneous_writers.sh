@@ -84,4 +84,35 @@ pair_kind "zdbuild + zdload into its master" \
     'rm -f "$master"; first=("$work/w1" "$bin/zdbuild" 1 5); second=("$work/w2" "$bin/zdload" A:ZANDORE.KJV "C:\\BIBLE\\ZANDORE.KJV")'
 pair_kind "zdload + zdload into one target" \
     'rm -f "$master"; first=("$work/w1" "$bin/zdload" A:ZANDORE.KJV "C:\\BIBLE\\ZANDORE.KJV"); second=("$work/w2" "$bin/zdload" A:ZANDORE.KJV "C:\\BIBLE\\ZANDORE.KJV")'
+# A load of a set that an unload is writing at that moment: the load is refused, or finds no set
+# yet, or comes after the unload; its copy is the whole set or absent, never a cut copy
+# reported as "Transfer complete" (the loads without the disks' lock did that). Eight blocks a
+# disk, so that the set is written over several disks.
+copy="$work/c/BIBLE/COPY.KJV"
+refused=0 sequential=0 early=0 wrong=0
+for ((i = 0; i < pairs; i++)); do
+    rm -f "$work"/a/SET.KJ* "$copy" "$work"/x.* "$work"/y.*
+    run x "$work/w1" env ZANDORE_DISK_SIZE_A=256000 "$bin/zdunload" 'C:\BIBLE\ZANDORE.KJV' A:SET.KJV
+    run y "$work/w2" "$bin/zdload" A:SET.KJV 'C:\BIBLE\COPY.KJV'
+    wait
+    rx=$(cat "$work/x.rc") ry=$(cat "$work/y.rc")
+    if [[ -e $copy ]] && ! cmp -s "$copy" "$work/reference"; then
+        wrong=$((wrong + 1))
+    elif [[ $ry == 0 && $rx == 0 ]]; then
+        sequential=$((sequential + 1))
+    elif [[ $rx == 0 && $ry == 1 && ! -e $copy ]] && grep -q 'in use by another program\.' "$work/y.out"; then
+        refused=$((refused + 1))
+    elif [[ $rx == 0 && $ry == 1 && ! -e $copy ]] && grep -q 'SET.KJ1 - file not found' "$work/y.out"; then
+        early=$((early + 1))
+    elif [[ $rx == 1 && $ry == 1 && ! -e $copy ]] && grep -q 'in use by another program\.' "$work/x.out" &&
+        grep -q 'SET.KJ1 - file not found' "$work/y.out"; then
+        early=$((early + 1)) # the load came first and held the disks: the unload was refused
+    else
+        [[ -n ${DEBUG:-} ]] && { echo "== $rx $ry"; tail -3 "$work/x.out" "$work/y.out"; }
+        wrong=$((wrong + 1))
+    fi
+done
+printf '%-44s %3d pairs: %3d one refused, %3d one after the other, %d no set yet, %d wrong\n' \
+    "zdunload + zdload of its set" "$pairs" "$refused" "$sequential" "$early" "$wrong"
+[[ $wrong == 0 ]] || failed=1
 exit $failed
