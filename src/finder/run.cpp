@@ -24,6 +24,7 @@
 
 #include "about/about.h"
 #include "concordance/held_books.h"
+#include "concordance/record.h"
 #include "finder/finder.h"
 #include "finder/folder.h"
 #include "finder/lists.h"
@@ -75,12 +76,31 @@ std::size_t ChosenWidth(const Options& options) {
     return static_cast<std::size_t>(OutputWidth(std::getenv("COLUMNS"), TerminalColumns()));
 }
 
-int RunDump(const ShownNames& shown, const std::string* label) {
-    File master;
+// Opens the master and holds its size to its record, if it has one: a master cut at an entry's
+// end reads as a shorter concordance in order. (zdbuild also compares the checksum; a lookup
+// does not read the whole file twice.)
+bool OpenMaster(const ShownNames& shown, File& master) {
     if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
         ReportOpenFailure(shown, error);
-        return kExitError;
+        return false;
     }
+    std::optional<MasterState> recorded = ReadRecord(Settings.ConcordanceName);
+    if (!recorded) return true;
+    int error = 0;
+    const std::int64_t size = master.Size(&error);
+    if (size < 0) {
+        ReportOpenFailure(shown, error);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(size) == recorded->size) return true;
+    Complain(shown.Name(Settings.ConcordanceName) + ": does not match its record: " +
+             RecordMismatch({static_cast<std::uint64_t>(size), 0}, *recorded));
+    return false;
+}
+
+int RunDump(const ShownNames& shown, const std::string* label) {
+    File master;
+    if (!OpenMaster(shown, master)) return kExitError;
     BlockReader source(master);
     EntryReader reader(source);
     if (label != nullptr) Out(BlockLabel(*label));
@@ -177,10 +197,7 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
         return kExitError;
 
     File master;
-    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
-        ReportOpenFailure(shown, error);
-        return kExitError;
-    }
+    if (!OpenMaster(shown, master)) return kExitError;
     SearchResult found;
     {
         BlockReader source(master);
@@ -255,10 +272,7 @@ int RunStrongsOf(const Options& options, const ShownNames& shown, const ExcludeL
         return kExitError;
     }
     File master;
-    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
-        ReportOpenFailure(shown, error);
-        return kExitError;
-    }
+    if (!OpenMaster(shown, master)) return kExitError;
     SearchResult found;
     {
         BlockReader source(master);

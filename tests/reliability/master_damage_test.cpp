@@ -236,6 +236,15 @@ TEST_F(MasterDamage, AMasterCutAtAnEntryOrAReferenceIsRefusedByItsRecord) {
             << ScreenFrom(build, 6);
         EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), c.master) << c.what;
         EXPECT_EQ(ReadFile(Data("ZANDORE.KJV.zd-record")), record) << c.what;
+        // zdfind holds the size to the record (a lookup does not read the file twice).
+        RunResult find = Program("zdfind", {"-c", "god"}, "c/BIBLE");
+        if (c.master.size() != good.size()) {
+            EXPECT_EQ(find.exit_code, 2) << c.what;
+            EXPECT_NE(find.err.find("ZANDORE.KJV: does not match its record: " + c.reason + "\n"),
+                      std::string::npos)
+                << c.what << "\n"
+                << find.err;
+        }
 
         // Without its record, the same master is another program's: taken as it is.
         std::filesystem::remove(Data("ZANDORE.KJV.zd-record"));
