@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/word_row.h"
 #include "concordance/reader.h"
 #include "concordance/record.h"
 #include "concordance/writer.h"
@@ -25,7 +26,6 @@
 namespace zd {
 namespace {
 
-constexpr int kShownWordWidth = 17;
 constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater byte
 constexpr char kWordEndChar = static_cast<char>(kWordEnd);
 constexpr std::string_view kWordEndByte(&kWordEndChar, 1);
@@ -33,44 +33,6 @@ constexpr std::string_view kWordEndByte(&kWordEndChar, 1);
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
 // a key wait, rather than cut the entry.
 Status BufferOverflow() { return Status::Stop("Buffer overflow averted").WaitingForKey(); }
-
-// Row 3's 34 columns held in 40 bytes, the last 6 always blank, so that they compare 8 at a time.
-constexpr int kShownBytes = 40;
-constexpr char kBlanks[kShownWordWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
-std::uint64_t Chunk(const char* bytes, int index) {
-    std::uint64_t v;
-    std::memcpy(&v, bytes + 8 * index, 8);
-    return v;
-}
-
-// The first and the last column (from 0) in which a and b differ, as a byte-by-byte walk from
-// each end finds them, 8 bytes at a time: first = 34 and last = 33 when they are alike.
-void FindChange(const char* a, const char* b, int& first, int& last) {
-    constexpr int kChunks = kShownBytes / 8;
-    first = 2 * kShownWordWidth;
-    last = first - 1;
-    int k = 0;
-    for (; k < kChunks; ++k) {
-        if (std::uint64_t x = Chunk(a, k) ^ Chunk(b, k); x != 0) {
-            first = 8 * k + (std::endian::native == std::endian::little ? std::countr_zero(x)
-                                                                        : std::countl_zero(x)) /
-                                8;
-            break;
-        }
-    }
-    if (k == kChunks) return;
-    for (int m = kChunks - 1; m >= k; --m) {
-        if (std::uint64_t x = Chunk(a, m) ^ Chunk(b, m); x != 0) {
-            last = 8 * m + 7 -
-                   (std::endian::native == std::endian::little ? std::countl_zero(x)
-                                                               : std::countr_zero(x)) /
-                       8;
-            return;
-        }
-    }
-}
 
 // The four words the merge says "Whats wrong" behind. The words and the message's spelling are
 // kept on purpose: the screens stay byte for byte what users and their tools know.
@@ -107,13 +69,13 @@ Status RefuseMaster(const std::string& heading, const std::string& reason) {
 }
 
 // One pass of one run over the master. Holds the merge's state between its steps.
-class RunMerge {
+class MergePass {
   public:
     // `index` is the master's own when it may be used (a master this run wrote, unchanged),
     // else null; the index of the new master is built in `next`.
-    RunMerge(MergeMemory& memory, File& run, File* master, std::string_view master_name,
-             ReplaceFile& out, bool check_master, const MasterIndex* index, MasterIndex& next,
-             bool by_step)
+    MergePass(MergeMemory& memory, File& run, File* master, std::string_view master_name,
+              ReplaceFile& out, bool check_master, const MasterIndex* index, MasterIndex& next,
+              bool by_step)
         : by_step_(by_step),
           memory_(memory),
           run_(run, kWordRecordSize * 2048),
@@ -139,7 +101,7 @@ class RunMerge {
         if (!failed()) ReadMasterEntry();
         while ((has_run_ || holding_) && !failed()) Step();
         if (failed()) return status_;
-        FlushShownWords();
+        row_.Flush();
         if (WriteResult r = writer_.Flush(); !r.ok()) return WriteFailed(r);
         // A master that could not be read to its end must not be replaced by a shorter file.
         if (master_ && master_->error() != 0) {
@@ -156,15 +118,15 @@ class RunMerge {
     bool failed() const { return !status_.ok(); }
     // Ends the pass: the steps after a failure do nothing, as the program stops there.
     void Fail(Status status) {
-        FlushShownWords();
+        row_.Flush();
         status_ = std::move(status);
     }
 
     // The merge step: show the two words, then act on their order.
     void Step() {
-        ShowWords();
+        row_.Show(MasterWord());
         if (run_watched_ || IsWatchedWord(MasterWord())) {
-            FlushShownWords();
+            row_.Flush();
             console::Write("Whats wrong");
         }
 
@@ -197,64 +159,12 @@ class RunMerge {
     }
     std::string_view MasterWord() const { return holding_ ? HeldWord() : std::string_view(); }
 
-    // Row 3: the master word and the run word, each cut or filled out to 17 columns, the cursor
-    // left behind them. While the screen is not watched the step only keeps the text, and the
-    // last one kept is written before any other screen write (FlushShownWords): the final screen
-    // and every message stand as if each step had written it.
-    void ShowWords() {
-        // The master word's columns are made once for each entry held.
-        if (!master_shown_valid_) {
-            ShownColumns(MasterWord(), master_shown_);
-            master_shown_valid_ = true;
-        }
-        std::memcpy(line_, master_shown_, kShownWordWidth);
-        std::memcpy(line_ + kShownWordWidth, run_shown_, kShownWordWidth);
-        line_pending_ = true;
-        if (watched_) FlushShownWords();
-    }
-    void KeepShownWords(std::string_view master_word) {
-        ShownColumns(master_word, line_);
-        std::memcpy(line_ + kShownWordWidth, run_shown_, kShownWordWidth);
-        line_pending_ = true;
-    }
-    // A word cut or filled out to 17 columns.
-    static void ShownColumns(std::string_view word, char* columns) {
-        std::string_view shown = word.substr(0, kShownWordWidth);
-        std::memcpy(columns, kBlanks, kShownWordWidth);
-        if (!shown.empty()) std::memcpy(columns, shown.data(), shown.size());
-    }
-
-    // Writes the kept row 3. Only the columns that differ from what was written last are written
-    // again: nothing else writes to columns 1 to 34 of row 3 during a run, so the screen is the
-    // same, and the model is spared most of its writes (neighbouring words share their start
-    // and their trailing blanks).
-    void FlushShownWords() {
-        if (!line_pending_) return;
-        line_pending_ = false;
-        constexpr int kWidth = 2 * kShownWordWidth;
-        int first = 0, last = kWidth - 1;
-        if (shown_valid_) FindChange(line_, shown_, first, last);
-        bool written_to_end = false;
-        if (first <= last) {
-            console::GotoXY(first + 1, 3);
-            console::Write(std::string_view(line_ + first, last - first + 1));
-            written_to_end = last == kWidth - 1;
-        }
-        // The cursor behind the words, where the step's messages go, even when a message of an
-        // earlier step moved it and nothing was written now.
-        if (!written_to_end) console::GotoXY(kWidth + 1, 3);
-        std::copy(std::begin(line_), std::end(line_), shown_);
-        shown_valid_ = true;
-    }
-
     // The run word, and what the steps that show it need of it, made once.
     void SetRunWord(std::string_view word) {
         std::copy(word.begin(), word.end(), run_word_bytes_);
         run_word_ = std::string_view(run_word_bytes_, word.size());
         run_watched_ = IsWatchedWord(word);
-        std::string_view shown = word.substr(0, kShownWordWidth);
-        std::memcpy(run_shown_, kBlanks, kShownWordWidth);
-        std::copy(shown.begin(), shown.end(), run_shown_);
+        row_.SetRunWord(word);
     }
 
     void ReadRunRecord() {
@@ -294,7 +204,7 @@ class RunMerge {
 
     void ReadMasterEntry() {
         added_valid_ = false;
-        master_shown_valid_ = false;
+        row_.MasterChanged();
         if (aside_present_) {
             std::swap(held_, aside_);
             held_in_block_ = false;
@@ -303,7 +213,7 @@ class RunMerge {
             held_sorted_ = aside_sorted_;
             aside_present_ = false;
             if (FailsWordTest(held_.word)) {
-                FlushShownWords();
+                row_.Flush();
                 // Spelled so on purpose, as the screens have always shown it.
                 console::WriteLine("Found a bugg");
             }
@@ -350,7 +260,7 @@ class RunMerge {
         held_with_marker_ = false;
         // Carried over unchanged like every other entry; the verification judges the order.
         if (FailsWordTest(HeldWord())) {
-            FlushShownWords();
+            row_.Flush();
             console::WriteLine("found another bug");
         }
     }
@@ -580,8 +490,8 @@ class RunMerge {
         // state at a change, at most 20 times a second: it shows that step's row 3 as the next
         // change, never a row 3 no step showed.
         const MasterIndex::Entry& last = entries[end - 1];
-        KeepShownWords(std::string_view(bytes + used - last.size + 1, last.word_size));
-        if (watched_) FlushShownWords();
+        row_.Keep(std::string_view(bytes + used - last.size + 1, last.word_size));
+        if (row_.watched()) row_.Flush();
         master_->Consume(used);
         passed_over_ += end - read_;
         read_ = end;
@@ -590,13 +500,13 @@ class RunMerge {
 
     // The write of the entry at `at` failed in a pass-over: reported as at its step.
     void FailInPassOver(const char* at, const MasterIndex::Entry& entry, const WriteResult& r) {
-        KeepShownWords(std::string_view(at + 1, entry.word_size));
+        row_.Keep(std::string_view(at + 1, entry.word_size));
         status_ = WriteFailed(r);
     }
 
     // The master stays as it is, and the unfinished new one goes.
     void Damaged(const Damage& damage) {
-        FlushShownWords();
+        row_.Flush();
         out_.Discard();
         status_ = RefuseMaster(
             master_name_ + " is damaged at offset " + std::to_string(damage.offset) + ":",
@@ -604,7 +514,7 @@ class RunMerge {
     }
 
     Status WriteFailed(const WriteResult& r) {
-        FlushShownWords();
+        row_.Flush();
         if (r.error != 0) return Status::RuntimeError(r.error, "MergeRun write ZanDore.new");
         return Status::Stop("Disaster writing Master output");
     }
@@ -613,7 +523,7 @@ class RunMerge {
     // copied) until a greater run word comes.
     void BeginEntry() {
         added_valid_ = false;
-        master_shown_valid_ = false;
+        row_.MasterChanged();
         if (holding_) {
             SettleTail();
             PutPending();
@@ -865,11 +775,9 @@ class RunMerge {
     bool held_sorted_ = false;
     bool aside_sorted_ = false;
     char run_word_bytes_[kWordFieldSize] = {};
-    std::string_view run_word_;                // in run_word_bytes_
-    char run_shown_[kShownWordWidth] = {};     // row 3's columns of the run word (SetRunWord)
-    char master_shown_[kShownWordWidth] = {};  // those of the master word, when valid
-    bool master_shown_valid_ = false;          // made since the held entry last changed
-    bool run_watched_ = false;                 // the run word is one of the four watched
+    std::string_view run_word_;  // in run_word_bytes_
+    WordRow row_;                // row 3
+    bool run_watched_ = false;   // the run word is one of the four watched
     std::uint8_t run_ref_[kReferenceSize] = {};
     // The run reference AddReference last took to the held entry and where it went there.
     bool added_valid_ = false;
@@ -887,11 +795,6 @@ class RunMerge {
     std::string tail_bytes_;  // SortTail's
     bool has_run_ = false;    // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
-    const bool watched_ = console::Watched();  // the screen is drawn as it changes
-    char line_[kShownBytes] = {};              // row 3 as the current step shows it, then blanks
-    bool line_pending_ = false;                // line_ is not written to the model yet
-    char shown_[kShownBytes] = {};             // row 3 as last written to the model, then blanks
-    bool shown_valid_ = false;
     bool held_in_block_ = false;    // the held entry is block_entry_ in the master's block
     std::string_view block_word_;   // its word
     std::string_view block_entry_;  // its word, 254 and references
@@ -950,8 +853,8 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     {
         const bool by_step = StepByStep();
         const MasterIndex* index = !check && log.index.valid && !by_step ? &log.index : nullptr;
-        RunMerge merge(memory, run, open_error == kOk ? &master : nullptr, master_name, out, check,
-                       index, log.next, by_step);
+        MergePass merge(memory, run, open_error == kOk ? &master : nullptr, master_name, out, check,
+                        index, log.next, by_step);
         Status merged = merge.Merge();
         log.passed_over += merge.passed_over();
         if (!merged.ok()) return merged;
