@@ -234,8 +234,8 @@ int RunBook(const Options& options, const ShownNames& shown, const std::string* 
         for (const Verse& v : verses) {
             if (!p.books.Contains(v.book)) continue;
             std::string_view text;
-            if (!store.Find(v.book, v.chapter, v.verse, text)) ++without_text;
-            store.Places(v.book, v.chapter, v.verse, entry.word, places);
+            if (!store.FindWithPlaces(v.book, v.chapter, v.verse, entry.word, text, places))
+                ++without_text;
             reference =
                 v.book < plan.book_labels.size() ? plan.book_labels[v.book] : BookLabel(v.book);
             reference += ' ';

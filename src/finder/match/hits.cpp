@@ -9,17 +9,22 @@ namespace zd::finder {
 
 std::vector<TextWord> TextWords(std::string_view text) {
     std::vector<TextWord> words;
+    words.reserve(text.size() / 4 + 1);
     booktext::TextCursor at{text};
     while (at.i < text.size()) {
         while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
         if (at.i >= text.size()) break;
         const std::size_t start = at.i;
-        std::string word;
-        booktext::ReadWord(at, [&](std::uint8_t c) { word.push_back(static_cast<char>(c)); });
+        // The letters kept go to a fixed buffer; the build keeps only the first 16.
+        char kept[booktext::kMaxWordLength];
+        std::size_t length = 0;
+        booktext::ReadWord(at, [&](std::uint8_t c) {
+            if (length < sizeof kept) kept[length++] = static_cast<char>(c);
+        });
         const std::size_t end = std::min(at.i, text.size());
         at.Advance();  // the byte that ends the word
-        if (word.empty()) continue;
-        if (word.size() > booktext::kMaxWordLength) word.resize(booktext::kMaxWordLength);
+        if (length == 0) continue;
+        std::string word(kept, length);
         Span shown{start, end};
         auto letter = [&](std::size_t i) {
             return booktext::IsLetter(static_cast<std::uint8_t>(text[i]));

@@ -43,7 +43,43 @@ KwicLayout MakeKwicLayout(std::size_t width, std::size_t label_width) {
     return layout;
 }
 
+namespace {
+
+// KwicCut for a text of ASCII alone, where a byte is a column: found by arithmetic and one
+// search each way instead of a walk through the characters.
+Span AsciiCut(std::string_view text, Span hit, const KwicLayout& layout) {
+    Span cut{hit.begin, hit.end};
+    // Left: the first word start at or after the furthest byte that fits.
+    std::size_t from = hit.begin > layout.before ? hit.begin - layout.before : 0;
+    if (from > 0 && !IsBlank(text[from - 1])) {
+        std::size_t blank = text.find(' ', from);
+        from = blank == std::string_view::npos || blank >= hit.begin ? hit.begin : blank + 1;
+    }
+    while (from < hit.begin && IsBlank(text[from])) ++from;
+    cut.begin = from;
+    // Right: the last word end at or before the furthest byte that fits.
+    std::size_t limit = hit.begin + layout.after;
+    if (limit >= text.size()) {
+        limit = text.size();
+    } else if (!IsBlank(text[limit])) {
+        std::size_t blank = text.rfind(' ', limit);
+        limit = blank == std::string_view::npos || blank < hit.end ? hit.end : blank;
+    }
+    while (limit > hit.end && IsBlank(text[limit - 1])) --limit;
+    cut.end = std::max(limit, std::min(hit.end, text.size()));
+    return cut;
+}
+
+bool AllAscii(std::string_view text) {
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+}  // namespace
+
 Span KwicCut(std::string_view text, Span hit, const KwicLayout& layout) {
+    if (AllAscii(text)) return AsciiCut(text, hit, layout);
     Span cut{hit.begin, hit.end};
     // Left: back from the hit, the furthest word start that still fits.
     std::size_t columns = 0;

@@ -48,6 +48,12 @@ void VerseStore::Seal() {
     verses_.erase(std::unique(verses_.begin(), verses_.end(),
                               [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                   verses_.end());
+    chapters_.assign(65537, 0);
+    std::size_t at = 0;
+    for (std::uint32_t prefix = 0; prefix <= 65536; ++prefix) {
+        while (at < verses_.size() && (verses_[at].key >> 8) < prefix) ++at;
+        chapters_[prefix] = static_cast<std::uint32_t>(at);
+    }
     sealed_ = true;
 }
 
@@ -55,9 +61,11 @@ const VerseStore::Entry* VerseStore::Lookup(std::uint8_t book, std::uint8_t chap
                                             std::uint8_t verse) const {
     std::uint32_t key =
         static_cast<std::uint32_t>(book) << 16 | static_cast<std::uint32_t>(chapter) << 8 | verse;
-    auto at = std::lower_bound(verses_.begin(), verses_.end(), key,
+    const auto first = verses_.begin() + chapters_[key >> 8];
+    const auto last = verses_.begin() + chapters_[(key >> 8) + 1];
+    auto at = std::lower_bound(first, last, key,
                                [](const Entry& e, std::uint32_t k) { return e.key < k; });
-    return at != verses_.end() && at->key == key ? &*at : nullptr;
+    return at != last && at->key == key ? &*at : nullptr;
 }
 
 bool VerseStore::Find(std::uint8_t book, std::uint8_t chapter, std::uint8_t verse,
@@ -88,7 +96,23 @@ void VerseStore::Places(std::uint8_t book, std::uint8_t chapter, std::uint8_t ve
                         std::string_view word, std::vector<Span>& places) const {
     places.clear();
     const Entry* e = sealed_ ? Lookup(book, chapter, verse) : nullptr;
-    if (e == nullptr) return;
+    if (e != nullptr) PlacesIn(*e, word, places);
+}
+
+bool VerseStore::FindWithPlaces(std::uint8_t book, std::uint8_t chapter, std::uint8_t verse,
+                                std::string_view word, std::string_view& text,
+                                std::vector<Span>& places) const {
+    places.clear();
+    const Entry* e = sealed_ ? Lookup(book, chapter, verse) : nullptr;
+    if (e == nullptr) return false;
+    text = std::string_view(text_).substr(e->text, e->text_length);
+    PlacesIn(*e, word, places);
+    return true;
+}
+
+void VerseStore::PlacesIn(const Entry& entry, std::string_view word,
+                          std::vector<Span>& places) const {
+    const Entry* e = &entry;
     const std::uint16_t hash = WordHash(word);
     const std::string_view text = std::string_view(text_).substr(e->text, e->text_length);
     for (std::uint32_t k = e->words; k < e->words + e->word_count; ++k) {

@@ -34,6 +34,10 @@ class VerseStore {
     // none when it is not there or the verse is not.
     void Places(std::uint8_t book, std::uint8_t chapter, std::uint8_t verse, std::string_view word,
                 std::vector<Span>& places) const;
+    // Both at once: false (no places) when the store lacks the verse.
+    bool FindWithPlaces(std::uint8_t book, std::uint8_t chapter, std::uint8_t verse,
+                        std::string_view word, std::string_view& text,
+                        std::vector<Span>& places) const;
 
     std::size_t verse_count() const { return verses_.size(); }
     // The greatest chapter and verse numbers added, for the width of a reference.
@@ -54,10 +58,14 @@ class VerseStore {
         std::uint8_t length;  // of the shown bytes, at most 255
     };
     const Entry* Lookup(std::uint8_t book, std::uint8_t chapter, std::uint8_t verse) const;
+    void PlacesIn(const Entry& e, std::string_view word, std::vector<Span>& places) const;
 
     std::string text_;
     std::vector<Word> words_;
     std::vector<Entry> verses_;
+    // Where each (book, chapter) starts in verses_ (65,537 places): a lookup searches one
+    // chapter's few verses instead of all of them.
+    std::vector<std::uint32_t> chapters_;
     bool sealed_ = false;
     std::uint8_t max_chapter_ = 0, max_verse_ = 0;
 };
