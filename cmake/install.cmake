@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Install rules and the Debian package. `cmake --install BUILD --prefix P` puts the programs in
 # P/bin, the manual pages in P/share/man, the completion in P/share/bash-completion and the
 # documents in P/share/doc/zandore; `cpack -G DEB` in BUILD packs the same tree under /usr.
@@ -48,7 +49,8 @@ add_custom_command(
 add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(ZD_MAINTAINER "Zandore maintainers <maintainers@zandore.example>"
+# SPDX-License-Identifier: GPL-2.0-or-later (LICENSE, packaging/copyright)
+set(ZD_MAINTAINER "Zandore <zandore@users.noreply.c-seed-df0a8c0b.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zandore)
@@ -67,7 +69,19 @@ that its files and its search program keep working.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Depends and Recommends come from cmake/cpack_deb.cmake, run by cpack.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_deb.cmake)
+set(CPACK_ZD_BINARY_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_ZD_DEPENDS_FILES)
+foreach(program IN LISTS ZD_PROGRAMS)
+    list(APPEND CPACK_ZD_DEPENDS_FILES ${CMAKE_BINARY_DIR}/bin/${program})
+endforeach()
+list(APPEND CPACK_ZD_DEPENDS_FILES ${CMAKE_BINARY_DIR}/lib/zandore/zandore-icu.so)
+set(CPACK_ZD_RECOMMENDS_FILES)
+if(TARGET zdimport_sword)
+    set(CPACK_ZD_RECOMMENDS_FILES ${CMAKE_BINARY_DIR}/lib/zandore/zdimport-sword.so)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bible-kjv, sword-text-kjv, bash-completion")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -37,7 +37,11 @@ const ZdSwordApi& SwordLibrary() {
     if (api != nullptr) return *api;
     std::string error;
     void* symbol = LoadFromModuleBesideProgram(ZD_SWORD_MODULE_PATH, ZD_SWORD_API_SYMBOL, error);
-    if (symbol == nullptr) throw ImportError("SWORD modules cannot be read: " + error);
+    if (symbol == nullptr) {
+        // Most often libsword itself is missing: the package only recommends it.
+        throw ImportError("SWORD modules cannot be read: " + error +
+                          "; --sword needs libsword: apt-get install " ZD_SWORD_PACKAGE);
+    }
     const ZdSwordApi* found = reinterpret_cast<const ZdSwordApi* (*)()>(symbol)();
     if (found == nullptr || found->version != kZdSwordApiVersion) {
         throw ImportError("SWORD modules cannot be read: " ZD_SWORD_MODULE_PATH

@@ -24,8 +24,11 @@ command -v make >/dev/null || {
     echo "SKIP: make is not installed (Debian's make); the Makefiles build was not tried"
     exit 77
 }
+# With Debian's hardening flags, as the programs preset builds the package.
+hardening=(-DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security"
+           -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" -DCMAKE_MODULE_LINKER_FLAGS="-Wl,-z,relro,-z,now")
 configure=(-S "$source" -B "$build" -G "Unix Makefiles" -DZD_TESTS=OFF -DZD_FUZZ=OFF
-           -DZD_MANPAGES="$manpages")
+           -DZD_MANPAGES="$manpages" "${hardening[@]}")
 [[ -z $cxx ]] || configure+=(-DCMAKE_CXX_COMPILER="$cxx")
 { cmake "${configure[@]}" && cmake --build "$build" -j 4; } >"$work/build.log" 2>&1 || {
     cat "$work/build.log" >&2
@@ -87,6 +90,10 @@ if [[ $manpages == 1 ]]; then
         warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1) || fail "groff failed on $page"
         [[ -z $warnings ]] || fail "groff warns about $page: $warnings"
         gzip -dc "$page" | grep -q '^\.TH ' || fail "$page has no .TH line"
+        # Underscores scdoc did not take for emphasis stay in the text: "_word_", "X__Y".
+        stray=$(gzip -dc "$page" | groff -man -Tascii -P-bcou 2>/dev/null |
+            grep -E '(^|[^A-Za-z0-9\\])_[A-Za-z][A-Za-z0-9-]*_([^A-Za-z0-9]|$)|[A-Za-z]__' || true)
+        [[ -z $stray ]] || fail "$page shows stray underscores: $stray"
         if command -v mandoc >/dev/null; then
             warnings=$(gzip -dc "$page" | mandoc -T lint -W warning 2>&1) || true
             [[ -z $warnings ]] || fail "mandoc -T lint warns about $page: $warnings"
@@ -119,4 +126,16 @@ complete_words() {
 [[ $(complete_words "$data" zdimport zdimport --canon = a) == all ]] || fail "zdimport --canon=a"
 [[ $(complete_words "$data" zdimport zdimport --exclude-c) == --exclude-common= ]] ||
     fail "zdimport --exclude-c"
-echo "install: $(wc -l <"$work/got") files, programs, pages and completion"
+# The Debian package: libsword only recommended, and lintian finds no error or warning.
+if command -v lintian >/dev/null && command -v dpkg-shlibdeps >/dev/null && [[ $manpages == 1 ]]; then
+    rm -f "$build"/*.deb
+    (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
+    deb=$(echo "$build"/*.deb)
+    dpkg-deb -f "$deb" Depends | grep -q libsword && fail "libsword is in Depends: $(dpkg-deb -f "$deb" Depends)"
+    if [[ -e $build/lib/zandore/zdimport-sword.so ]]; then
+        dpkg-deb -f "$deb" Recommends | grep -q libsword || fail "libsword is not in Recommends"
+    fi
+    lint=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
+    [[ -z $lint ]] || fail "lintian on $deb: $lint"
+fi
+echo "install: $(wc -l <"$work/got") files, programs, pages, completion and package"
