@@ -23,6 +23,12 @@ std::string NormalizeBookName(std::string_view name);
 // of a leading ordinal do not matter.
 int FindBook(std::string_view name);
 
+// The built-in book list (book k of the 66, as zdbuild reads when no ConBooks.txt lists the
+// books): the book text's file name ("GEN.TXT") and its abbreviation ("GE"); empty outside
+// 1 to 66.
+std::string_view DefaultBookFile(int book);
+std::string_view DefaultBookAbbrev(int book);
+
 // The USFM code of book k (1 to CanonBookCount()), e.g. "GEN", "1SA", "SNG", "TOB".
 std::string_view UsfmCode(int book);
 

@@ -20,30 +20,6 @@ constexpr std::size_t kColourLine = 22;
 constexpr std::size_t kReverseLine = 13;
 constexpr std::int16_t kDefaultReverseV = 48;
 
-struct DefaultBook {
-    std::string_view file, abbrev;
-};
-
-constexpr DefaultBook kDefaultBooks[kDefaultBookCount] = {
-    {"GEN.TXT", "GE"},   {"EXO.TXT", "EX"},  {"LEV.TXT", "LEV"}, {"NUM.TXT", "NU"},
-    {"DEU.TXT", "DT"},   {"JOS.TXT", "JOS"}, {"JDG.TXT", "JDG"}, {"RTH.TXT", "RU"},
-    {"SA1.TXT", "1SA"},  {"SA2.TXT", "2SA"}, {"KI1.TXT", "1KI"}, {"KI2.TXT", "2KI"},
-    {"CH1.TXT", "1CH"},  {"CH2.TXT", "2CH"}, {"EZR.TXT", "EZR"}, {"NEH.TXT", "NE"},
-    {"EST.TXT", "EST"},  {"JOB.TXT", "JOB"}, {"PSA.TXT", "PS"},  {"PRO.TXT", "PR"},
-    {"ECC.TXT", "ECC"},  {"SON.TXT", "SS"},  {"ISA.TXT", "ISA"}, {"JER.TXT", "JER"},
-    {"LAM.TXT", "LA"},   {"EZE.TXT", "EZE"}, {"DAN.TXT", "DA"},  {"HOS.TXT", "HOS"},
-    {"JOE.TXT", "JOEL"}, {"AMO.TXT", "AM"},  {"OBA.TXT", "OB"},  {"JON.TXT", "JNH"},
-    {"MIC.TXT", "MIC"},  {"NAH.TXT", "NA"},  {"HAB.TXT", "HAB"}, {"ZEP.TXT", "ZEP"},
-    {"HAG.TXT", "HAG"},  {"ZEC.TXT", "ZEC"}, {"MAL.TXT", "MAL"}, {"MAT.TXT", "MT"},
-    {"MAR.TXT", "MK"},   {"LUK.TXT", "LK"},  {"JOH.TXT", "JN"},  {"ACT.TXT", "AC"},
-    {"ROM.TXT", "RO"},   {"CO1.TXT", "1CO"}, {"CO2.TXT", "2CO"}, {"GAL.TXT", "GAL"},
-    {"EPH.TXT", "EPH"},  {"PHI.TXT", "PHP"}, {"COL.TXT", "COL"}, {"TH1.TXT", "1TH"},
-    {"TH2.TXT", "2TH"},  {"TI1.TXT", "1TI"}, {"TI2.TXT", "2TI"}, {"TIT.TXT", "TIT"},
-    {"PHM.TXT", "PHM"},  {"HEB.TXT", "HEB"}, {"JAM.TXT", "JAS"}, {"PE1.TXT", "1PE"},
-    {"PE2.TXT", "2PE"},  {"JO1.TXT", "1JN"}, {"JO2.TXT", "2JN"}, {"JO3.TXT", "3JN"},
-    {"JUD.TXT", "JUDE"}, {"REV.TXT", "REV"},
-};
-
 // The PC text-mode colours, in the order they are compared; the index is the colour number.
 constexpr std::string_view kColourNames[16] = {
     "BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
@@ -96,16 +72,6 @@ std::int16_t ColourNumber(const std::string& name, std::int16_t fallback) {
 }
 
 }  // namespace
-
-std::string_view DefaultBookFile(int k) {
-    if (k < 1 || k > kDefaultBookCount) return {};
-    return kDefaultBooks[k - 1].file;
-}
-
-std::string_view DefaultBookAbbrev(int k) {
-    if (k < 1 || k > kDefaultBookCount) return {};
-    return kDefaultBooks[k - 1].abbrev;
-}
 
 namespace {
 

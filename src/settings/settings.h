@@ -47,10 +47,10 @@ struct BookListRecord {
     std::array<std::string, kMaxBooks + 1> BookFileWritten;
 };
 
-// The built-in table of 66 books: file name and abbreviation of book k (1-based).
+// The built-in table of 66 books (kept in books/): file name and abbreviation of book k.
 inline constexpr int kDefaultBookCount = books::kBookCount;
-std::string_view DefaultBookFile(int k);
-std::string_view DefaultBookAbbrev(int k);
+using books::DefaultBookAbbrev;
+using books::DefaultBookFile;
 
 // Fills every field of `settings` from "ZANDORE.DEF" in the current directory; a missing file (or
 // a folder at its name), an unknown key or a bad value leaves the defaults. A file that is there
