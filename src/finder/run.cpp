@@ -1,11 +1,13 @@
 // zdfind's wiring, and nothing else. The room runs in one direction, as a grep does:
 //
-//   query/    the command line: options (options.h), words as the build records them
-//             (words.h), each argument made a term (terms.h), book ranges and references (books.h)
+//   query/    the command line: options (options.h), every query folded as the texts were
+//             (fold.h), words as the build records them (words.h), each argument made a term
+//             (terms.h), book ranges and references (books.h)
 //   match/    one matcher per form of query: word or prefix, wildcards, regular expression,
 //             forms of a stem (matcher.h over pattern.h and forms.h)
 //   search/   the searcher: one pass over the concordance (search.h), the phrase check and the
-//             verse texts in the book files (phrase.h, texts.h, verse_walk.h), nearest words,
+//             verse texts in the book files (phrase.h, texts.h, verse_walk.h) and as the
+//             Bible gave them (original.h), nearest words,
 //             the concordance of Strong's numbers and its marks (numbers.h)
 //   print/    one printer per output form (printer.h: lines, keyword in context, JSON, count,
 //             bar chart), colour (color.h), word lists and the book (word_list.h, book.h), the
@@ -37,10 +39,12 @@
 #include "finder/print/streams.h"
 #include "finder/print/strongs.h"
 #include "finder/query/books.h"
+#include "finder/query/fold.h"
 #include "finder/query/options.h"
 #include "finder/query/terms.h"
 #include "finder/search/nearest.h"
 #include "finder/search/numbers.h"
+#include "finder/search/original.h"
 #include "finder/search/search.h"
 #include "finder/search/texts.h"
 #include "platform/block_reader.h"
@@ -128,7 +132,9 @@ int RunShow(const Options& options, const ShownNames& shown, const std::string* 
         return kExitError;
     }
     ReferencedVerses found = ReadReferences(references, shown, Complain);
-    HeldTexts texts(found.texts);
+    HeldTexts book_texts(found.texts);
+    OriginalTexts originals;
+    ShownTexts texts(book_texts, originals);
     PrintSetup setup{ChosenColors(options), {}, ChosenWidth(options)};
     MakePrinter(options, setup)->Print(found.verses, label, texts);
     if (!found.complete) return kExitError;
@@ -216,10 +222,13 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
     if (found.verses.empty() && !books.all) ReportBooksNotBuilt(books);
 
     BookTexts book_texts(shown, Complain);
-    // The words that carry the numbers asked are marked in the texts printed as lines.
+    // The verses as the Bible gave them where ORIGINAL.TXT has them; the words that carry the
+    // numbers asked are marked in the book texts printed as lines.
+    OriginalTexts originals;
+    ShownTexts shown_texts(book_texts, originals);
     MarkedTexts marked(book_texts, NumbersAsked(terms));
     VerseTexts& texts = NumbersAsked(terms).empty() || options.json
-                            ? static_cast<VerseTexts&>(book_texts)
+                            ? static_cast<VerseTexts&>(shown_texts)
                             : static_cast<VerseTexts&>(marked);
     PrintSetup setup{ChosenColors(options), HitsOf(terms), ChosenWidth(options)};
     bool complete =
@@ -337,6 +346,13 @@ int RunFind(const std::vector<std::string>& arguments) {
     if (options.version) {
         Out(about::VersionLine("zdfind"));
         return Finish(kExitFound);
+    }
+    // Every query as the texts were imported: accents off, quotes as ASCII, other scripts in
+    // Latin letters.
+    folding::Folder folder;
+    if (!FoldQueries(options, folder, problem)) {
+        Complain(problem);
+        return Finish(kExitError);
     }
     if (options.lexicon) return Finish(RunLexicon(options));
     if (options.dirs.empty()) return Finish(RunOne(options, nullptr, false));

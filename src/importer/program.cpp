@@ -180,7 +180,7 @@ void ShowReport(const ImportReport& r) {
     }
     if (r.changes.words_folded > 0) {
         console::WriteLine(Plural(r.changes.words_folded, "word", "words") +
-                           " folded to ASCII letters (accents off, other scripts transliterated).");
+                           " folded to ASCII: accents off, other scripts in Latin letters.");
     }
     if (r.changes.quotes > 0) {
         console::WriteLine(Plural(r.changes.quotes, "single quote", "single quotes") +

@@ -4,15 +4,42 @@
 
 namespace zd::finder {
 
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of `s` (2 to 4), or 0.
+std::size_t Utf8Length(std::string_view s) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = at(0);
+    const std::size_t n = b >= 0xF0 && b <= 0xF4   ? 4
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xC2 && b <= 0xDF ? 2
+                                                   : 0;
+    if (n == 0 || s.size() < n) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((at(k) & 0xC0) != 0x80) return 0;
+    }
+    if ((b == 0xE0 && at(1) < 0xA0) || (b == 0xED && at(1) >= 0xA0) ||
+        (b == 0xF0 && at(1) < 0x90) || (b == 0xF4 && at(1) >= 0x90)) {
+        return 0;  // overlong, a UTF-16 surrogate, past U+10FFFF
+    }
+    return n;
+}
+
+}  // namespace
+
 std::string JsonEscaped(std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         auto c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(ch);
+        } else if (std::size_t n = c >= 0xC2 ? Utf8Length(text.substr(i)) : 0; n > 0) {
+            out.append(text.substr(i, n));  // UTF-8 as it is: JSON text is UTF-8
+            i += n - 1;
         } else if (c < 32 || c >= 127) {
             out += "\\u00";
             out.push_back(kHex[c >> 4]);
