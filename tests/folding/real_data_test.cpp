@@ -70,7 +70,9 @@ TEST(FoldingRealData, ReinaValeraAnswersWithAndWithoutAccents) {
         EXPECT_NE(shown.out.find(word), std::string::npos) << word << " in " << shown.out;
     EXPECT_EQ(shown.out.find('\n'), shown.out.size() - 1);
     RunResult json = Find(dir, {"--json", "--show", "Juan 3:16"});
-    if (json.exit_code == 0) EXPECT_NE(json.out.find("unigénito"), std::string::npos) << json.out;
+    if (json.exit_code == 0) {
+        EXPECT_NE(json.out.find("unigénito"), std::string::npos) << json.out;
+    }
 }
 
 TEST(FoldingRealData, KjvTypographicApostropheIsTheApostrophe) {
