@@ -27,4 +27,15 @@ bool ShownTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
     });
 }
 
+bool ShownTexts::ForEachInContext(const std::vector<Verse>& verses, std::size_t before,
+                                  std::size_t after, bool& printed, const ContextEmit& emit) {
+    std::string shown;
+    return inner_.ForEachInContext(verses, before, after, printed,
+                                   [&](const Verse& verse, const std::string* text, LineKind kind) {
+                                       if (text == nullptr) return emit(verse, nullptr, kind);
+                                       shown = originals_.Of(verse, *text);
+                                       emit(verse, &shown, kind);
+                                   });
+}
+
 }  // namespace zd::finder

@@ -33,6 +33,8 @@ class ShownTexts final : public VerseTexts {
     ShownTexts(VerseTexts& inner, OriginalTexts& originals)
         : inner_(inner), originals_(originals) {}
     bool ForEach(const std::vector<Verse>& verses, const Emit& emit) override;
+    bool ForEachInContext(const std::vector<Verse>& verses, std::size_t before, std::size_t after,
+                          bool& printed, const ContextEmit& emit) override;
 
   private:
     VerseTexts& inner_;
