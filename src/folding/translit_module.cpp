@@ -14,8 +14,16 @@ namespace {
 
 // ICU's own scheme for each script ("Greek-Latin": UNGEGN; "Hebrew-Latin", "Cyrillic-Latin":
 // ICU's), by the script's name.
+// Closed at exit, so that a leak checker sees only what a run leaks.
+struct Made : std::map<std::string, UTransliterator*> {
+    ~Made() {
+        for (auto& [script, t] : *this)
+            if (t != nullptr) utrans_close(t);
+    }
+};
+
 UTransliterator* For(const char* script, char* error, std::size_t error_size) {
-    static std::map<std::string, UTransliterator*> made;
+    static Made made;
     auto it = made.find(script);
     if (it != made.end()) return it->second;
     std::string id = std::string(script) + "-Latin";
