@@ -73,6 +73,39 @@ TEST(Hits, WordsAndPhrasesAreMarkedWhereTheyStand) {
     EXPECT_TRUE(FindHits(words, HitTest{}).empty());
 }
 
+// The original text of a verse in UTF-8: its words folded as zdimport folded them (here a
+// stand-in folding of two letters) and marked where they stand in the original.
+TEST(Hits, AnOriginalTextIsFoldedRunByRun) {
+    const std::string text =
+        "Porque de tal manera am\xc3\xb3 Dios al mundo, \xe2\x80\x9c\xc3\xa9l\xe2\x80\x9d dijo";
+    FoldText fold = [](std::string_view run) {
+        std::string out;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (run.compare(i, 2, "\xc3\xb3") == 0 || run.compare(i, 2, "\xc3\xa9") == 0) {
+                out += run[i + 1] == '\xb3' ? 'o' : 'e';
+                ++i;
+            } else if (run.compare(i, 3, "\xe2\x80\x9c") == 0 ||
+                       run.compare(i, 3, "\xe2\x80\x9d") == 0) {
+                out += '"';
+                i += 2;
+            } else {
+                out += run[i];
+            }
+        }
+        return out;
+    };
+    HitTest test;
+    test.fold = fold;
+    test.words.push_back(
+        [](std::string_view w) { return w == "amo" || w == "el" || w == "mundo"; });
+    EXPECT_EQ(
+        Shown(text, FindHits(ShownWords(text, test), test)),
+        (std::vector<std::string>{"am\xc3\xb3", "mundo", "\xe2\x80\x9c\xc3\xa9l\xe2\x80\x9d"}));
+    // ASCII is read as the book texts are, fold or not.
+    EXPECT_EQ(OriginalTextWords("the lamb's", fold).size(), 2u);
+    EXPECT_EQ(OriginalTextWords("the lamb's", fold)[1].word, "lamb");
+}
+
 TEST(Kwic, ColumnsCountWhatATerminalDraws) {
     struct Case {
         std::string text;

@@ -36,6 +36,34 @@ std::vector<TextWord> TextWords(std::string_view text) {
     return words;
 }
 
+std::vector<TextWord> OriginalTextWords(std::string_view text, const FoldText& fold) {
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    if (any < 0x80 || !fold) return TextWords(text);
+    std::vector<TextWord> words;
+    for (std::size_t at = 0; at < text.size();) {
+        while (at < text.size() && static_cast<unsigned char>(text[at]) <= booktext::kBlank) ++at;
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) > booktext::kBlank) ++end;
+        if (end == at) break;
+        Span shown{at, end};
+        auto other = [&](std::size_t i) {
+            auto b = static_cast<unsigned char>(text[i]);
+            return b < 0x80 && !booktext::IsLetter(b);
+        };
+        while (shown.begin < shown.end && other(shown.begin)) ++shown.begin;
+        while (shown.end > shown.begin && other(shown.end - 1)) --shown.end;
+        for (TextWord& w : TextWords(fold(text.substr(at, end - at))))
+            words.push_back({shown, std::move(w.word)});
+        at = end;
+    }
+    return words;
+}
+
+std::vector<TextWord> ShownWords(std::string_view text, const HitTest& test) {
+    return test.fold ? OriginalTextWords(text, test.fold) : TextWords(text);
+}
+
 std::vector<Span> FindHits(const std::vector<TextWord>& words, const HitTest& test) {
     std::vector<Span> hits;
     for (const TextWord& w : words) {

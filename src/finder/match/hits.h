@@ -24,6 +24,10 @@ struct TextWord {
     std::string word;
 };
 
+// Folds a piece of a verse's original UTF-8 text to the ASCII of the book texts (the folding
+// room's Folder::Fold, as zdimport folded the text).
+using FoldText = std::function<std::string(std::string_view)>;
+
 // The words of `text` in order, read as the scanner reads a verse. Runs without a letter give
 // no word, as they give no entry.
 std::vector<TextWord> TextWords(std::string_view text);
@@ -33,8 +37,18 @@ std::vector<TextWord> TextWords(std::string_view text);
 struct HitTest {
     std::vector<std::function<bool(std::string_view word)>> words;
     std::vector<std::vector<std::string>> phrases;
+    FoldText fold;  // set where the texts shown may be original UTF-8 (OriginalTextWords)
     bool empty() const { return words.empty() && phrases.empty(); }
 };
+
+// The words of a verse's original text (UTF-8, as the Bible gives it): each run of bytes
+// between blanks folded by `fold` and read by the word rules; every word of a run shows as the
+// run, less the ASCII bytes other than letters at its ends. ASCII text is read as TextWords.
+std::vector<TextWord> OriginalTextWords(std::string_view text, const FoldText& fold);
+
+// The words of a shown verse text: OriginalTextWords when `test` folds and the text is not
+// ASCII, else TextWords.
+std::vector<TextWord> ShownWords(std::string_view text, const HitTest& test);
 
 // The spans of `words` (from TextWords) that `test` matches, in text order; a phrase's span runs
 // from its first word to its last. Overlapping spans are joined.
