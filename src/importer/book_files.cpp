@@ -358,7 +358,16 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
                             const std::vector<std::string>* exclude_words,
                             const std::vector<std::string>& inputs) {
     std::string dir(out_dir);
-    if (!IsDirectory(dir)) throw ImportError("the output directory " + dir + " does not exist");
+    // A missing output folder is made (with its parents), as mkdir -p would: only now, once
+    // every input has been read, so a refused import leaves none behind.
+    if (!IsDirectory(dir)) {
+        std::error_code made;
+        std::filesystem::create_directories(dir, made);
+        if (made || !IsDirectory(dir)) {
+            throw ImportError("the output directory " + dir + " cannot be made: " +
+                              (made ? made.message() : std::string("it is not a folder")));
+        }
+    }
 
     // "DIR=" holds the absolute path, so that zdbuild finds the books from any directory; the
     // settings upper-case it, and the path layer finds every component whatever its case. Where

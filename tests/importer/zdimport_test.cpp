@@ -204,6 +204,19 @@ TEST(Zdimport, AllSixtySixBooksNeedNoBookList) {
     EXPECT_EQ(r.Row(9), "Next: zdbuild 1 66 in that directory.");
 }
 
+// A missing output folder is made, parents and all; a refused import makes none.
+TEST(Zdimport, MakesAMissingOutputFolder) {
+    TempDir dir;
+    WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning\n");
+    RunResult r = Import(dir, {"kjv.txt", "new/bible"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(Exists(dir / "new/bible/GEN.TXT"));
+    EXPECT_TRUE(Exists(dir / "new/bible/ZANDORE.DEF"));
+    RunResult refused = Import(dir, {"missing.txt", "other"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_FALSE(Exists(dir / "other"));
+}
+
 TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
     struct Case {
         std::vector<std::string> args;
@@ -217,7 +230,8 @@ TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
         {{"kjv.txt", "--exclude"}, "The option --exclude needs a value"},
         {{"missing.txt", "out"}, "cannot open missing.txt: file not found"},
         {{"empty.txt", "out"}, "empty.txt: the text is empty"},
-        {{"kjv.txt", "nowhere"}, "the output directory nowhere does not exist"},
+        {{"kjv.txt", "kjv.txt/out"},
+         "the output directory kjv.txt/out cannot be made: Not a directory"},
         {{"--exclude=missing.xcl", "kjv.txt", "out"}, "cannot open missing.xcl: file not found"},
         {{"--format=usfm", "kjv.txt", "out"}, "kjv.txt line 1: no \\id line names the book"},
         {{"utf16.txt", "out"},
