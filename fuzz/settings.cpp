@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ZD_FUZZ_CHECK(!settings.Dir.empty());
     ZD_FUZZ_CHECK(settings.ConcordanceName.size() <= 255 && settings.ExcludeName.size() <= 255);
-    ZD_FUZZ_CHECK(settings.ReverseV != 0);
 
     // The book list and the exclusion list from the files of this input, wherever DIR= points.
     settings.Dir.clear();

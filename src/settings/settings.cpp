@@ -14,31 +14,12 @@ namespace {
 
 constexpr std::size_t kMaxBookFile = 12;
 constexpr std::size_t kMaxBookAbbrev = 4;
-// Colour lines are kept to 22 characters (key included) and the "REVERSEV=" line to 13, so the
-// value after the key is cut to 13 or 16 characters and to 4 respectively.
-constexpr std::size_t kColourLine = 22;
-constexpr std::size_t kReverseLine = 13;
-constexpr std::int16_t kDefaultReverseV = 48;
-
-// The PC text-mode colours, in the order they are compared; the index is the colour number.
-constexpr std::string_view kColourNames[16] = {
-    "BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
-    "BROWN",    "LIGHTGRAY",    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
-    "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE",
-};
 
 // Where a key's value goes; the order is the order in which keys are compared.
 enum class Target {
     kDir,
     kConcordance,
     kExclude,
-    kCopy,
-    kRefFile,
-    kBoarderB,
-    kBoarderF,
-    kTextB,
-    kTextF,
-    kReverseV
 };
 
 struct Key {
@@ -47,11 +28,9 @@ struct Key {
 };
 
 constexpr Key kKeys[] = {
-    {"DIR=", Target::kDir},           {"CONCORDANCE=", Target::kConcordance},
-    {"EXCLUDE=", Target::kExclude},   {"COPY=", Target::kCopy},
-    {"REFFILE=", Target::kRefFile},   {"BOARDERB=", Target::kBoarderB},
-    {"BOARDERF=", Target::kBoarderF}, {"TEXTB=", Target::kTextB},
-    {"TEXTF=", Target::kTextF},       {"REVERSEV=", Target::kReverseV},
+    {"DIR=", Target::kDir},
+    {"CONCORDANCE=", Target::kConcordance},
+    {"EXCLUDE=", Target::kExclude},
 };
 
 std::string Cut(std::string_view text, std::size_t length) {
@@ -62,13 +41,6 @@ std::string Cut(std::string_view text, std::size_t length) {
 std::string ValueOf(const std::string& line, std::size_t key_length, std::size_t keep) {
     std::string kept = Cut(line, keep);
     return kept.size() > key_length ? kept.substr(key_length) : std::string();
-}
-
-std::int16_t ColourNumber(const std::string& name, std::int16_t fallback) {
-    for (std::size_t i = 0; i < std::size(kColourNames); ++i) {
-        if (name == kColourNames[i]) return static_cast<std::int16_t>(i);
-    }
-    return fallback;
 }
 
 }  // namespace
@@ -87,10 +59,7 @@ Status ReadDefaults(SettingsRecord& settings) {
     settings.Dir.clear();
     settings.ConcordanceName.clear();
     settings.ExcludeName.clear();
-    settings.CopyName.clear();
-    settings.RefFileName.clear();
     settings.written = {};
-    std::string boarder_b, boarder_f, text_b, text_f, reverse_v;
 
     File file;
     const int open_error = file.OpenRead("ZANDORE.DEF");
@@ -122,27 +91,6 @@ Status ReadDefaults(SettingsRecord& settings) {
                         settings.ExcludeName = ValueOf(line, n, kMaxPath);
                         settings.written.exclude = ValueOf(written, n, kMaxPath);
                         break;
-                    case Target::kCopy:
-                        settings.CopyName = ValueOf(line, n, kMaxPath);
-                        break;
-                    case Target::kRefFile:
-                        settings.RefFileName = ValueOf(line, n, kMaxPath);
-                        break;
-                    case Target::kBoarderB:
-                        boarder_b = ValueOf(line, n, kColourLine);
-                        break;
-                    case Target::kBoarderF:
-                        boarder_f = ValueOf(line, n, kColourLine);
-                        break;
-                    case Target::kTextB:
-                        text_b = ValueOf(line, n, kColourLine);
-                        break;
-                    case Target::kTextF:
-                        text_f = ValueOf(line, n, kColourLine);
-                        break;
-                    case Target::kReverseV:
-                        reverse_v = ValueOf(line, n, kReverseLine);
-                        break;
                 }
                 break;
             }
@@ -154,19 +102,10 @@ Status ReadDefaults(SettingsRecord& settings) {
 
     if (settings.Dir.empty()) settings.Dir = "C:\\BIBLE\\";
     if (settings.ConcordanceName.empty()) settings.ConcordanceName = "ZANDORE.KJV";
-    if (settings.CopyName.empty()) settings.CopyName = "C:\\BIBLE\\COPY.TXT";
     if (settings.ExcludeName.empty()) settings.ExcludeName = "CONWORD.XCL";
     settings.ConcordanceName = Cut(settings.Dir + settings.ConcordanceName, kMaxPath);
     settings.ExcludeName = Cut(settings.Dir + settings.ExcludeName, kMaxPath);
 
-    settings.TextB = ColourNumber(text_b, 0);
-    settings.TextF = ColourNumber(text_f, 14);
-    settings.BoarderB = ColourNumber(boarder_b, 0);
-    settings.BoarderF = ColourNumber(boarder_f, 14);
-
-    // Four characters of value hold at most 9999 or $FFFF, so the number fits 16 bits as it did.
-    std::int64_t reverse = ReadWholeNumber(reverse_v);
-    settings.ReverseV = reverse == 0 ? kDefaultReverseV : static_cast<std::int16_t>(reverse);
     return Status::Ok();
 }
 

@@ -26,10 +26,8 @@ struct SettingsRecord {
     std::string Dir;              // data directory, upper case, used exactly as written
     std::string ConcordanceName;  // Dir + concordance file name
     std::string ExcludeName;      // Dir + exclusion file name
-    std::string CopyName;
-    std::string RefFileName;
-    std::int16_t TextB = 0, TextF = 14, BoarderB = 0, BoarderF = 14;
-    std::int16_t ReverseV = 48;
+    // COPY=, REFFILE=, TEXTB=, TEXTF=, BOARDERB=, BOARDERF= and REVERSEV= belong to the file's
+    // format but to no program here: a line with one of them is read and changes nothing.
     // The names as ZANDORE.DEF writes them, for messages that name files as the user does
     // (zdfind's): the values of DIR=, CONCORDANCE= and EXCLUDE= cut as above but in their own
     // case, each empty when not given.

@@ -19,10 +19,6 @@ struct Expected {
     std::string dir = "C:\\BIBLE\\";
     std::string concordance = "C:\\BIBLE\\ZANDORE.KJV";
     std::string exclude = "C:\\BIBLE\\CONWORD.XCL";
-    std::string copy = "C:\\BIBLE\\COPY.TXT";
-    std::string ref_file;
-    int text_b = 0, text_f = 14, boarder_b = 0, boarder_f = 14;
-    int reverse_v = 48;
 };
 
 struct DefaultsCase {
@@ -51,24 +47,32 @@ const DefaultsCase kDefaultsCases[] = {
     {"ExcludeName",
      "EXCLUDE=words.xcl\r\nDIR=D:\\\r\n",
      {.dir = "D:\\", .concordance = "D:\\ZANDORE.KJV", .exclude = "D:\\WORDS.XCL"}},
-    {"CopyAndRefFileGetNoDir",
-     "COPY=a:copy.txt\r\nREFFILE=refs.dat\r\n",
-     {.copy = "A:COPY.TXT", .ref_file = "REFS.DAT"}},
+    // Keys of the format that no program reads: taken as lines, they change nothing.
+    {"KeysNoProgramReadsChangeNothing",
+     "COPY=a:copy.txt\r\nREFFILE=refs.dat\r\nTEXTB=blue\r\nBOARDERF=WHITE\r\nREVERSEV=112\r\n",
+     {}},
     {"EmptyDirKeepsDefault", "DIR=\r\n", {}},
     {"SpacesAroundEqualsMatchNoKey", "DIR = D:\\TEXTS\\\r\n", {}},
     {"SpaceBeforeKeyMatchesNoKey", " DIR=D:\\\r\n", {}},
     {"SpaceAfterEqualsBelongsToValue",
      "DIR= D:\\\r\n",
      {.dir = " D:\\", .concordance = " D:\\ZANDORE.KJV", .exclude = " D:\\CONWORD.XCL"}},
-    {"FirstEmptyLineEndsTheFile", "REFFILE=ONE\r\n\r\nTEXTF=RED\r\n", {.ref_file = "ONE"}},
-    {"CtrlZEndsTheText", "REFFILE=ONE\r\n\x1aTEXTF=RED\r\n", {.ref_file = "ONE"}},
-    {"LoneLineFeedEndsALine", "REFFILE=ONE\nTEXTF=RED\n", {.ref_file = "ONE", .text_f = 4}},
-    {"LastOccurrenceWins", "REFFILE=ONE\r\nREFFILE=TWO\r\n", {.ref_file = "TWO"}},
+    {"FirstEmptyLineEndsTheFile", "EXCLUDE=ONE\r\n\r\nDIR=D:\\\r\n", {.exclude = "C:\\BIBLE\\ONE"}},
+    {"CtrlZEndsTheText",
+     "EXCLUDE=ONE\r\n\x1a"
+     "DIR=D:\\\r\n",
+     {.exclude = "C:\\BIBLE\\ONE"}},
+    {"LoneLineFeedEndsALine",
+     "EXCLUDE=ONE\nDIR=D:\\\n",
+     {.dir = "D:\\", .concordance = "D:\\ZANDORE.KJV", .exclude = "D:\\ONE"}},
+    {"LastOccurrenceWins", "EXCLUDE=ONE\r\nEXCLUDE=TWO\r\n", {.exclude = "C:\\BIBLE\\TWO"}},
     {"EmptyValueRestoresDefault", "DIR=D:\\\r\nDIR=\r\n", {}},
-    {"CommentLinesAreIgnored", "; my settings\r\nREFFILE=R\r\nDIRECTORY\r\n", {.ref_file = "R"}},
+    {"CommentLinesAreIgnored",
+     "; my settings\r\nEXCLUDE=R\r\nDIRECTORY\r\n",
+     {.exclude = "C:\\BIBLE\\R"}},
     {"LongLineIsCutAndTheRestSkipped",
-     "REFFILE=" + k300 + "\r\nTEXTF=RED\r\n",
-     {.ref_file = std::string(247, 'A'), .text_f = 4}},
+     "EXCLUDE=" + k300 + "\r\nDIR=D:\\\r\n",
+     {.dir = "D:\\", .concordance = "D:\\ZANDORE.KJV", .exclude = "D:\\" + std::string(247, 'A')}},
     {"DirValueCutTo251",
      "DIR=" + k300 + "\r\n",
      {.dir = std::string(251, 'A'),
@@ -77,23 +81,6 @@ const DefaultsCase kDefaultsCases[] = {
     {"ConcordanceValueCutTo243",
      "CONCORDANCE=" + k300 + "\r\n",
      {.concordance = "C:\\BIBLE\\" + std::string(243, 'A')}},
-    {"ColourNames",
-     "TEXTB=blue\r\nTEXTF=lightblue\r\nBOARDERB=White\r\nBOARDERF=LIGHTMAGENTA\r\n",
-     {.text_b = 1, .text_f = 9, .boarder_b = 15, .boarder_f = 13}},
-    {"ColourBlackIsZero", "TEXTF=BLACK\r\nBOARDERF=black\r\n", {.text_f = 0, .boarder_f = 0}},
-    {"ColourNameWithSpaceIsDefault", "TEXTF=LIGHT BLUE\r\nBOARDERB=BLUE \r\n", {}},
-    {"UnknownColourIsDefault", "TEXTB=PINK\r\nTEXTF=\r\n", {}},
-    {"ColourLastOccurrenceWins", "TEXTF=RED\r\nTEXTF=GREEN\r\n", {.text_f = 2}},
-    {"ReverseDecimal", "REVERSEV=112\r\n", {.reverse_v = 112}},
-    {"ReverseHex", "REVERSEV=$70\r\n", {.reverse_v = 112}},
-    {"ReverseZeroGives48", "REVERSEV=0\r\n", {}},
-    {"ReverseEmptyGives48", "REVERSEV=\r\n", {}},
-    {"ReverseLettersGive48", "REVERSEV=abc\r\n", {}},
-    {"ReverseCutToFourCharacters", "REVERSEV=12345\r\n", {.reverse_v = 1234}},
-    {"ReverseLeadingSpaceSkipped", "REVERSEV= 12\r\n", {.reverse_v = 12}},
-    {"ReverseTrailingSpaceIsNotANumber", "REVERSEV=12 \r\n", {}},
-    {"ReverseNegative", "REVERSEV=-5\r\n", {.reverse_v = -5}},
-    {"ReverseCutMakesANumber", "REVERSEV=7777x\r\n", {.reverse_v = 7777}},
 };
 
 void PrintTo(const DefaultsCase& c, std::ostream* os) { *os << c.name; }
@@ -107,13 +94,6 @@ TEST_P(DefaultsTable, ReadDefaultsFillsEveryField) {
     EXPECT_EQ(Settings.Dir, c.want.dir);
     EXPECT_EQ(Settings.ConcordanceName, c.want.concordance);
     EXPECT_EQ(Settings.ExcludeName, c.want.exclude);
-    EXPECT_EQ(Settings.CopyName, c.want.copy);
-    EXPECT_EQ(Settings.RefFileName, c.want.ref_file);
-    EXPECT_EQ(Settings.TextB, c.want.text_b);
-    EXPECT_EQ(Settings.TextF, c.want.text_f);
-    EXPECT_EQ(Settings.BoarderB, c.want.boarder_b);
-    EXPECT_EQ(Settings.BoarderF, c.want.boarder_f);
-    EXPECT_EQ(Settings.ReverseV, c.want.reverse_v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DefaultsTable, ::testing::ValuesIn(kDefaultsCases),
@@ -129,13 +109,6 @@ TEST_F(SettingsTest, MissingDefaultsFileGivesEveryDefault) {
     EXPECT_EQ(Settings.Dir, "C:\\BIBLE\\");
     EXPECT_EQ(Settings.ConcordanceName, "C:\\BIBLE\\ZANDORE.KJV");
     EXPECT_EQ(Settings.ExcludeName, "C:\\BIBLE\\CONWORD.XCL");
-    EXPECT_EQ(Settings.CopyName, "C:\\BIBLE\\COPY.TXT");
-    EXPECT_EQ(Settings.RefFileName, "");
-    EXPECT_EQ(Settings.TextB, 0);
-    EXPECT_EQ(Settings.TextF, 14);
-    EXPECT_EQ(Settings.BoarderB, 0);
-    EXPECT_EQ(Settings.BoarderF, 14);
-    EXPECT_EQ(Settings.ReverseV, 48);
 }
 
 TEST_F(SettingsTest, DefaultsFileThatIsADirectoryGivesDefaults) {
