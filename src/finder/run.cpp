@@ -231,6 +231,13 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
                             ? static_cast<VerseTexts&>(shown_texts)
                             : static_cast<VerseTexts&>(marked);
     PrintSetup setup{ChosenColors(options), HitsOf(terms), ChosenWidth(options)};
+    // An original text is marked where its words fold to what the search matched.
+    folding::Folder text_folder;
+    setup.hits.fold = [&text_folder](std::string_view run) {
+        std::string folded;
+        if (text_folder.Fold(run, folded)) folded.clear();  // a run it cannot fold marks nothing
+        return folded;
+    };
     bool complete =
         MakePrinter(options, setup)->Print(found.verses, label, texts) && found.texts_complete;
     if (!complete) return kExitError;

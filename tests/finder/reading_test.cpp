@@ -321,5 +321,28 @@ TEST(Reading, TheBookHasEveryWordOnceAndEveryReference) {
     EXPECT_EQ(f.Find({"--book", "zz*"}).exit_code, 1);
 }
 
+// A Bible with accents: zdimport folds it into the book texts and keeps the verses in
+// ORIGINAL.TXT; zdfind shows those and marks the words that fold to what it matched.
+TEST(Reading, HitsAreMarkedInTheOriginalText) {
+    testkit::TempDir dir;
+    testkit::MakeDir(dir / "out");
+    testkit::WriteFile(dir / "rv.vpl",
+                       "John 3:16 Porque de tal manera am\xc3\xb3 Dios al mundo, que en \xc3\xa9l "
+                       "cree.\nJohn 3:17 Porque no envi\xc3\xb3 Dios \xc3\xa1 su Hijo al mundo.\n");
+    auto import = testkit::Run(testkit::ProgramPath("zdimport"), {"rv.vpl", "out"}, dir.path());
+    ASSERT_EQ(import.exit_code, 0) << import.out << import.err;
+    auto build = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "1"}, dir / "out");
+    ASSERT_EQ(build.exit_code, 0) << build.out;
+    auto amo = testkit::Run(testkit::ProgramPath("zdfind"), {"--text", "--color=always", "amo"},
+                            dir / "out");
+    EXPECT_NE(amo.out.find(kOn + "am\xc3\xb3" + kOff + " Dios"), std::string::npos) << amo.out;
+    auto el = testkit::Run(testkit::ProgramPath("zdfind"),
+                           {"--kwic=60", "--color=always", "--any", "el", "envio"}, dir / "out");
+    std::vector<std::string> lines = Lines(el.out);
+    ASSERT_EQ(lines.size(), 2u) << el.out;
+    EXPECT_EQ(Unpaint(lines[0]).marks, (std::vector<std::string>{"\xc3\xa9l"}));
+    EXPECT_EQ(Unpaint(lines[1]).marks, (std::vector<std::string>{"envi\xc3\xb3"}));
+}
+
 }  // namespace
 }  // namespace zd
