@@ -41,10 +41,12 @@ void ShowUsage() {
     }
 }
 
+// A command line that cannot be run: the problem on the screen and on standard error, exit 2.
 [[noreturn]] void UsageStop(const std::string& problem) {
     console::WriteLine(problem);
     ShowUsage();
-    Stop();
+    SayWhy(problem + " (zdimport --help)");
+    StopUsage();
 }
 
 // Options come before the files; "--" ends them.
@@ -296,6 +298,7 @@ int Run(std::span<const std::string_view> arguments) {
     } catch (const ImportError& e) {
         console::WriteLine(e.what());
         console::WriteLine("Nothing was imported.");
+        SayWhy(std::string(e.what()) + "; nothing was imported");
         Stop();
     } catch (const std::bad_alloc&) {
         console::WriteLine("Not enough memory for this import.");

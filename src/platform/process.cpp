@@ -95,6 +95,8 @@ void Finish() { Exit(kExitDone); }
 
 void Stop() { Exit(kExitStopped); }
 
+void StopUsage() { Exit(kExitUsage); }
+
 void RuntimeError(int dos_error, std::string_view location) {
     if (g_traps > 0) throw ProgramExit{dos_error == 0 ? 1 : dos_error};
     FinalScreen();

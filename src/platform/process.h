@@ -15,6 +15,7 @@ namespace zd {
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitStopped = 1;
+inline constexpr int kExitUsage = 2;  // zdimport's wrong command line, as Unix tools have it
 
 // Call first in main: clears the screen model, sets up the display and the signal handling.
 void StartProgram();
@@ -23,6 +24,8 @@ void StartProgram();
 [[noreturn]] void Finish();
 // A stop with one of the system's messages (already written to the screen): exit 1.
 [[noreturn]] void Stop();
+// The same for a command line that cannot be run (zdimport): exit 2.
+[[noreturn]] void StopUsage();
 // The run-time error report: the screen, then "Runtime error NNN at LOCATION." on standard error,
 // exit with the error number (a number of 0 is reported as 1 so the failure is never success).
 [[noreturn]] void RuntimeError(int dos_error, std::string_view location);

@@ -248,8 +248,14 @@ TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
                                                  "1\0",
                                                  12));
         RunResult r = Import(dir, c.args);
-        EXPECT_EQ(r.exit_code, 1);
+        // A command line that cannot be run exits 2, a text or file refused 1; both say it on
+        // standard error in one line.
+        const bool usage = c.row3.starts_with("Give ") || c.row3.starts_with("Unknown ") ||
+                           c.row3.starts_with("The option ");
+        EXPECT_EQ(r.exit_code, usage ? 2 : 1);
         EXPECT_EQ(r.Row(3), c.row3);
+        EXPECT_EQ(r.err, "zdimport: " + c.row3 +
+                             (usage ? " (zdimport --help)\n" : "; nothing was imported\n"));
         EXPECT_TRUE(Listing(dir / "out").empty());
     }
 }
