@@ -541,21 +541,12 @@ class Program {
         if (int error = RemoveRecord(output_name_); error != 0) {
             ReportRemoving(error, "zdconv delete " + RecordName(output_name_));
         }
-        ReplaceFile::Result done = output_.Commit();
-        if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
-            ReportRemoving(done.error, "zdconv close " + temporary_);
+        Status put = CommitFailure(output_.Commit(), "zdconv", temporary_, output_name_);
+        if (!put.ok()) {
+            Discard();  // nothing pending once renamed
+            if (!left_behind_.empty()) console::WriteLine(left_behind_);
+            EndOn(put);
         }
-        if (done.step == ReplaceFile::Step::kRename && IsRefusal(done.error)) {
-            if (console::WhereX() != 1) console::WriteLine();
-            for (const std::string& line : RefusalLines(done.error, output_name_)) {
-                console::WriteLine(line);
-            }
-            StopRemoving();
-        }
-        if (done.step == ReplaceFile::Step::kRename) {
-            ReportRemoving(done.error, "zdconv rename " + output_name_);
-        }
-        if (!done.ok()) RuntimeError(done.error, "zdconv close " + output_name_);
     }
 
     const std::string input_name_, output_name_;

@@ -63,6 +63,23 @@ int ReplaceFile::Discard() {
     return error == kFileNotFound ? kOk : error;
 }
 
+Status CommitFailure(const ReplaceFile::Result& done, std::string_view label,
+                     std::string_view temporary, std::string_view target) {
+    const std::string name(label);
+    switch (done.step) {
+        case ReplaceFile::Step::kNone:
+            return Status::Ok();
+        case ReplaceFile::Step::kSync:
+        case ReplaceFile::Step::kClose:
+            return Status::RuntimeError(done.error, name + " close " + std::string(temporary));
+        case ReplaceFile::Step::kRename:
+            return OpenFailure(done.error, target, name + " rename " + std::string(target));
+        case ReplaceFile::Step::kSyncFolder:
+            break;
+    }
+    return Status::RuntimeError(done.error, name + " close " + std::string(target));
+}
+
 int MoveAcrossFileSystems(std::string_view from, std::string_view to) {
     File in;
     if (int error = in.OpenRead(from); error != kOk) return error;

@@ -63,6 +63,13 @@ class ReplaceFile {
     bool sealed_ = false;
 };
 
+// What a failed Commit of one file means to the program that asked for it, in its run-time
+// error's words: a failed sync or close "LABEL close TEMPORARY", a failed rename "LABEL rename
+// TARGET" (a refusal at the target: its lines), a failed folder sync "LABEL close TARGET". Ok
+// when the commit was done. zdconv and zdload put their outputs in place with it.
+Status CommitFailure(const ReplaceFile::Result& done, std::string_view label,
+                     std::string_view temporary, std::string_view target);
+
 // Copies `from` to `to` through a temporary beside `to`, which then takes its name, and removes
 // `from`: rename(2) cannot cross file systems. Every step goes through the file layer, so the
 // fault switch and the disk-size model see it like any other write. A full disk is error 39.

@@ -138,15 +138,11 @@ class Load {
         if (int error = RemoveRecord(target_); error != 0) {
             Fail(error, "ZDLOAD delete " + RecordName(target_));
         }
-        ReplaceFile::Result done = output_.Commit();
-        if (done.step == ReplaceFile::Step::kSync || done.step == ReplaceFile::Step::kClose) {
-            Fail(done.error, "ZDLOAD close " + temporary_);
+        Status put = CommitFailure(output_.Commit(), "ZDLOAD", temporary_, target_);
+        if (!put.ok()) {
+            output_.Discard();  // nothing pending once renamed
+            EndOn(put);
         }
-        if (done.step == ReplaceFile::Step::kRename) {
-            output_.Discard();
-            EndOn(OpenFailure(done.error, target_, "ZDLOAD rename " + target_));
-        }
-        if (!done.ok()) RuntimeError(done.error, "ZDLOAD close " + target_);
     }
 
     // Every stop after the temporary file exists removes it; the target stays as it was.
