@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""zdfind against a regex search of the World English Bible, word by word.
+
+usage: web_regex_check.py MOD2IMP ZDFIND DATA_DIR
+
+Reads the module once through mod2imp (what diatheke's search reads: the verse's
+markup with its notes and headings left out), folds each verse (NFKD, marks off,
+case off), and for 300 words drawn with a fixed seed, plus "behold" and "yahweh",
+takes the verses where `\\bWORD\\b` matches. zdfind, run in DATA_DIR, must give
+the same verses, save the differences of ALLOWED with their cause. Prints the
+counts; exits 1 on any other difference.
+"""
+import json
+import random
+import re
+import subprocess
+import sys
+import unicodedata
+
+MODULE = "engWEB2015eb"
+SEED = 22
+SAMPLE = 300
+ALWAYS = ["behold", "yahweh"]
+
+# word -> (verses only the regex finds, verses only zdfind finds, cause). Kept small:
+# every entry is a difference understood, not a mismatch hidden.
+ALLOWED = {}
+
+NOTE = re.compile(r"<note\b.*?</note>", re.S)
+TITLE = re.compile(r"<title\b.*?</title>", re.S)
+TAG = re.compile(r"<[^>]*>")
+HEADER = re.compile(r"^\$\$\$(.+) (\d+):(\d+)$")
+
+
+def fold(text):
+    text = NOTE.sub(" ", text)
+    text = TITLE.sub(" ", text)
+    text = TAG.sub("", text)
+    text = unicodedata.normalize("NFKD", text)
+    text = "".join(c for c in text if not unicodedata.combining(c))
+    return text.lower()
+
+
+def verses(mod2imp):
+    """(book number, chapter, verse) -> folded text, the 66 books numbered as they come.
+
+    The module's versification puts the deuterocanon between Malachi and Matthew;
+    zdimport takes the 66 books unless asked, and so does this."""
+    out = subprocess.run([mod2imp, MODULE], capture_output=True, check=True,
+                         text=True).stdout
+    books, table, key, skipping = [], {}, None, False
+    for line in out.split("\n"):
+        m = HEADER.match(line)
+        if m:
+            book, chapter, verse = m.group(1), int(m.group(2)), int(m.group(3))
+            if book == "Tobit":
+                skipping = True
+            elif book == "Matthew":
+                skipping = False
+            if skipping:
+                key = None
+                continue
+            if book not in books:
+                books.append(book)
+            key = (books.index(book) + 1, chapter, verse) if chapter and verse else None
+        elif key is not None and not line.startswith("$$$"):
+            table[key] = table.get(key, "") + " " + fold(line)
+    return table, len(books)
+
+
+def found(zdfind, data, word):
+    r = subprocess.run([zdfind, "--json", word], cwd=data, capture_output=True, text=True)
+    if r.returncode not in (0, 1):
+        raise SystemExit(f"zdfind {word}: exit {r.returncode}: {r.stderr}")
+    keys = set()
+    for line in r.stdout.splitlines():
+        v = json.loads(line)
+        keys.add((v["book"], v["chapter"], v["verse"]))
+    return keys
+
+
+def main():
+    mod2imp, zdfind, data = sys.argv[1:4]
+    table, books = verses(mod2imp)
+    if books != 66:
+        raise SystemExit(f"{MODULE} has {books} books, not 66")
+    words = sorted({w for t in table.values() for w in re.findall(r"[a-z]+", t)})
+    drawn = random.Random(SEED).sample(words, SAMPLE)
+    bad = 0
+    total = 0
+    for word in ALWAYS + [w for w in drawn if w not in ALWAYS]:
+        pattern = re.compile(r"\b" + word + r"\b", re.A)
+        want = {k for k, t in table.items() if pattern.search(t)}
+        got = found(zdfind, data, word)
+        total += len(want)
+        if word in ALWAYS:
+            print(f"{word}: {len(want)} verses by the regex, {len(got)} by zdfind")
+        only_regex, only_zdfind = sorted(want - got), sorted(got - want)
+        if not only_regex and not only_zdfind:
+            continue
+        allowed = ALLOWED.get(word)
+        if allowed and (allowed[0], allowed[1]) == (len(only_regex), len(only_zdfind)):
+            print(f"{word}: allowed difference ({allowed[2]})")
+            continue
+        bad += 1
+        print(f"{word}: regex {len(want)}, zdfind {len(got)}; only regex {only_regex[:5]}, "
+              f"only zdfind {only_zdfind[:5]}")
+    print(f"{len(ALWAYS) + SAMPLE} words of {len(words)}, {len(table)} verses, "
+          f"{total} verse hits; {bad} words differ")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
