@@ -18,6 +18,7 @@ using namespace zd::testkit;
 const std::string kBible = "/usr/bin/bible";
 const std::string kPython = "/usr/bin/python3";
 const std::string kMod2imp = "/usr/bin/mod2imp";
+const std::string kDiatheke = "/usr/bin/diatheke";
 const std::string kDatabases = "/usr/share/bibledit/databases/";
 
 // Imports with `args` into DIR/out and builds its `books` books.
@@ -129,16 +130,18 @@ TEST(FoldingRealData, HebrewOldTestamentInHebrewAndInLatinLetters) {
 
 // 300 words drawn from the World English Bible with a fixed seed, behold and yahweh too: zdfind's
 // verses are those where `\bWORD\b` matches the verse folded (web_regex_check.py, reading the
-// module once through mod2imp rather than 302 slow diatheke searches).
+// module once through mod2imp rather than 302 slow diatheke searches); diatheke's own search
+// for behold and yahweh, with its differences listed.
 TEST(FoldingRealData, WorldEnglishBibleWordsMatchARegexSearch) {
     if (!HasModule("engWEB2015eb")) GTEST_SKIP() << "sword-text-web is not installed";
     if (!Exists(kMod2imp)) GTEST_SKIP() << "mod2imp (libsword-utils) is not installed";
     if (!Exists(kPython)) GTEST_SKIP() << "python3 is not installed";
     TempDir dir;
     ImportAndBuild(dir, {"--sword=engWEB2015eb"}, 66);
-    RunResult checked =
-        zd::testkit::Run(kPython, {ZD_WEB_REGEX_CHECK, kMod2imp, ProgramPath("zdfind"), "out"},
-                         dir.path(), {.timeout_seconds = 120});
+    std::vector<std::string> args = {ZD_WEB_REGEX_CHECK, kMod2imp, ProgramPath("zdfind"), "out"};
+    // diatheke's own search too, for behold and yahweh, when it is there.
+    if (Exists(kDiatheke)) args.push_back(kDiatheke);
+    RunResult checked = zd::testkit::Run(kPython, args, dir.path(), {.timeout_seconds = 120});
     std::cout << checked.out;
     EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
     EXPECT_NE(checked.out.find("302 words of"), std::string::npos) << checked.out;

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """zdfind against a regex search of the World English Bible, word by word.
 
-usage: web_regex_check.py MOD2IMP ZDFIND DATA_DIR
+usage: web_regex_check.py MOD2IMP ZDFIND DATA_DIR [DIATHEKE]
 
 Reads the module once through mod2imp (what diatheke's search reads: the verse's
 markup with its notes and headings left out), folds each verse (NFKD, marks off,
 case off), and for 300 words drawn with a fixed seed, plus "behold" and "yahweh",
 takes the verses where `\\bWORD\\b` matches. zdfind, run in DATA_DIR, must give
-the same verses, save the differences of ALLOWED with their cause. Prints the
+the same verses, save the differences of ALLOWED with their cause. With DIATHEKE,
+diatheke's own search for behold and yahweh too (DIATHEKE: its differences). Prints the
 counts; exits 1 on any other difference.
 """
 import json
@@ -25,6 +26,20 @@ ALWAYS = ["behold", "yahweh"]
 # word -> (verses only the regex finds, verses only zdfind finds, cause). Kept small:
 # every entry is a difference understood, not a mismatch hidden.
 ALLOWED = {}
+
+# diatheke's own search for these words, over the same 66 books, and the verses where it
+# differs from zdfind: (only diatheke, only zdfind) with the cause.
+DIATHEKE = {
+    "behold": (set(), set(), "none"),
+    # Its note filter glues the word before a footnote to the next one ("Yahwehcalled"), where
+    # zdimport leaves a blank; and it reads Psalm 36's heading ("the servant of Yahweh"), which
+    # zdimport leaves out of the verse as it does every heading.
+    "yahweh": ({("Psalms", 36, 1)},
+               {("Genesis", 2, 4), ("II Chronicles", 1, 1), ("Isaiah", 1, 2),
+                ("Lamentations", 1, 5), ("Leviticus", 1, 1), ("Numbers", 1, 1),
+                ("Proverbs", 1, 7), ("Psalms", 42, 8)},
+               "footnotes glued, a psalm heading"),
+}
 
 NOTE = re.compile(r"<note\b.*?</note>", re.S)
 TITLE = re.compile(r"<title\b.*?</title>", re.S)
@@ -65,7 +80,28 @@ def verses(mod2imp):
             key = (books.index(book) + 1, chapter, verse) if chapter and verse else None
         elif key is not None and not line.startswith("$$$"):
             table[key] = table.get(key, "") + " " + fold(line)
-    return table, len(books)
+    return table, books
+
+
+def diatheke_check(diatheke, books, zdfind, data):
+    """The real diatheke search for DIATHEKE's words (both at once: each takes ~14 s)."""
+    runs = {w: subprocess.Popen([diatheke, "-b", MODULE, "-s", "regex", "-k",
+                                 r"\b[" + w[0].upper() + w[0] + "]" + w[1:] + r"\b"],
+                                stdout=subprocess.PIPE, text=True) for w in DIATHEKE}
+    names = "|".join(re.escape(b) for b in sorted(books, key=len, reverse=True))
+    bad = 0
+    for word, run in runs.items():
+        out = run.communicate()[0]
+        refs = {(b, int(c), int(v)) for b, c, v in
+                re.findall("(" + names + r") (\d+):(\d+)", out) if b in books}
+        got = {(books[k[0] - 1], k[1], k[2]) for k in found(zdfind, data, word)}
+        only_diatheke, only_zdfind, cause = DIATHEKE[word]
+        ok = refs - got == only_diatheke and got - refs == only_zdfind and refs
+        print(f"{word}: diatheke {len(refs)} verses, zdfind {len(got)} ({cause})")
+        if not ok:
+            bad += 1
+            print(f"  only diatheke {sorted(refs - got)}, only zdfind {sorted(got - refs)}")
+    return bad
 
 
 def found(zdfind, data, word):
@@ -82,11 +118,11 @@ def found(zdfind, data, word):
 def main():
     mod2imp, zdfind, data = sys.argv[1:4]
     table, books = verses(mod2imp)
-    if books != 66:
-        raise SystemExit(f"{MODULE} has {books} books, not 66")
+    if len(books) != 66:
+        raise SystemExit(f"{MODULE} has {len(books)} books, not 66")
     words = sorted({w for t in table.values() for w in re.findall(r"[a-z]+", t)})
     drawn = random.Random(SEED).sample(words, SAMPLE)
-    bad = 0
+    bad = diatheke_check(sys.argv[4], books, zdfind, data) if len(sys.argv) > 4 else 0
     total = 0
     for word in ALWAYS + [w for w in drawn if w not in ALWAYS]:
         pattern = re.compile(r"\b" + word + r"\b", re.A)
