@@ -262,6 +262,17 @@ TEST(FinderBooksTest, ReferencesNameBookChapterAndVerses) {
         {{"John 3-4"}, {{43, 3, 1, 4, 255}}},
         {{"Mt 5:3, Mt 5:5; Rev 22:21"}, {{40, 5, 3, 5, 3}, {40, 5, 5, 5, 5}, {66, 22, 21, 22, 21}}},
         {{"Song of Solomon 2:1"}, {{22, 2, 1, 2, 1}}},
+        // Books of one chapter: one number is the verse.
+        {{"Jude 3"}, {{65, 1, 3, 1, 3}}},
+        {{"3 John 4"}, {{64, 1, 4, 1, 4}}},
+        {{"Phm 5"}, {{57, 1, 5, 1, 5}}},
+        {{"Obadiah 2-4"}, {{31, 1, 2, 1, 4}}},
+        {{"2 John 1:12"}, {{63, 1, 12, 1, 12}}},
+        // Lists: more verses of the chapter after a comma; ';' or a book starts anew.
+        {{"Gen 1:1,3"}, {{1, 1, 1, 1, 1}, {1, 1, 3, 1, 3}}},
+        {{"Gen 1:1, 3-5"}, {{1, 1, 1, 1, 1}, {1, 1, 3, 1, 5}}},
+        {{"John 3:16; Rom 5:8"}, {{43, 3, 16, 3, 16}, {45, 5, 8, 5, 8}}},
+        {{"Mt 5:3, 1 John 1:1"}, {{40, 5, 3, 5, 3}, {62, 1, 1, 1, 1}}},
     };
     for (const Case& c : cases) {
         std::vector<Reference> refs;
@@ -274,7 +285,8 @@ TEST(FinderBooksTest, ReferencesNameBookChapterAndVerses) {
             EXPECT_EQ(got, c.refs[i]) << c.args[0];
         }
     }
-    for (const char* bad : {"Gen", "Gen 0:1", "Gen 1:2-1", "Gen 1:300", "Xyz 1:1", "Gen 1:1x"}) {
+    for (const char* bad : {"Gen", "Gen 0:1", "Gen 1:2-1", "Gen 1:300", "Xyz 1:1", "Gen 1:1x",
+                            "Gen 1:1,3x", "Gen 1:5,3-2"}) {
         std::vector<Reference> refs;
         std::string problem;
         EXPECT_FALSE(ParseReferences({bad}, names, refs, problem)) << bad;

@@ -38,6 +38,14 @@ int BookNames::FromStandard(int book) const {
     return book >= 1 && book < static_cast<int>(standard_.size()) ? standard_[book] : 0;
 }
 
+bool BookNames::OneChapter(int book) const {
+    // Their places in the built-in order of the 66.
+    for (int standard : {31, 57, 63, 64, 65}) {
+        if (book != 0 && FromStandard(standard) == book) return true;
+    }
+    return false;
+}
+
 int BookNames::Find(std::string_view name) const {
     name = Trim(name);
     if (name.empty()) return 0;
@@ -129,9 +137,41 @@ bool ParseReferences(const std::vector<std::string>& arguments, const BookNames&
     auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; };
     std::size_t i = 0;
     for (;;) {
-        while (i < text.size() && separator(text[i])) ++i;
+        bool comma = false;
+        for (; i < text.size() && separator(text[i]); ++i) {
+            if (text[i] == ',') comma = true;
+        }
         if (i == text.size()) break;
         const std::size_t start = i;
+        // "Gen 1:1,3": after a comma, a number alone (or N-M) is more verses of the chapter
+        // before; "1 John" after a comma still names a book, as a letter follows its number.
+        if (comma && !references.empty() && IsDigit(text[i]) && references.back().from_verse != 0 &&
+            references.back().from_chapter == references.back().to_chapter &&
+            !(references.back().from_verse == 1 && references.back().to_verse == 255)) {
+            std::size_t j = i;
+            while (j < text.size() && IsDigit(text[j])) ++j;
+            std::size_t k = j;
+            while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+            const bool book_follows =
+                k < text.size() && !IsDigit(text[k]) && !separator(text[k]) && text[k] != '-';
+            if (!book_follows) {
+                Reference ref = references.back();
+                bool ok = ReadNumber(text, i, ref.from_verse);
+                ref.to_verse = ref.from_verse;
+                if (ok && i < text.size() && text[i] == '-') {
+                    ++i;
+                    ok = ReadNumber(text, i, ref.to_verse) && ref.to_verse >= ref.from_verse;
+                }
+                if (!ok || (i < text.size() && !separator(text[i]))) {
+                    problem = "\"" + std::string(Trim(std::string_view(text).substr(start))) +
+                              "\": not a verse or a verse range";
+                    return false;
+                }
+                ref.typed = std::string(std::string_view(text).substr(start, i - start));
+                references.push_back(std::move(ref));
+                continue;
+            }
+        }
         // The book: a leading ordinal, then everything up to the first digit behind a letter.
         while (i < text.size() && IsDigit(text[i])) ++i;
         while (i < text.size() && !IsDigit(text[i])) ++i;
@@ -166,6 +206,12 @@ bool ParseReferences(const std::vector<std::string>& arguments, const BookNames&
             } else {
                 ref.to_verse = number;  // Gen 1:1-3: verses of one chapter
             }
+        }
+        // A book of one chapter takes one number as its verse: "Jude 3", "3 John 4", "Phm 5-7".
+        if (ok && whole_chapter && names.OneChapter(ref.book)) {
+            ref.from_verse = ref.from_chapter;
+            ref.to_verse = ref.to_chapter;
+            ref.from_chapter = ref.to_chapter = 1;
         }
         ref.typed = std::string(Trim(std::string_view(text).substr(start, i - start)));
         if (ok && i < text.size() && !separator(text[i])) ok = false;

@@ -23,6 +23,9 @@ class BookNames {
     // The list's book at place `book` of zdimport's numbering (1 to 66 the built-in order,
     // the books beyond them from 67), or 0 when it has none.
     int FromStandard(int book) const;
+    // True for the list's book when it is one of the books of one chapter (Obadiah, Philemon,
+    // 2 and 3 John, Jude).
+    bool OneChapter(int book) const;
 
   private:
     std::vector<int> standard_;  // [1..CanonBookCount()] book of the list, or 0
