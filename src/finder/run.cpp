@@ -102,6 +102,23 @@ bool OpenMaster(const ShownNames& shown, File& master) {
     return false;
 }
 
+// One pass of the search over the master; damage and the terms' problems said. False when
+// the search cannot answer (the master unreadable or damaged).
+bool SearchMaster(const ShownNames& shown, std::vector<Term>& terms, std::vector<Term>& not_terms,
+                  const Combination& how, const BookSet& books, SearchResult& found) {
+    File master;  // read only: closed when it goes, nothing to lose
+    if (!OpenMaster(shown, master)) return false;
+    BlockReader source(master);
+    EntryReader reader(source);
+    found = Search(reader, terms, not_terms, how, books);
+    if (found.status == ReadStatus::kDamaged) {
+        ReportDamage(shown, reader.damage());
+        return false;
+    }
+    ReportProblems(shown, found);
+    return true;
+}
+
 int RunDump(const ShownNames& shown, const std::string* label) {
     File master;
     if (!OpenMaster(shown, master)) return kExitError;
@@ -202,22 +219,11 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
     if (HasNumbers(terms, not_terms) && !AnswerNumbers(terms, not_terms, books, Complain))
         return kExitError;
 
-    File master;
-    if (!OpenMaster(shown, master)) return kExitError;
     SearchResult found;
-    {
-        BlockReader source(master);
-        EntryReader reader(source);
-        found = Search(reader, terms, not_terms, Combination{options.any, &excluded}, books);
-        if (found.status == ReadStatus::kDamaged) {
-            ReportDamage(shown, reader.damage());
-            return kExitError;
-        }
-    }
-    ReportProblems(shown, found);
+    if (!SearchMaster(shown, terms, not_terms, Combination{options.any, &excluded}, books, found))
+        return kExitError;
     for (const std::string& word : found.missing)
         ReportNoEntry(word, NearestInMaster(Settings.ConcordanceName, word));
-    master.Close();  // read only: nothing to lose
 
     if (found.verses.empty() && !books.all) ReportBooksNotBuilt(books);
 
@@ -287,19 +293,9 @@ int RunStrongsOf(const Options& options, const ShownNames& shown, const ExcludeL
         Complain(problem);
         return kExitError;
     }
-    File master;
-    if (!OpenMaster(shown, master)) return kExitError;
     SearchResult found;
-    {
-        BlockReader source(master);
-        EntryReader reader(source);
-        found = Search(reader, terms, not_terms, Combination{false, &excluded}, books);
-        if (found.status == ReadStatus::kDamaged) {
-            ReportDamage(shown, reader.damage());
-            return kExitError;
-        }
-    }
-    ReportProblems(shown, found);
+    if (!SearchMaster(shown, terms, not_terms, Combination{false, &excluded}, books, found))
+        return kExitError;
     File marks;
     if (int error = marks.OpenRead(NumbersMaster()); error != 0) {
         Complain("this folder has no concordance of Strong's numbers (" + NumbersMaster() + ": " +

@@ -282,31 +282,14 @@ int File::OpenAppend(std::string_view dos_name, AtLink at_link) {
     return OpenWith(dos_name, O_WRONLY | O_APPEND, false, at_link);
 }
 
-IoResult File::Read(void* buffer, std::size_t n) {
-    IoResult result;
-    if (fd_ < 0) {
-        result.error = kInvalidHandle;
-        return result;
-    }
-    if (Fault f = InjectFault(Op::kRead); f.fires) {
-        result.error = f.error;
-        return result;
-    }
-    auto* out = static_cast<unsigned char*>(buffer);
-    while (result.count < n) {
-        ssize_t got = ::read(fd_, out + result.count, n - result.count);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            result.error = DosErrorFromErrno(errno);
-            break;
-        }
-        if (got == 0) break;
-        result.count += static_cast<std::size_t>(got);
-    }
-    return result;
-}
+IoResult File::Read(void* buffer, std::size_t n) { return ReadFrom(-1, buffer, n); }
 
 IoResult File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
+    return ReadFrom(offset, buffer, n);
+}
+
+// Reads until n bytes or the end: at the file's position when offset is negative, else at offset.
+IoResult File::ReadFrom(std::int64_t offset, void* buffer, std::size_t n) {
     IoResult result;
     if (fd_ < 0) {
         result.error = kInvalidHandle;
@@ -318,8 +301,10 @@ IoResult File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
     }
     auto* out = static_cast<unsigned char*>(buffer);
     while (result.count < n) {
-        ssize_t got = ::pread(fd_, out + result.count, n - result.count,
-                              static_cast<off_t>(offset) + static_cast<off_t>(result.count));
+        ssize_t got = offset < 0
+                          ? ::read(fd_, out + result.count, n - result.count)
+                          : ::pread(fd_, out + result.count, n - result.count,
+                                    static_cast<off_t>(offset) + static_cast<off_t>(result.count));
         if (got < 0) {
             if (errno == EINTR) continue;
             result.error = DosErrorFromErrno(errno);

@@ -86,6 +86,7 @@ class File {
     const std::string& host_path() const { return host_path_; }
 
   private:
+    IoResult ReadFrom(std::int64_t offset, void* buffer, std::size_t n);  // offset < 0: Read
     int OpenWith(std::string_view dos_name, int flags, bool create, AtLink at_link);
 
     int fd_ = -1;
