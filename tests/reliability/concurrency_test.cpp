@@ -37,6 +37,7 @@ class Running {
             const std::string& cwd, const std::map<std::string, std::string>& env) {
         int pipe_fds[2];
         if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+        testkit::Command command(program, args, env);
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
@@ -47,7 +48,7 @@ class Running {
             ::dup2(null, 1);
             ::dup2(null, 2);
             if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-            testkit::ExecInChild(program, args, env);
+            command.ExecInChild();
         }
         ::close(pipe_fds[0]);
         key_ = pipe_fds[1];

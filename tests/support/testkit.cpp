@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace zd::testkit {
@@ -73,13 +74,26 @@ std::string RunResult::Row(int r) const {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-void ExecInChild(const std::string& program, const std::vector<std::string>& args,
+Command::Command(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env) {
-    for (const auto& [key, value] : env) ::setenv(key.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    strings_.push_back(program);
+    strings_.insert(strings_.end(), args.begin(), args.end());
+    const std::size_t arg_count = strings_.size();
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view line(*entry);
+        std::string key(line.substr(0, line.find('=')));
+        if (!env.contains(key)) strings_.emplace_back(line);
+    }
+    for (const auto& [key, value] : env) strings_.push_back(key + "=" + value);
+    for (std::size_t i = 0; i < strings_.size(); ++i) {
+        (i < arg_count ? argv_ : envp_).push_back(strings_[i].data());
+    }
+    argv_.push_back(nullptr);
+    envp_.push_back(nullptr);
+}
+
+void Command::ExecInChild() {
+    ::execve(argv_[0], argv_.data(), envp_.data());
     ::_exit(127);
 }
 
@@ -100,10 +114,15 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
         terminal_path = ::ptsname(terminal);
     }
 
+    std::map<std::string, std::string> env = options.env;
+    env.try_emplace("ZANDORE_SCREEN", screen_path);  // the test's own choice of screen wins
+    if (options.terminal) env.try_emplace("TERM", "xterm");
+    Command command(program, args, env);
+    const char* input_path = options.input.empty() ? "/dev/null" : in_path.c_str();
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        int in = ::open(options.input.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY);
+        int in = ::open(input_path, O_RDONLY);
         int out = options.terminal ? ::open(terminal_path.c_str(), O_RDWR | O_NOCTTY)
                   : !options.output_file.empty()
                       ? ::open(options.output_file.c_str(), O_WRONLY)
@@ -116,12 +135,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
         struct rlimit size_limit = {static_cast<rlim_t>(options.max_file_bytes),
                                     static_cast<rlim_t>(options.max_file_bytes)};
         ::setrlimit(RLIMIT_FSIZE, &size_limit);
-        ::setenv("ZANDORE_SCREEN", screen_path.c_str(), 1);
-        if (options.terminal) {
-            ::close(terminal);
-            ::setenv("TERM", "xterm", 1);
-        }
-        ExecInChild(program, args, options.env);
+        if (options.terminal) ::close(terminal);
+        command.ExecInChild();
     }
 
     RunResult result;

@@ -68,10 +68,20 @@ struct RunOptions {
     std::string output_file;
 };
 
-// In a forked child: sets `env`, then replaces the child with `program` and `args`; ends the
-// child with exit code 127 if that fails. Never returns.
-[[noreturn]] void ExecInChild(const std::string& program, const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& env);
+// A program with its arguments and environment (the test's, with `env` added or replacing),
+// laid out before fork: between fork and exec a child may not allocate, since another thread
+// may have held the allocator's lock at the fork and the child would wait on it for ever.
+class Command {
+  public:
+    Command(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env);
+    // In the forked child: replaces it with the program; exit code 127 if that fails.
+    [[noreturn]] void ExecInChild();
+
+  private:
+    std::vector<std::string> strings_;
+    std::vector<char*> argv_, envp_;
+};
 
 // Runs `program` with `args` in the directory `cwd`, waits for it, and collects what it left.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,

@@ -124,6 +124,9 @@ RunResult RunInteractive(const std::string& program, const std::vector<std::stri
     std::string screen_path = scratch / "screen", err_path = scratch / "stderr";
     int to_child[2], from_child[2];
     if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) throw std::runtime_error("pipe");
+    std::map<std::string, std::string> child_env = env;
+    child_env.try_emplace("ZANDORE_SCREEN", screen_path);
+    testkit::Command command(program, args, child_env);
     pid_t pid = ::fork();
     if (pid == 0) {
         int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -133,8 +136,7 @@ RunResult RunInteractive(const std::string& program, const std::vector<std::stri
         ::dup2(err, 2);
         ::close(to_child[1]);
         ::close(from_child[0]);
-        ::setenv("ZANDORE_SCREEN", screen_path.c_str(), 1);
-        testkit::ExecInChild(program, args, env);
+        command.ExecInChild();
     }
     ::close(to_child[0]);
     ::close(from_child[1]);
