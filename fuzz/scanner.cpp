@@ -54,7 +54,7 @@ void ScanWithFileWord(int book, const zd::ExcludeList& excluded, zd::VerseState&
 
 void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
     zd::VerseState verse;
-    zd::CountWord step(zd::MakeSearchWord(word), after);
+    zd::counter::CountWord step(zd::counter::MakeSearchWord(word), after);
     try {
         zd::EndOn(zd::ScanBook(1, kBook, step, verse));
         ZD_FUZZ_CHECK(step.MatchCount() >= 0);

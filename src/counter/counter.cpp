@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "settings/settings.h"
 
-namespace zd {
+namespace zd::counter {
 
 namespace {
 
@@ -70,8 +70,6 @@ void CountWord::Word(const WordRecord& record) {
     SkipToVerseMarker(after_);
 }
 
-namespace counter {
-
 int Run(std::span<const std::string_view> arguments) {
     StartProgram();
     SettingsRecord settings;
@@ -113,5 +111,4 @@ int Run(std::span<const std::string_view> arguments) {
     Finish();
 }
 
-}  // namespace counter
-}  // namespace zd
+}  // namespace zd::counter

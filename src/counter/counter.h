@@ -12,7 +12,7 @@
 
 #include "scanner/scanner.h"
 
-namespace zd {
+namespace zd::counter {
 
 inline constexpr int kMaxSearchWord = 16;
 
@@ -69,10 +69,8 @@ class CountWord : public WordStep {
     std::int64_t match_count_ = 0;
 };
 
-namespace counter {
 // The program zdtally: settings, command line, banner, the book loop and the result line. Ends
 // the program: Finish() after the result line, Stop() after a message.
 int Run(std::span<const std::string_view> arguments);
-}  // namespace counter
 
-}  // namespace zd
+}  // namespace zd::counter

@@ -1,8 +1,10 @@
 // The house checks itself: every #include "ROOM/..." in src/ goes to a room that ARCHITECTURE.md
 // lets the including room use, and every room the table lets a room use stands on a lower floor
-// of its diagram, so the include graph has no arrow back up and no circle.
+// of its diagram, so the include graph has no arrow back up and no circle. Every file of a room
+// declares its names in zd::ROOM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -109,6 +111,44 @@ std::vector<std::string> UpwardUses(const Rules& rules) {
     return found;
 }
 
+// Rooms whose files still declare their names in the flat zd namespace.
+const std::set<std::string> kFlatRooms = {"scanner", "settings", "concordance",
+                                          "builder", "platform", "transfer"};
+
+// A named namespace that a file of src/ROOM opens at the start of a line and that is not
+// zd::ROOM or one inside it, as "src/ROOM/FILE:LINE: namespace NAME". A namespace not starting
+// with zd is taken as one inside the file's zd::ROOM, so it must come after it.
+std::vector<std::string> ForeignNamespaces(const fs::path& src,
+                                           const std::set<std::string>& flat_rooms) {
+    std::vector<std::string> found;
+    const std::regex opening(R"(^namespace ([A-Za-z_][A-Za-z_0-9:]*) *\{)");
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".h" && ext != ".cpp" && ext != ".c") continue;
+        const fs::path relative = fs::relative(entry.path(), src);
+        const std::string room = relative.begin()->string();
+        if (flat_rooms.count(room)) continue;
+        const std::string own = "zd::" + room;
+        std::istringstream lines(ReadAll(entry.path()));
+        std::string line;
+        std::smatch m;
+        bool inside_own = false;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            if (!std::regex_search(line, m, opening)) continue;
+            const std::string name = m[1];
+            const bool in_zd = name == "zd" || name.rfind("zd::", 0) == 0;
+            const bool own_or_inside = name == own || name.rfind(own + "::", 0) == 0;
+            if (own_or_inside) inside_own = true;
+            if (in_zd ? !own_or_inside : !inside_own) {
+                found.push_back("src/" + relative.generic_string() + ":" + std::to_string(number) +
+                                ": namespace " + name);
+            }
+        }
+    }
+    return found;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -181,6 +221,35 @@ TEST(IncludeRule, APlantedBadIncludeIsFound) {
     Rules upward = rules;
     upward.uses["booktext"].insert("scanner");
     EXPECT_EQ(UpwardUses(upward), std::vector<std::string>{"booktext uses scanner"});
+}
+
+TEST(NamespaceRule, EveryFileOfARoomDeclaresItsNamesInZdRoom) {
+    const std::vector<std::string> found = ForeignNamespaces(kSource / "src", kFlatRooms);
+    EXPECT_TRUE(found.empty()) << Joined(found);
+}
+
+// The check on a small tree: a room's own namespace, one inside it and an anonymous one pass; the
+// flat zd, another room's, and a bare one opened outside the room's are found.
+TEST(NamespaceRule, APlantedForeignNamespaceIsFound) {
+    testkit::TempDir dir;
+    testkit::MakeDir(dir / "src/scanner");
+    testkit::WriteFile(dir / "src/scanner/scanner.h",
+                       "namespace zd::scanner {\nnamespace detail {\n}\n}\nnamespace {\n}\n");
+    testkit::WriteFile(dir / "src/scanner/main.cpp", "namespace {\n}\nint main() {}\n");
+    EXPECT_TRUE(ForeignNamespaces(dir / "src", {}).empty())
+        << Joined(ForeignNamespaces(dir / "src", {}));
+
+    testkit::WriteFile(dir / "src/scanner/flat.cpp", "namespace zd {\n}\n");
+    testkit::WriteFile(dir / "src/scanner/other.cpp",
+                       "namespace zd::scanner {\n}\nnamespace zd::books {\n}\n");
+    testkit::WriteFile(dir / "src/scanner/bare.h", "namespace detail {\n}\n");
+    std::vector<std::string> found = ForeignNamespaces(dir / "src", {});
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"src/scanner/bare.h:1: namespace detail",
+                                               "src/scanner/flat.cpp:1: namespace zd",
+                                               "src/scanner/other.cpp:3: namespace zd::books"}));
+    // A room still listed as flat is not read.
+    EXPECT_TRUE(ForeignNamespaces(dir / "src", {"scanner"}).empty());
 }
 
 }  // namespace

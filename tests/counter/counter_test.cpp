@@ -11,7 +11,7 @@
 #include "status_row.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::counter {
 namespace {
 
 using testkit::VerseLine;
@@ -281,4 +281,4 @@ TEST_F(CountTest, CountRunsOnAcrossBooks) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::counter

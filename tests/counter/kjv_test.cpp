@@ -17,7 +17,7 @@
 #include "settings/settings.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::counter {
 namespace {
 
 constexpr const char* kBible = "/usr/bin/bible";
@@ -177,4 +177,4 @@ TEST(TallyKjv, PassingOverVersesCountsAsTheFullScan) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::counter

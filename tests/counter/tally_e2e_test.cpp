@@ -11,7 +11,7 @@
 #include "status_row.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::counter {
 namespace {
 
 using testkit::ReadFile;
@@ -234,4 +234,4 @@ TEST_F(TallyTest, EmptyBookListScansNothing) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::counter
