@@ -58,14 +58,14 @@ ZD_FUZZ_HARNESS void CheckBookBytes(const std::string& bytes) {
 const zd::ExcludeList kNoExclusions;
 
 void ScanBooks(const imp::BookCollection& books) {
-    zd::VerseState verse;
+    zd::scanner::VerseState verse;
     for (int book = 1; book <= zd::books::CanonBookCount(); ++book) {
         if (!books.Has(book)) continue;
         CheckBookBytes(books.Bytes(book));
         zd::fuzz::WriteFile(kBook, books.Bytes(book));
         zd::FileWord step(kBook, kNoExclusions);
         try {
-            zd::EndOn(zd::ScanBook(book, kBook, step, verse));
+            zd::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
         } catch (const zd::ProgramExit&) {
             std::fprintf(stderr, "zdbuild stops on imported book %d\n", book);
             std::abort();

@@ -56,7 +56,7 @@ constexpr RunRecord kRun[] = {
 std::string RunBytes() {
     std::string bytes;
     for (const RunRecord& record : kRun) {
-        std::string field(zd::kWordFieldSize, '\0');
+        std::string field(zd::scanner::kWordFieldSize, '\0');
         field.replace(0, record.word.size(), record.word);
         bytes += field;
         for (std::uint8_t b : record.ref) bytes.push_back(static_cast<char>(b));
@@ -137,7 +137,7 @@ void CheckMerge(std::string_view master) {
     // An empty input stands for a build that has no master yet.
     if (size > 0) zd::fuzz::WriteFile(kMaster, master);
     static const std::string run = RunBytes();
-    zd::fuzz::WriteFile(std::string(zd::kTempCordName), run);
+    zd::fuzz::WriteFile(std::string(zd::scanner::kTempCordName), run);
 
     bool completed = false;
     try {

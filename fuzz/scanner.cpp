@@ -19,18 +19,20 @@
 
 namespace {
 
+using zd::scanner::AfterSkip;
+
 constexpr char kBook[] = "BOOK.TXT";
 
 // Every record FileWord wrote: a word that starts with a letter and holds only letters and
 // apostrophes, zero-filled; the book scanned; a chapter and verse the concordance can hold.
 ZD_FUZZ_HARNESS void CheckTempCord(int book) {
-    std::string records = zd::fuzz::ReadFile(std::string(zd::kTempCordName));
-    ZD_FUZZ_CHECK(records.size() % zd::kWordRecordSize == 0);
-    for (std::size_t at = 0; at < records.size(); at += zd::kWordRecordSize) {
+    std::string records = zd::fuzz::ReadFile(std::string(zd::scanner::kTempCordName));
+    ZD_FUZZ_CHECK(records.size() % zd::scanner::kWordRecordSize == 0);
+    for (std::size_t at = 0; at < records.size(); at += zd::scanner::kWordRecordSize) {
         auto byte = [&](std::size_t i) { return zd::fuzz::ByteAt(records, at + i); };
         ZD_FUZZ_CHECK(byte(0) >= 'a' && byte(0) <= 'z');
         bool ended = false;
-        for (int i = 1; i < zd::kWordFieldSize; ++i) {
+        for (int i = 1; i < zd::scanner::kWordFieldSize; ++i) {
             if (byte(i) == 0) {
                 ended = true;
                 continue;
@@ -43,20 +45,20 @@ ZD_FUZZ_HARNESS void CheckTempCord(int book) {
     }
 }
 
-void ScanWithFileWord(int book, const zd::ExcludeList& excluded, zd::VerseState& verse) {
+void ScanWithFileWord(int book, const zd::ExcludeList& excluded, zd::scanner::VerseState& verse) {
     zd::FileWord step(kBook, excluded);
     try {
-        zd::EndOn(zd::ScanBook(book, kBook, step, verse));
+        zd::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
         CheckTempCord(book);
     } catch (const zd::ProgramExit&) {
     }
 }
 
-void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
-    zd::VerseState verse;
+void ScanWithCountWord(std::string_view word, AfterSkip after) {
+    zd::scanner::VerseState verse;
     zd::counter::CountWord step(zd::counter::MakeSearchWord(word), after);
     try {
-        zd::EndOn(zd::ScanBook(1, kBook, step, verse));
+        zd::EndOn(zd::scanner::ScanBook(1, kBook, step, verse));
         ZD_FUZZ_CHECK(step.MatchCount() >= 0);
     } catch (const zd::ProgramExit&) {
     }
@@ -64,7 +66,7 @@ void ScanWithCountWord(std::string_view word, zd::AfterSkip after) {
 
 void ScanAll(std::string_view text, bool padded, const zd::ExcludeList& excluded) {
     zd::fuzz::WriteFile(kBook, text);
-    zd::VerseState verse;  // one run's: the second book goes on from the first
+    zd::scanner::VerseState verse;  // one run's: the second book goes on from the first
     ScanWithFileWord(1, excluded, verse);
     if (!padded) ScanWithFileWord(2, excluded, verse);
 
@@ -72,8 +74,8 @@ void ScanAll(std::string_view text, bool padded, const zd::ExcludeList& excluded
     // (never matches), and one of the full 16 letters.
     static constexpr std::string_view kWords[] = {"the", "a", "o'er", "Lordlordlordlord"};
     std::string_view word = kWords[text.size() % 4];
-    ScanWithCountWord(word, padded ? zd::AfterSkip(text.size() % 2) : zd::AfterSkip::kParseMarker);
-    if (!padded) ScanWithCountWord(word, zd::AfterSkip::kPassMarker);
+    ScanWithCountWord(word, padded ? AfterSkip(text.size() % 2) : AfterSkip::kParseMarker);
+    if (!padded) ScanWithCountWord(word, AfterSkip::kPassMarker);
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text = zd::fuzz::AsText(data, size);
     ScanAll(text, false, excluded);
     if (std::string padded =
-            zd::fuzz::PadToBlockBoundary("\x1fGE  1:1 ", " ", 1, text, zd::kBlockSize);
+            zd::fuzz::PadToBlockBoundary("\x1fGE  1:1 ", " ", 1, text, zd::scanner::kBlockSize);
         !padded.empty()) {
         ScanAll(padded, true, excluded);
     }

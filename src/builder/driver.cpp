@@ -23,6 +23,9 @@
 #include "settings/settings.h"
 
 namespace zd {
+
+using scanner::kBookDoneName;
+
 namespace {
 
 constexpr std::size_t kArgumentLength = 3;  // only this much of a book number is read
@@ -42,10 +45,11 @@ void EmptyBookDone() {
 // One build at a time in this folder and on this master: their work files have fixed names,
 // and the last rename would win.
 void LockFolders(const SettingsRecord& settings) {
-    const std::vector<std::string> names = {std::string(kTempCordName), settings.ConcordanceName};
+    const std::vector<std::string> names = {std::string(scanner::kTempCordName),
+                                            settings.ConcordanceName};
     if (std::optional<std::size_t> held = LockFoldersOf(names)) {
         console::WriteLine(*held == 0
-                               ? std::string(kTempCordName) +
+                               ? std::string(scanner::kTempCordName) +
                                      " and the other work files are in use by another program."
                                : settings.ConcordanceName + kInUseByAnotherProgram);
         Stop();
@@ -54,10 +58,12 @@ void LockFolders(const SettingsRecord& settings) {
 
 // The files zdbuild empties or replaces in the working folder, as it names them.
 std::vector<std::string> WorkFileNames() {
-    std::vector<std::string> names = {std::string(kTempCordName), std::string(kBadWordName),
-                                      std::string(kBookDoneName), std::string(kGarbageName),
-                                      std::string(kNewMasterName)};
-    for (int k = 0; k < kMaxRuns; ++k) names.push_back(RunFileName(static_cast<char>('A' + k)));
+    std::vector<std::string> names = {
+        std::string(scanner::kTempCordName), std::string(scanner::kBadWordName),
+        std::string(kBookDoneName), std::string(scanner::kGarbageName),
+        std::string(scanner::kNewMasterName)};
+    for (int k = 0; k < kMaxRuns; ++k)
+        names.push_back(scanner::RunFileName(static_cast<char>('A' + k)));
     return names;
 }
 
@@ -116,7 +122,7 @@ struct BuildRun {
     SettingsRecord settings;
     BookListRecord books;
     ExcludeList excluded;
-    VerseState verse;
+    scanner::VerseState verse;
     MergeLog merged;
     VerifyResult verified;
 };
@@ -135,7 +141,7 @@ void BuildBook(int k, BuildRun& run) {
     console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
     std::string path = BookPath(run.settings, run.books, k);
     FileWord file_word(path, run.excluded);
-    EndOn(ScanBook(k, path, file_word, run.verse));
+    EndOn(scanner::ScanBook(k, path, file_word, run.verse));
 
     console::Window(1, 6, console::kColumns, console::kRows);
     EndOn(MergeBook(run.settings.ConcordanceName, run.merged));

@@ -11,6 +11,11 @@
 #include "settings/exclude.h"
 
 namespace zd {
+
+using scanner::kBadWordName;
+using scanner::kTempCordName;
+using scanner::kWordRecordSize;
+
 namespace {
 
 void WriteOrFail(File& file, std::string_view text, std::string_view name) {
@@ -49,12 +54,12 @@ void FileWord::BeginBook() {
     }
 }
 
-void FileWord::Word(const WordRecord& record) {
+void FileWord::Word(const scanner::WordRecord& record) {
     std::string_view word = record.Word();
     if (excluded_.IsExcludedField(word)) return;
     // The usual word passes every test below and only joins the held records: taken here, so
     // that the rest (messages, stops, an ended write) stays out of this path's registers.
-    const VerseRef ref = record.Ref();
+    const scanner::VerseRef ref = record.Ref();
     if (!word.empty() && word[0] >= 'a' && CurrentVerse().marker_in_book &&
         FitsReference(ref.chapter) && FitsReference(ref.verse) && records_ < kMaxBookRecords &&
         held_end_ - open_from_ != kRecordsPerWrite * kWordRecordSize &&
@@ -68,7 +73,7 @@ void FileWord::Word(const WordRecord& record) {
 }
 
 // Word's own steps in their order, for a word that is not excluded.
-void FileWord::WordTested(const WordRecord& record, std::string_view word) {
+void FileWord::WordTested(const scanner::WordRecord& record, std::string_view word) {
     if (word.empty() || word[0] < 'a') {
         Flush();  // the records before this word go out first, as they came first
         std::string line(word);
@@ -77,7 +82,7 @@ void FileWord::WordTested(const WordRecord& record, std::string_view word) {
         return;
     }
     if (!CurrentVerse().marker_in_book) RefuseReference({}, "word before the first verse marker");
-    VerseRef ref = record.Ref();
+    scanner::VerseRef ref = record.Ref();
     if (!FitsReference(ref.chapter) || !FitsReference(ref.verse)) {
         RefuseReference(CurrentVerse().text, "chapter or verse not 1 to 253");
     }
@@ -113,7 +118,7 @@ void FileWord::NextVerse(std::string_view text) {
     }
     WriteHeld();
     ShowRow();
-    ShowVerse(text);
+    scanner::ShowVerse(text);
 }
 
 void FileWord::EndBook() {
@@ -177,7 +182,7 @@ void FileWord::WriteHeld() {
 
 void FileWord::ShowRow() {
     if (row_.size == 0) return;
-    ShowVerse(std::string_view(row_.text.data(), row_.size));
+    scanner::ShowVerse(std::string_view(row_.text.data(), row_.size));
     row_.size = 0;
 }
 

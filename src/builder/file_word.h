@@ -17,7 +17,7 @@
 
 namespace zd {
 
-class FileWord : public WordStep {
+class FileWord : public scanner::WordStep {
   public:
     // Records go out in writes of this many (32,756 bytes, within the 32,760 of one DOS block).
     static constexpr std::size_t kRecordsPerWrite = 1724;
@@ -35,7 +35,7 @@ class FileWord : public WordStep {
     // end in "BadWord". Any other: its record for "TempCord.txt". Stops the program, with a line
     // naming the book text, when the word has no verse marker of its own book before it or its
     // chapter or verse byte is 0, 254 or 255, which the concordance cannot hold.
-    void Word(const WordRecord& record) override;
+    void Word(const scanner::WordRecord& record) override;
     // Writes the records held back and shows the verse kept back. A failed or short write:
     // "Write error N on TempCord.txt" (N = 0 for a full disk) and a stop, with the file and the
     // screen as that write of one flush left them.
@@ -62,7 +62,7 @@ class FileWord : public WordStep {
         Row row;
     };
 
-    [[gnu::noinline]] void WordTested(const WordRecord& record, std::string_view word);
+    [[gnu::noinline]] void WordTested(const scanner::WordRecord& record, std::string_view word);
     void EndWrite();
     void WriteHeld();
     void ShowRow();

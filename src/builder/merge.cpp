@@ -58,7 +58,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     memory.held.references.clear();
     memory.set_aside.word.clear();
     memory.set_aside.references.clear();
-    std::string name = RunFileName(letter);
+    std::string name = scanner::RunFileName(letter);
     ShowStatus("Processing file " + name);
 
     File run;
@@ -82,7 +82,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
 
     // Dropped uncommitted on a failure, the unfinished new master goes.
     ReplaceFile out;
-    if (int error = out.Create(kNewMasterName, master_name); error != 0) {
+    if (int error = out.Create(scanner::kNewMasterName, master_name); error != 0) {
         return OpenFailure(error, master_name, "MergeRun create ZanDore.new");
     }
     MasterState state;

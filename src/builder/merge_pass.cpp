@@ -24,6 +24,8 @@
 
 namespace zd {
 
+using scanner::kWordRecordSize;
+
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
 // a key wait, rather than cut the entry.
 Status BufferOverflow() { return Status::Stop("Buffer overflow averted").WaitingForKey(); }
@@ -126,9 +128,10 @@ void MergePass::ReadRunRecord() {
             run_exhausted_ = true;
             return;
         }
-        std::memcpy(run_ref_, record + kWordFieldSize, kReferenceSize);
+        std::memcpy(run_ref_, record + scanner::kWordFieldSize, kReferenceSize);
         const char* word = reinterpret_cast<const char*>(record);
-        SetRunWord(std::string_view(word, std::find(word, word + kWordFieldSize, '\0') - word));
+        SetRunWord(
+            std::string_view(word, std::find(word, word + scanner::kWordFieldSize, '\0') - word));
         // An empty word would read as the end of the run; the run sort lets none through.
         if (!run_word_.empty()) {
             has_run_ = true;

@@ -49,7 +49,7 @@ class MergePass {
               bool by_step)
         : by_step_(by_step),
           memory_(memory),
-          run_(run, kWordRecordSize * 2048),
+          run_(run, scanner::kWordRecordSize * 2048),
           master_name_(master_name),
           check_master_(check_master),
           out_(out),
@@ -235,7 +235,7 @@ class MergePass {
     // to stand in order (InOrder); unknown when false.
     bool held_sorted_ = false;
     bool aside_sorted_ = false;
-    char run_word_bytes_[kWordFieldSize] = {};
+    char run_word_bytes_[scanner::kWordFieldSize] = {};
     std::string_view run_word_;  // in run_word_bytes_
     WordRow row_;                // row 3
     bool run_watched_ = false;   // the run word is one of the four watched

@@ -12,6 +12,11 @@
 #include "scanner/scanner.h"
 
 namespace zd {
+
+using scanner::kTempCordName;
+using scanner::kWordFieldSize;
+using scanner::kWordRecordSize;
+
 namespace {
 
 // The 8 bytes at p as a number whose order is that of the bytes compared one by one, unsigned:
@@ -122,7 +127,7 @@ class RunWriter {
         // Checked before the records are taken (by the size of "TempCord.txt"); this guard
         // catches a file that grew meanwhile.
         if (run_counter_ > 'A' + kMaxRuns - 1) return TooLargeBook();
-        std::string name = RunFileName(static_cast<char>(run_counter_));
+        std::string name = scanner::RunFileName(static_cast<char>(run_counter_));
         File run;
         if (int error = run.Create(name, File::AtLink::kRefuse); error != 0) {
             return OpenFailure(error, name, "WriteRun create " + name);

@@ -16,6 +16,9 @@
 #include "scanner/work_files.h"
 
 namespace zd {
+
+using scanner::kBadWordName;
+
 namespace {
 
 constexpr std::size_t kMaxCollected = 18;  // word bytes collected before giving up on a 254

@@ -50,16 +50,16 @@ BookRange ReadBookRange(std::optional<std::string_view> first_argument,
     return range;
 }
 
-CountWord::CountWord(std::string_view search_word, AfterSkip after) : after_(after) {
+CountWord::CountWord(std::string_view search_word, scanner::AfterSkip after) : after_(after) {
     length_ = std::min(search_word.size(), sizeof word_);
     std::memcpy(word_, search_word.data(), length_);
 }
 
-void CountWord::Word(const WordRecord& record) {
+void CountWord::Word(const scanner::WordRecord& record) {
     // The word text is the leading run of a to z: an apostrophe ends it, and so does the first
     // zero byte of a shorter word; it never reaches the reference bytes.
     std::size_t run = 0;
-    while (run < static_cast<std::size_t>(kWordFieldSize) && record.bytes[run] >= 'a' &&
+    while (run < static_cast<std::size_t>(scanner::kWordFieldSize) && record.bytes[run] >= 'a' &&
            record.bytes[run] <= 'z') {
         ++run;
     }
@@ -94,14 +94,14 @@ int Run(std::span<const std::string_view> arguments) {
     }
 
     CountWord count_word(search_word);
-    VerseState verse;  // for the whole run, carried from book to book
+    scanner::VerseState verse;  // for the whole run, carried from book to book
     for (int k = range.first; k <= range.last; ++k) {
         console::Window(1, kBookRow, console::kColumns, kBookRow);
         console::ClearWindow();
         console::Write(books.BookFile[k]);
         console::Window(1, kStatusTop, console::kColumns, kStatusBottom);
         std::string path = BookPath(settings, books, k);
-        EndOn(ScanBook(k, path, count_word, verse));
+        EndOn(scanner::ScanBook(k, path, count_word, verse));
         ShowScreen();
     }
 

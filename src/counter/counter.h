@@ -50,13 +50,14 @@ BookRange ReadBookRange(std::optional<std::string_view> first_argument,
 // on, so that the marker is parsed (its four bytes are never read as a word and the status
 // window shows the right verse); AfterSkip::kPassMarker gives the older behaviour of stepping
 // over the marker byte.
-class CountWord : public WordStep {
+class CountWord : public scanner::WordStep {
   public:
-    explicit CountWord(std::string_view search_word, AfterSkip after = AfterSkip::kParseMarker);
+    explicit CountWord(std::string_view search_word,
+                       scanner::AfterSkip after = scanner::AfterSkip::kParseMarker);
     // Compares the run of letters a to z at the start of the word (never more than 16); on a
     // match adds 1, shows the count at column 22 of the status window's second row, and skips
     // to the next verse marker.
-    void Word(const WordRecord& record) override;
+    void Word(const scanner::WordRecord& record) override;
     // Only the search word counts: the scan may pass over verses that cannot hold it.
     std::string_view OnlyWord() const override { return {word_, length_}; }
     // 64 bits: a list of up to 253 books can hold far more than 32,767 matching verses.
@@ -65,7 +66,7 @@ class CountWord : public WordStep {
   private:
     char word_[kMaxSearchWord] = {};
     std::size_t length_ = 0;
-    AfterSkip after_;
+    scanner::AfterSkip after_;
     std::int64_t match_count_ = 0;
 };
 

@@ -15,7 +15,7 @@
 #include "scanner/work_files.h"
 #include "settings/settings.h"
 
-namespace zd {
+namespace zd::scanner {
 namespace {
 
 using booktext::IsBadByte;
@@ -385,4 +385,4 @@ Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& ver
     return Status::Ok();
 }
 
-}  // namespace zd
+}  // namespace zd::scanner

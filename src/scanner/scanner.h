@@ -16,7 +16,7 @@
 #include "booktext/words.h"
 #include "platform/status.h"
 
-namespace zd {
+namespace zd::scanner {
 
 // Book, chapter, verse: one unsigned byte each, in this order, as stored in every file.
 struct VerseRef {
@@ -145,4 +145,4 @@ class WordStep {
     const VerseState* verse_ = nullptr;  // that scan's verse state
 };
 
-}  // namespace zd
+}  // namespace zd::scanner

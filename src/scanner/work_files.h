@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zd {
+namespace zd::scanner {
 
 inline constexpr std::string_view kTempCordName = "TempCord.txt";  // the word records
 inline constexpr std::string_view kBadWordName = "BadWord";        // words without a letter
@@ -17,4 +17,4 @@ inline constexpr std::string_view kNewMasterName = "ZanDore.new";  // the master
 // The sorted run file `letter` ('A' for the first): "ASort.txt".
 inline std::string RunFileName(char letter) { return std::string(1, letter) + "Sort.txt"; }
 
-}  // namespace zd
+}  // namespace zd::scanner

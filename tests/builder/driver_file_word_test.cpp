@@ -50,7 +50,7 @@ class FileWordTest : public ::testing::Test {
         console::Window(1, 2, 80, 5);  // as the driver sets it for every book
         try {
             FileWord step(path_, excluded_);
-            EndOn(ScanBook(book, path_, step, verse_));
+            EndOn(scanner::ScanBook(book, path_, step, verse_));
         } catch (const ProgramExit& stop) {
             return stop.status;
         }
@@ -65,7 +65,7 @@ class FileWordTest : public ::testing::Test {
 
     testkit::TempWorkDir dir_;
     std::string path_;
-    VerseState verse_;
+    scanner::VerseState verse_;
     ExcludeList excluded_;
     ExitTrap trap_;
 };
@@ -114,7 +114,7 @@ TEST_F(FileWordTest, ManyRecordsInOneVerseAreAllWritten) {
 TEST_F(FileWordTest, RecordsHeldAcrossManyVersesAreAllWrittenInOrder) {
     Exclude({"zz"});
     const int per_write = static_cast<int>(FileWord::kRecordsPerWrite);
-    const int to_fill = static_cast<int>(FileWord::kHeldBytes / kWordRecordSize);
+    const int to_fill = static_cast<int>(FileWord::kHeldBytes / scanner::kWordRecordSize);
     for (int before : {to_fill - per_write - 1, to_fill - 2, to_fill - 1, to_fill, to_fill + 1}) {
         SCOPED_TRACE(before);
         std::string text, expected;

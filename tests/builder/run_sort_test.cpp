@@ -299,7 +299,8 @@ TEST_F(RunSort, RunFilesHoldTheGapSortsOrderOfEqualWords) {
 // at the end) the runs and the stop must be those of the rule: slices of 3,120 in input order,
 // each in the gap sort's order, and the first refused record's number.
 TEST_F(RunSort, RecordsTakenInARowEndAndStopWhereTheRuleSays) {
-    const int per_block = kSortReadBlock / kWordRecordSize;  // 1,724 whole, the next straddles
+    const int per_block =
+        kSortReadBlock / scanner::kWordRecordSize;  // 1,724 whole, the next straddles
     const int slice = kMaxSliceRecords;
     for (int count : {1, 2, per_block - 1, per_block, per_block + 1, per_block + 2, slice - 1,
                       slice, slice + 1, 2 * per_block - 1, 2 * per_block + 1, 2 * slice + 3}) {
@@ -319,7 +320,8 @@ TEST_F(RunSort, RecordsTakenInARowEndAndStopWhereTheRuleSays) {
                 for (const std::string& r : records) input += r;
                 input += std::string(static_cast<std::size_t>(tail), 'q');
                 Write("TempCord.txt", input);
-                for (char run = 'A'; run <= 'D'; ++run) std::remove(Path(RunFileName(run)).c_str());
+                for (char run = 'A'; run <= 'D'; ++run)
+                    std::remove(Path(scanner::RunFileName(run)).c_str());
                 console::ClearWindow();
                 const int taken = bad < 0 ? count : bad;  // the records before the stop
                 const int runs = bad < 0 ? (count + slice - 1) / slice : bad / slice;
@@ -331,7 +333,7 @@ TEST_F(RunSort, RecordsTakenInARowEndAndStopWhereTheRuleSays) {
                                                " (bad 1:0:1) cannot go into the concordance.");
                 }
                 for (int run = 0; run < 4; ++run) {
-                    const std::string name = RunFileName(static_cast<char>('A' + run));
+                    const std::string name = scanner::RunFileName(static_cast<char>('A' + run));
                     if (run >= runs) {
                         EXPECT_FALSE(Exists(name)) << name;
                         continue;

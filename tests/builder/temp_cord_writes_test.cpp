@@ -80,7 +80,7 @@ BookText MakeBook(int verses) {
             }
             if (since_flush == FileWord::kRecordsPerWrite) book.Write(written, since_flush);
             book.text += WordFor(word++ % 5000) + (w % 11 == 10 ? "\r\n" : " ");
-            written += kWordRecordSize;
+            written += scanner::kWordRecordSize;
             ++since_flush;
         }
     }
@@ -267,7 +267,7 @@ TEST_F(TempCordWrites, TooLargeABookStopsWithTheWritesEndedBeforeIt) {
     Book(text);
     Outcome alone = ExpectSameBothWays(1 << 26, "too large");
     EXPECT_EQ(alone.run.exit_code, 1);
-    EXPECT_EQ(alone.files["work/TempCord.txt"].size() % (25 * kWordRecordSize), 0u);
+    EXPECT_EQ(alone.files["work/TempCord.txt"].size() % (25 * scanner::kWordRecordSize), 0u);
 }
 
 // The point of the two ways: the records of many verses go out in one request, and one request

@@ -12,6 +12,11 @@
 #include "testkit.h"
 
 namespace zd::counter {
+
+using scanner::AfterSkip;
+using scanner::kBlockSize;
+using scanner::ScanBook;
+
 namespace {
 
 using testkit::VerseLine;
@@ -85,7 +90,7 @@ class CountTest : public ::testing::Test {
         return step.MatchCount();
     }
     testkit::TempDir dir_;
-    VerseState verse_;
+    scanner::VerseState verse_;
 };
 
 struct MatchCase {
@@ -169,7 +174,7 @@ TEST_F(CountTest, SkipAcrossTheBlockBoundary) {
         verse_ = {};
         EXPECT_EQ(Count(text, "lord"), 2) << marker_at;
         EXPECT_EQ(verse_.text, "2:7") << marker_at;
-        EXPECT_EQ(verse_.ref, (VerseRef{1, 2, 7})) << marker_at;
+        EXPECT_EQ(verse_.ref, (scanner::VerseRef{1, 2, 7})) << marker_at;
     }
 }
 

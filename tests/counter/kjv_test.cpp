@@ -164,12 +164,12 @@ TEST(TallyKjv, PassingOverVersesCountsAsTheFullScan) {
         words.emplace_back(word);
     for (const std::string& word : words) {
         console::ClearScreen();
-        VerseState verse;
+        scanner::VerseState verse;
         CountWord fast(MakeSearchWord(word));
         FullScanCount full(MakeSearchWord(word));
         for (std::size_t b = 0; b < names.size(); ++b) {
-            EndOn(ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], fast, verse));
-            EndOn(ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], full, verse));
+            EndOn(scanner::ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], fast, verse));
+            EndOn(scanner::ScanBook(static_cast<int>(b + 1), dir + "/" + names[b], full, verse));
         }
         EXPECT_EQ(fast.MatchCount(), full.MatchCount()) << word;
     }

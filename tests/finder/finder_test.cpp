@@ -56,9 +56,9 @@ TEST(FinderWordTest, TypedWordsBecomeWhatTheBuildRecords) {
 // The same words run through the real scanner must come out the same: what a user types is
 // looked up exactly as the build recorded it.
 TEST(FinderWordTest, TypedWordsAreNormalisedAsTheScannerRecordsThem) {
-    struct Collect : WordStep {
+    struct Collect : scanner::WordStep {
         std::vector<std::string> words;
-        void Word(const WordRecord& record) override { words.emplace_back(record.Word()); }
+        void Word(const scanner::WordRecord& record) override { words.emplace_back(record.Word()); }
     };
     testkit::TempDir dir;
     for (const char* typed :
@@ -70,8 +70,8 @@ TEST(FinderWordTest, TypedWordsAreNormalisedAsTheScannerRecordsThem) {
                            "1:1 " +
                                std::string(typed) + "\r\n");
         Collect step;
-        VerseState verse;
-        EndOn(ScanBook(1, dir / "BOOK.TXT", step, verse));
+        scanner::VerseState verse;
+        EndOn(scanner::ScanBook(1, dir / "BOOK.TXT", step, verse));
         ASSERT_FALSE(step.words.empty()) << typed;
         EXPECT_EQ(step.words[0], RecordedWord(typed)) << typed;
     }

@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::scanner {
 namespace {
 
 using testkit::PadTo;
@@ -469,4 +469,4 @@ TEST_F(ScannerTest, SkipToVerseMarkerEndsAtTheEndOfTheText) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::scanner
