@@ -40,16 +40,14 @@ struct MergeMemory {
 };
 
 // What the merge that wrote a master knows of its entries, in file order: each entry's size with
-// its 255, its word's size, whether a merge step would do more with it than pass it over (a word
-// the step flags or reports, an entry past the entry buffer), and whether its references stand
-// in order. The next pass copies the stretches of entries it only passes over without a step per
-// entry, and finds a run reference's place in an ordered entry without a walk from its start.
+// its 255, its word's size, and whether a merge step would do more with it than pass it over (a
+// word the step flags or reports, an entry past the entry buffer). The next pass copies the
+// stretches of entries it only passes over without a step per entry.
 struct MasterIndex {
     struct Entry {
         std::uint16_t size;
         std::uint8_t word_size;
-        bool stops : 1;
-        bool sorted : 1;  // whole references, each not below the one before
+        bool stops;
     };
     std::vector<Entry> entries;
     bool valid = false;  // every entry of the master is in `entries`, read back as written

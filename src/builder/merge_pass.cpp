@@ -74,9 +74,7 @@ void MergePass::Step() {
         console::Write("Whats wrong");
     }
 
-    // The run is empty when no record is current and the master when no entry is held (not
-    // when a word is empty): a damaged master entry without a word is then carried over
-    // instead of ending the merge.
+    // The run is empty when no record is current and the master when no entry is held.
     if (!has_run_) {
         WriteHeldEntry();
         if (!failed()) PassOver(false);
@@ -148,7 +146,6 @@ void MergePass::ReadMasterEntry() {
         held_in_block_ = false;
         holding_ = true;
         held_with_marker_ = aside_with_marker_;
-        held_sorted_ = aside_sorted_;
         aside_present_ = false;
         if (FailsWordTest(held_.word)) {
             row_.Flush();
@@ -159,9 +156,7 @@ void MergePass::ReadMasterEntry() {
     }
     holding_ = false;
     held_in_block_ = false;
-    held_sorted_ = false;
     if (master_exhausted_) return;
-    const std::uint64_t start = master_->offset();
     // Held without its marker: the word, 254, the references, within the entry buffer's
     // 32,761 bytes.
     if (check_master_) check_.Begin(*master_);
@@ -187,10 +182,7 @@ void MergePass::ReadMasterEntry() {
         return;
     }
     if (index_ != nullptr && read_ < index_->entries.size()) {
-        const MasterIndex::Entry& e = index_->entries[read_];
-        // Taken on trust only for an entry read where and as long as the index says.
-        held_sorted_ = e.sorted && start == read_end_ && master_->offset() == start + e.size;
-        read_end_ += e.size;
+        read_end_ += index_->entries[read_].size;
         ++read_;
     }
     holding_ = true;
@@ -259,7 +251,7 @@ void MergePass::WriteHeldEntry() {
         next_.valid = false;
     }
     if (held_in_block_) {
-        IndexEntry(block_word_, block_entry_.size() + 1 + added.size(), before, added, after);
+        IndexEntry(block_word_, block_entry_.size() + 1 + added.size());
     } else {
         // Read back, an entry taken apart from its bytes must give the same entry: the
         // word neither begins with a 255 or a 0 nor holds a 254, the references hold
@@ -273,7 +265,7 @@ void MergePass::WriteHeldEntry() {
             std::memchr(refs.data(), kDataEnd, refs.size()) != nullptr) {
             next_.valid = false;
         }
-        IndexEntry(word, word.size() + refs.size() + added.size() + 2, before, added, after);
+        IndexEntry(word, word.size() + refs.size() + added.size() + 2);
     }
     pending_at_.clear();
     pending_refs_.clear();
@@ -304,14 +296,12 @@ void MergePass::BeginEntry() {
         std::swap(held_, aside_);
         aside_present_ = true;
         aside_with_marker_ = held_with_marker_;
-        aside_sorted_ = held_sorted_;
     }
     // 255, the word, 254 and one reference: far below the buffer, so no guard trips.
     held_.word.assign(run_word_);
     held_.references.assign(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
     holding_ = true;
     held_with_marker_ = true;
-    held_sorted_ = true;
     SetRunWord({});
     has_run_ = false;
 }
@@ -319,21 +309,20 @@ void MergePass::BeginEntry() {
 void MergePass::AddReference() {
     if (by_step_) {
         TakeHeldEntry();
-        AddReferenceAt(0);
+        AddReferenceByStep();
         return;
     }
+    // The held entry's references stand in order, whole: a master found at the start of the
+    // build is checked entry by entry (LayoutCheck refuses references out of order or cut),
+    // one this run wrote holds only such entries with run references put in at their place,
+    // and an entry begun from a run record starts with one reference.
     std::string_view refs = HeldReferences();
-    if (refs.size() % kReferenceSize != 0) {  // a damaged entry: a reference cut short
-        TakeHeldEntry();
-        AddReferenceAt(0);
-        return;
-    }
-    // A run's references of one word come in no order, but a book is merged once: in an
-    // entry whose references stand in order they all fall between the same two of them.
+    // A run's references of one word come in no order, but a book is merged once: in the
+    // held entry they all fall between the same two of its references.
     // Put in one by one they end up there ascending, once each, whatever their order; so
     // they are gathered and put in at the end, while no limit can trip even if none were
     // there twice. One the entry lists is not between two of its references.
-    if (held_sorted_ && pending_at_.empty() &&
+    if (pending_at_.empty() &&
         HeldLength() + kReferenceSize <= static_cast<std::size_t>(kMaxEntryInsert)) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
         if (tail_.empty()) {
@@ -370,9 +359,9 @@ void MergePass::AddReference() {
     if (!consecutive) {
         PutPending();
         refs = HeldReferences();
-        // In references that stand in order, those before the first one not below the run
-        // reference are below it: the walk from the start would pass them.
-        if (held_sorted_) from = FirstNotBelow(refs);
+        // Those before the first one not below the run reference are below it: the walk from
+        // the start would pass them.
+        from = FirstNotBelow(refs);
     }
     added_valid_ = true;
     std::memcpy(added_ref_, run_ref_, kReferenceSize);
@@ -404,10 +393,10 @@ void MergePass::AddReference() {
     pending_refs_.append(reinterpret_cast<const char*>(run_ref_), kReferenceSize);
 }
 
-void MergePass::AddReferenceAt(std::size_t from) {
+void MergePass::AddReferenceByStep() {
     std::string& refs = held_.references;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
-    for (std::size_t pos = from; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
+    for (std::size_t pos = 0; pos + kReferenceSize <= refs.size(); pos += kReferenceSize) {
         int order = CompareReferences(run_ref_, bytes + pos);
         if (order == 0) return;
         if (order < 0) {

@@ -129,14 +129,7 @@ class MergePass {
 
     // The entry just written, as the next pass reads it: its step stops a pass-over when the
     // step would flag or report its word, or ReadMasterEntry would not hold it in the block.
-    void IndexEntry(std::string_view word, std::size_t size, std::string_view refs,
-                    std::string_view more_refs = {}, std::string_view last_refs = {});
-
-    // Whole references, each not below the one before, in `refs` followed by `more` and `last`.
-    static bool InOrder(std::string_view refs, std::string_view more, std::string_view last);
-    // A reference lies across two pieces (a damaged entry): they are joined first.
-    [[gnu::noinline]] static bool InOrderJoined(std::string_view refs, std::string_view more,
-                                                std::string_view last);
+    void IndexEntry(std::string_view word, std::size_t size);
 
     // Passes over the master entries that follow, while each one's step would only show the
     // two words, find the run word greater (`bounded`; or no run word left) and write the
@@ -189,9 +182,9 @@ class MergePass {
         return low * kReferenceSize;
     }
 
-    // The search from `from` and the insertion at once, for an entry whose references are not
-    // whole (and for every one under the test switch).
-    void AddReferenceAt(std::size_t from);
+    // The merge step as the reference has it, under the test switch: the run reference searched
+    // for from the start of the held entry's references and put in at once.
+    void AddReferenceByStep();
 
     // The references gathered, as AddReference would have put them in one by one: ascending,
     // once each, at their place; then taken like any other run reference.
@@ -231,10 +224,6 @@ class MergePass {
     bool held_with_marker_ = false;  // begun from a run record: counts its 255 in the buffer
     bool aside_present_ = false;
     bool aside_with_marker_ = false;
-    // The held (set-aside) entry's references, with those taken and not yet put in, are known
-    // to stand in order (InOrder); unknown when false.
-    bool held_sorted_ = false;
-    bool aside_sorted_ = false;
     char run_word_bytes_[scanner::kWordFieldSize] = {};
     std::string_view run_word_;  // in run_word_bytes_
     WordRow row_;                // row 3

@@ -10,8 +10,7 @@
 
 namespace zd {
 
-void MergePass::IndexEntry(std::string_view word, std::size_t size, std::string_view refs,
-                           std::string_view more_refs, std::string_view last_refs) {
+void MergePass::IndexEntry(std::string_view word, std::size_t size) {
     if (!next_.valid) return;
     if (size > UINT16_MAX) {
         next_.valid = false;
@@ -20,33 +19,7 @@ void MergePass::IndexEntry(std::string_view word, std::size_t size, std::string_
     bool stops = IsWatchedWord(word) || FailsWordTest(word) || word.size() > UINT8_MAX ||
                  size - 1 > static_cast<std::size_t>(kEntryBufferSize);
     next_.entries.push_back({static_cast<std::uint16_t>(size),
-                             static_cast<std::uint8_t>(stops ? 0 : word.size()), stops,
-                             held_sorted_ || InOrder(refs, more_refs, last_refs)});
-}
-
-bool MergePass::InOrder(std::string_view refs, std::string_view more, std::string_view last) {
-    if (refs.size() % kReferenceSize != 0 || more.size() % kReferenceSize != 0 ||
-        last.size() % kReferenceSize != 0) {
-        return InOrderJoined(refs, more, last);
-    }
-    // Walked where they stand.
-    const std::uint8_t* previous = nullptr;
-    for (std::string_view piece : {refs, more, last}) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
-        for (std::size_t pos = 0; pos < piece.size(); pos += kReferenceSize) {
-            if (previous != nullptr && CompareReferences(previous, bytes + pos) > 0) {
-                return false;
-            }
-            previous = bytes + pos;
-        }
-    }
-    return true;
-}
-
-bool MergePass::InOrderJoined(std::string_view refs, std::string_view more, std::string_view last) {
-    std::string joined(refs);
-    joined.append(more).append(last);
-    return joined.size() % kReferenceSize == 0 && InOrder(joined, {}, {});
+                             static_cast<std::uint8_t>(stops ? 0 : word.size()), stops});
 }
 
 void MergePass::PassOver(bool bounded) {
