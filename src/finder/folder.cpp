@@ -24,6 +24,9 @@ std::string ShownNames::Name(const std::string& dos_name) const {
             }
         }
         name = ((written.dir.empty() ? Settings.Dir : written.dir) + rest).substr(0, kMaxPath);
+        // "DIR=./" (what zdimport writes) is the folder itself: its files are shown by name.
+        if (name.size() > 2 && name[0] == '.' && (name[1] == '/' || name[1] == '\\'))
+            name.erase(0, 2);
     }
     bool absolute = (name.size() >= 2 && name[1] == ':') ||
                     (!name.empty() && (name[0] == '/' || name[0] == '\\'));

@@ -9,7 +9,6 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/replace_file.h"
-#include "platform/text.h"
 #include "settings/settings.h"
 
 namespace zd::importer {
@@ -280,29 +279,6 @@ CollectCounts BookCollection::Counts() const {
     return c;
 }
 
-std::string DirValueFor(std::string_view host_dir) {
-    std::string value(host_dir);
-    if (value.empty() || value.back() != '/') value.push_back('/');
-    for (char c : value) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) {
-            throw ImportError(
-                "the output directory's path holds a control character, which "
-                "ZANDORE.DEF cannot carry");
-        }
-    }
-    if (value.size() >= 2 && value[1] == ':') {
-        throw ImportError("the output directory's path " + value +
-                          " would read as a drive letter in ZANDORE.DEF");
-    }
-    if (value.size() > kMaxDirValue) {
-        throw ImportError("the output directory's path is " + std::to_string(value.size()) +
-                          " characters long; ZANDORE.DEF can name at most " +
-                          std::to_string(kMaxDirValue) + " (choose a shorter one)");
-    }
-    return value;
-}
-
 namespace {
 
 // Refuses, before anything is written, an output that is one of the inputs: the same file
@@ -369,23 +345,16 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
         }
     }
 
-    // "DIR=" holds the absolute path, so that zdbuild finds the books from any directory; the
-    // settings upper-case it, and the path layer finds every component whatever its case. Where
-    // two names differ only in case that search could end elsewhere, so it is checked here.
+    // The report names the folder by its absolute path; "DIR=" names it as the folder itself
+    // (kDirValue), so that the folder can be moved or copied and still reads its own books.
     HostPath host = ResolveExisting(dir);
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::canonical(host.path, ec);
     if (host.error != 0 || ec) throw ImportError("the output directory " + dir + " cannot be read");
     OutputResult result;
-    result.dir_value = DirValueFor(absolute.string());
-    std::string upper = result.dir_value;
-    UpperCaseText(upper);
-    if (IdentifyFile(upper) != IdentifyFile(dir)) {
-        throw ImportError("the output directory's path, upper-cased as ZANDORE.DEF is read (" +
-                          upper +
-                          "), finds another directory: choose one whose path has no "
-                          "names that differ only in case");
-    }
+    result.folder = absolute.string();
+    if (result.folder.back() != '/') result.folder.push_back('/');
+    result.dir_value = std::string(kDirValue);
 
     std::vector<std::string> names = {"ZANDORE.DEF", "ConBooks.txt", "CONWORD.XCL",
                                       std::string(booktext::kOriginalTextName)};

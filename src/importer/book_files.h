@@ -105,12 +105,14 @@ class ImportCutShort : public ImportError {
     bool defaults_in_place_;
 };
 
-// The longest "DIR=" value the settings can use whole: the data directory followed by a file
-// name of up to 12 characters must fit the 255 characters of a path.
-inline constexpr std::size_t kMaxDirValue = 243;
+// What "DIR=" of the ZANDORE.DEF written holds: the folder itself. The programs read
+// ZANDORE.DEF in the folder they run in (zdfind -C changes to it), so the books, the master and
+// the folder STRONGS/ are found wherever the folder has been moved or copied.
+inline constexpr std::string_view kDirValue = "./";
 
 struct OutputResult {
-    std::string dir_value;   // what "DIR=" holds: the output directory's absolute host path and '/'
+    std::string folder;      // the output directory's absolute host path and '/', for the report
+    std::string dir_value;   // what "DIR=" holds: kDirValue
     int books = 0;           // book files written
     bool book_list = false;  // "ConBooks.txt" written (else it was removed, if it stood there)
     bool exclude = false;    // "CONWORD.XCL" written
@@ -134,10 +136,5 @@ inline constexpr std::string_view kMasterName = "ZANDORE.KJV";
 OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_dir,
                             const std::vector<std::string>* exclude_words,
                             const std::vector<std::string>& inputs = {});
-
-// The "DIR=" value for a directory whose absolute host path is `host_dir`: the path with a '/'
-// behind it. Throws ImportError when the settings could not use it: longer than kMaxDirValue,
-// holding a control byte (a line end would end the line), or starting with a drive letter form.
-std::string DirValueFor(std::string_view host_dir);
 
 }  // namespace zd::importer

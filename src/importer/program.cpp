@@ -171,7 +171,7 @@ void ShowReport(const ImportReport& r) {
         }
     }
     console::WriteLine(Plural(r.books, "book", "books") + ", " +
-                       Plural(r.verses, "verse", "verses") + " written to " + r.output.dir_value);
+                       Plural(r.verses, "verse", "verses") + " written to " + r.output.folder);
     if (r.changes.bytes == 0) {
         console::WriteLine("No text needed changing for the scanner.");
     } else {
@@ -253,7 +253,8 @@ void ShowReport(const ImportReport& r) {
         console::WriteLine("ZANDORE.KJV, built from the earlier texts, was moved to " +
                            r.output.master_moved_to + ".");
     }
-    console::WriteLine("ZANDORE.DEF: DIR=" + r.output.dir_value);
+    console::WriteLine("ZANDORE.DEF: DIR=" + r.output.dir_value +
+                       " (this folder, wherever it is put)");
     console::WriteLine("Next: zdbuild 1 " + std::to_string(r.books) + " in that directory.");
     ShowStrongsReport(r.strongs);
 }

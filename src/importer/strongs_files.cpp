@@ -181,7 +181,7 @@ StrongsReport WriteStrongsFiles(StrongsCollection& strongs, std::string_view out
     report.tagged_verses = strongs.TaggedVerses();
     report.marks = strongs.MarkCount();
     report.numbers = strongs.DistinctNumbers();
-    report.folder = out.dir_value;
+    report.folder = out.folder;
     report.books = out.books;
     report.master_moved_to = out.master_moved_to;
     for (int k = 1; k <= books::CanonBookCount(); ++k) {

@@ -67,7 +67,7 @@ struct StrongsReport {
     std::int64_t tagged_verses = 0;
     std::int64_t marks = 0;   // tagged words (a word of two numbers counts twice)
     std::size_t numbers = 0;  // distinct numbers
-    std::string folder;       // the STRONGS folder, as "DIR=" there holds it
+    std::string folder;       // the STRONGS folder's absolute host path and '/'
     int books = 0;
     int books_without_numbers = 0;
     std::vector<WordVerseCounter::Word> forced_exclusions;

@@ -430,15 +430,6 @@ TEST(BookCollection, CanonTitlesAndRanges) {
     }
 }
 
-TEST(DirValue, WhatTheDefaultsFileCanCarry) {
-    EXPECT_EQ(DirValueFor("/srv/bible"), "/srv/bible/");
-    EXPECT_EQ(DirValueFor("/srv/bible/"), "/srv/bible/");
-    EXPECT_EQ(DirValueFor("/" + std::string(241, 'a')), "/" + std::string(241, 'a') + "/");
-    EXPECT_THROW(DirValueFor("/" + std::string(242, 'a')), ImportError);
-    EXPECT_THROW(DirValueFor("/srv/line\rend"), ImportError);
-    EXPECT_THROW(DirValueFor("c:/bible"), ImportError);
-}
-
 // ---- Exclusion list -----------------------------------------------------------------------
 
 TEST(ExcludeWords, OneWordALine) {

@@ -101,10 +101,6 @@ RunResult Import(const TempDir& dir, const std::vector<std::string>& args) {
     return testkit::Run(testkit::ProgramPath("zdimport"), args, dir.path());
 }
 
-std::string DirValue(const std::string& host_dir) {
-    return std::filesystem::canonical(host_dir).string() + "/";
-}
-
 const std::string kTagged =
     "\\id GEN\n\\c 1\n\\v 1 In the \\w beginning|strong=\"H7225\"\\w* \\w God|strong=\"H430\"\\w*"
     " \\w created|strong=\"H853,H1254\"\\w* the heaven.\n"
@@ -125,7 +121,7 @@ TEST(StrongsImport, TheFolderOfNumbersBuiltAsAnyOther) {
               "EX  1:1 nonumber\r\n");
     EXPECT_EQ(ReadFile(strongs + "/ConBooks.txt"), ReadFile(dir / "out/ConBooks.txt"));
     EXPECT_EQ(ReadFile(strongs + "/CONWORD.XCL"), "");
-    EXPECT_EQ(ReadFile(strongs + "/ZANDORE.DEF"), "DIR=" + DirValue(strongs) + "\r\n");
+    EXPECT_EQ(ReadFile(strongs + "/ZANDORE.DEF"), "DIR=./\r\n");
     EXPECT_EQ(ReadFile(strongs + "/MARKS/GEN.TXT"),
               "\x1fGE  1:1 H7225=3 H430=4 H853=5 H1254=5\r\n\x1fGE  1:2 H430=2\r\n"
               "\x1fGE  1:3 \r\n");

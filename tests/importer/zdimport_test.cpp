@@ -103,7 +103,7 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
                   "3JN 1:14 But I trust I shall shortly see thee.\r\n");
         EXPECT_EQ(ReadFile(dir / "out/ConBooks.txt"), "GEN.TXT,GE\r\nJO3.TXT,3JN\r\n");
         std::string dir_value = DirValue(dir, "out");
-        EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=" + dir_value + "\r\n");
+        EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=./\r\n");
         std::set<std::string> listing = {"ConBooks.txt", "GEN.TXT", "JO3.TXT", "ORIGINAL.TXT",
                                          "ZANDORE.DEF"};
         if (!f.strongs.empty()) listing.insert("STRONGS");
@@ -128,7 +128,7 @@ TEST(Zdimport, EachFormatGivesTheSameBookFiles) {
                           "0 to blanks."),
               std::string("ORIGINAL.TXT keeps the text of the 1 verse folded, for zdfind to show."),
               std::string("ConBooks.txt lists the 2 books present."),
-              "ZANDORE.DEF: DIR=" + dir_value,
+              std::string("ZANDORE.DEF: DIR=./ (this folder, wherever it is put)"),
               std::string("Next: zdbuild 1 2 in that directory.")}) {
             rows.push_back(row);
         }
@@ -370,22 +370,6 @@ TEST(Zdimport, FullDiskLeavesTheOldImport) {
     EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"GEN.TXT", "ZANDORE.DEF"}));
     EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"), "old");
     EXPECT_EQ(ReadFile(dir / "out/ZANDORE.DEF"), "DIR=C:\\OLD\\\r\n");
-}
-
-// "DIR=" is read upper-cased and found case-insensitively: where that would find another
-// directory, the import refuses rather than write a defaults file that points elsewhere.
-TEST(Zdimport, RefusesADirectoryTheDefaultsFileCouldNotName) {
-    TempDir dir;
-    MakeDir(dir / "out");
-    MakeDir(dir / "OUT");
-    WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning\n");
-    RunResult r = Import(dir, {"kjv.txt", "out"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.Row(3).rfind("the output directory's path, upper-cased as ZANDORE.DEF is read", 0),
-              0u)
-        << r.Row(3);
-    EXPECT_TRUE(Listing(dir / "out").empty());
-    EXPECT_TRUE(Listing(dir / "OUT").empty());
 }
 
 }  // namespace
