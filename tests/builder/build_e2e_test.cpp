@@ -21,6 +21,7 @@
 #include "book_text.h"
 #include "builder_fixture.h"
 #include "concordance/reader.h"
+#include "drive_c.h"
 #include "settings/settings.h"
 #include "testkit.h"
 
@@ -90,35 +91,30 @@ Corpus MakeCorpus(const std::vector<int>& words_per_book, int words_per_verse = 
     return corpus;
 }
 
-class BuildTest : public ::testing::Test {
+class BuildTest : public testkit::DriveCTest {
   protected:
     void SetUp() override { Reset(); }
 
     // An empty work folder and a data folder with the books and no master.
     void Reset() {
-        fs::remove_all(dir_ / "work");
-        fs::remove_all(dir_ / "c");
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
+        EmptyWork();
+        EmptyData();
         for (std::size_t k = 0; k < corpus_.texts.size(); ++k) {
-            testkit::WriteFile(
-                dir_ / ("c/BIBLE/" + std::string(DefaultBookFile(static_cast<int>(k) + 1))),
-                corpus_.texts[k]);
+            testkit::WriteFile(Data(std::string(DefaultBookFile(static_cast<int>(k) + 1))),
+                               corpus_.texts[k]);
         }
     }
-    std::string MasterPath() const { return dir_ / "c/BIBLE/ZANDORE.KJV"; }
+    std::string MasterPath() const { return Data("ZANDORE.KJV"); }
     std::string Master() const { return testkit::ReadFile(MasterPath()); }
     void SetMaster(const std::string& bytes) const { testkit::WriteMaster(MasterPath(), bytes); }
 
     testkit::RunOptions Options() const {
         testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         options.timeout_seconds = 60;
         return options;
     }
     RunResult Build(int first, int last, testkit::RunOptions options) const {
-        return testkit::Run(testkit::ProgramPath("zdbuild"),
-                            {std::to_string(first), std::to_string(last)}, dir_ / "work", options);
+        return Program("zdbuild", {std::to_string(first), std::to_string(last)}, options);
     }
     RunResult Build(int first, int last) const { return Build(first, last, Options()); }
     void ExpectBuilt(int first, int last) const {
@@ -163,7 +159,6 @@ class BuildTest : public ::testing::Test {
     }
 
     Corpus corpus_ = MakeCorpus({2000, 7000, 500, 3300, 6500});
-    testkit::TempDir dir_;
 };
 
 // Fewer, longer verses: far fewer file operations for the fault walk (the scanner's word step
@@ -252,6 +247,7 @@ TEST_F(BuildTest, FullDiskDuringTheMergeLeavesTheMasterAsItWas) {
     const std::string before = Master();
     ASSERT_GT(before.size(), 40u * 1024);
     testkit::RunOptions options = Options();
+    options.env = Env();
     RunResult run = testkit::Run(
         "/bin/sh", {"-c", "ulimit -f 40 && exec \"$0\" 3 3", testkit::ProgramPath("zdbuild")},
         dir_ / "work", options);
@@ -314,19 +310,17 @@ TEST_F(BuildTest, KillAtAnyMomentLeavesTheOldOrTheNewConcordance) {
     ASSERT_EQ(states.size(), 8u);  // before, and after each run: books 4 to 1 take 2, 1, 3 and 1
 
     // How long an undisturbed build takes here (slower under the sanitizers).
+    const std::string work = dir_ / "work";
+    testkit::Command command(testkit::ProgramPath("zdbuild"), {"1", "4"}, Env());
     auto spawn = [&]() -> pid_t {
         pid_t pid = ::fork();
         if (pid == 0) {
-            std::string work = dir_ / "work", drive = dir_ / "c";
             if (::chdir(work.c_str()) != 0) ::_exit(127);
-            ::setenv("ZANDORE_DRIVE_C", drive.c_str(), 1);
             int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0);
             ::dup2(null, 1);
             ::dup2(null, 2);
-            std::string program = testkit::ProgramPath("zdbuild");
-            ::execl(program.c_str(), program.c_str(), "1", "4", static_cast<char*>(nullptr));
-            ::_exit(127);
+            command.ExecInChild();
         }
         return pid;
     };

@@ -102,7 +102,7 @@ TEST_F(ZdbuildTest, EmptyBook) {
     EXPECT_EQ(Work("TempCord.txt"), "");
     ExpectScreen(run, {{1, "DEU.TXT"}, {3, "1:1"}}, 5);
 
-    std::filesystem::remove(dir_ / "c/BIBLE/ZANDORE.KJV");
+    std::filesystem::remove(Data("ZANDORE.KJV"));
     run = Build({"5", "5"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(Work("BookDone"), "DEU.TXT\r\n");
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Book 2 of 1 to 3 is missing: book 3 is done, the stop comes in book 2.
 TEST_F(ZdbuildTest, MissingBookTextStopsInThatBook) {
     ThreeBooks();
-    std::filesystem::remove(dir_ / "c/BIBLE/EXO.TXT");
+    std::filesystem::remove(Data("EXO.TXT"));
     RunResult run = Build({"1", "3"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(Work("BookDone"), "LEV.TXT\r\n");
@@ -221,7 +221,7 @@ TEST_F(ZdbuildTest, FullDiskStopsAtTheRecordThatDoesNotFit) {
     }
     Book("GEN.TXT", text);
     testkit::RunOptions options;
-    options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
+    options.env = Env();
     RunResult run = testkit::Run(
         "/bin/bash",
         {"-c", "ulimit -f 4 && exec \"$0\" \"$@\"", testkit::ProgramPath("zdbuild"), "1", "1"},

@@ -14,6 +14,7 @@
 
 #include "book_text.h"
 #include "builder_fixture.h"
+#include "drive_c.h"
 #include "platform/console_internal.h"
 #include "settings/settings.h"
 #include "testkit.h"
@@ -355,7 +356,7 @@ TEST_F(MergePassOver, RunReferencesInNoOrderNearTheLimits) {
 // every write failing in turn (a DOS error, a short write, a kill before it) and with files cut off
 // at many sizes: the pass-over and the step-by-step merge leave the same master, screen, output and
 // exit code.
-class BuildPassOver : public ::testing::Test {
+class BuildPassOver : public testkit::DriveCTest {
   protected:
     void SetUp() override {
         // Entries of 256 bytes up to the first drain, then of many sizes: the next drains
@@ -385,30 +386,25 @@ class BuildPassOver : public ::testing::Test {
     };
 
     Result Build(std::map<std::string, std::string> env, bool by_step, long long max_file = 0) {
-        namespace fs = std::filesystem;
-        fs::remove_all(dir_ / "work");
-        fs::remove_all(dir_ / "c");
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
+        EmptyWork();
+        EmptyData();
         for (std::size_t k = 0; k < books_.size(); ++k) {
-            testkit::WriteFile(
-                dir_ / ("c/BIBLE/" + std::string(DefaultBookFile(static_cast<int>(k) + 1))),
-                books_[k]);
+            testkit::WriteFile(Data(std::string(DefaultBookFile(static_cast<int>(k) + 1))),
+                               books_[k]);
         }
-        testkit::WriteFile(dir_ / "c/BIBLE/ZANDORE.KJV", master_);
+        testkit::WriteFile(Data("ZANDORE.KJV"), master_);
         testkit::RunOptions options;
         options.env = std::move(env);
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         options.env["ZANDORE_FAULT_HIT"] = dir_ / "hit";
         if (by_step) options.env["ZANDORE_MERGE_BY_STEP"] = "1";
         options.timeout_seconds = 60;
         if (max_file > 0) options.max_file_bytes = max_file;
-        fs::remove(dir_ / "hit");
+        std::filesystem::remove(dir_ / "hit");
         Result r;
-        r.run = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "2"}, dir_ / "work", options);
-        r.master = testkit::ReadFile(dir_ / "c/BIBLE/ZANDORE.KJV");
-        if (testkit::Exists(dir_ / "c/BIBLE/ZanDore.new"))
-            r.new_master = testkit::ReadFile(dir_ / "c/BIBLE/ZanDore.new");
+        r.run = Program("zdbuild", {"1", "2"}, options);
+        r.master = testkit::ReadFile(Data("ZANDORE.KJV"));
+        if (testkit::Exists(Data("ZanDore.new")))
+            r.new_master = testkit::ReadFile(Data("ZanDore.new"));
         if (testkit::Exists(dir_ / "hit")) r.hit = testkit::ReadFile(dir_ / "hit");
         return r;
     }
@@ -430,7 +426,6 @@ class BuildPassOver : public ::testing::Test {
 
     std::string master_;
     std::vector<std::string> books_;
-    testkit::TempDir dir_;
 };
 
 TEST_F(BuildPassOver, EveryFailingWriteMeetsTheSameEntry) {

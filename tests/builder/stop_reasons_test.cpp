@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd {
@@ -17,24 +18,20 @@ using testkit::RunResult;
 using testkit::Verse;
 
 // Drive C: holds C:\BIBLE\ (the default data folder) with two books; the programs run in work/.
-struct Folder {
+struct Folder : testkit::DriveC {
     Folder() {
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
         Book("GEN.TXT", Verse(1, 1, "In the beginning God") + Verse(1, 2, "And the earth"));
         Book("EXO.TXT", Verse(1, 1, "Now these are the names"));
     }
     void Book(const std::string& name, const std::string& bytes) {
-        testkit::WriteFile(dir_ / ("c/BIBLE/" + name), bytes);
+        testkit::WriteFile(Data(name), bytes);
     }
-    RunResult Program(const std::string& name, const std::vector<std::string>& args) {
+    RunResult Program(const std::string& name, const std::vector<std::string>& args) const {
         testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         options.env["ZANDORE_SCREEN"] = dir_ / "screen";
         options.timeout_seconds = 60;
-        return testkit::Run(testkit::ProgramPath(name), args, dir_ / "work", options);
+        return DriveC::Program(name, args, options);
     }
-    testkit::TempDir dir_;
 };
 
 struct Case {

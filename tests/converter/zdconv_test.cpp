@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "drive_c.h"
 #include "testkit.h"
 #include "v2_fixture.h"
 #include "zdconv_run.h"
@@ -252,33 +253,31 @@ TEST(ZdconvBlocks, ManyEntriesOverSeveralBlocksRoundTrip) {
 TEST(ZdconvRoundTrip, ConcordanceBuiltByZdbuild) {
     std::string zdbuild = testkit::ProgramPath("zdbuild");
     if (!testkit::Exists(zdbuild)) GTEST_SKIP() << "zdbuild has not been built";
-    TempDir dir;
-    testkit::MakeDir(dir / "c/BIBLE");
+    testkit::DriveC drive;
+    const TempDir& dir = drive.dir_;
     auto verse = [](const std::string& chapter_verse, const std::string& text) {
         return "\x1f"
                "GEN " +
                chapter_verse + " " + text + "\r\n";
     };
-    WriteFile(dir / "c/BIBLE/GEN.TXT",
+    WriteFile(drive.Data("GEN.TXT"),
               verse("1:1", "In the beginning God created the heaven and the earth.") +
                   verse("1:2",
                         "And the earth was without form, and void; and darkness was "
                         "upon the face of the deep.") +
                   verse("2:7", "And the LORD God formed man of the dust of the ground."));
-    WriteFile(dir / "c/BIBLE/EXO.TXT",
-              verse("3:14", "And God said unto Moses, I AM THAT I AM.") +
-                  verse("20:3", "Thou shalt have no other gods before me."));
-    RunOptions options{.env = {{"ZANDORE_DRIVE_C", dir / "c"}}};
-    RunResult built = testkit::Run(zdbuild, {"1", "2"}, dir.path(), options);
+    WriteFile(drive.Data("EXO.TXT"), verse("3:14", "And God said unto Moses, I AM THAT I AM.") +
+                                         verse("20:3", "Thou shalt have no other gods before me."));
+    RunResult built = drive.Program("zdbuild", {"1", "2"});
     ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
-    std::string concordance = ReadFile(dir / "c/BIBLE/ZANDORE.KJV");
+    std::string concordance = ReadFile(drive.Data("ZANDORE.KJV"));
     std::vector<ConcordanceEntry> entries = ReadV3(concordance);
     ASSERT_GT(entries.size(), 20u) << "zdbuild left too small a concordance";
     ASSERT_EQ(V3Bytes(entries), concordance) << "zdbuild's file is not plain version 3";
 
     WriteFile(dir / "kjv.v2", V2Bytes(entries));
-    RunResult run = Zdconv(dir, {"kjv.v2", "C:\\BIBLE\\NEW.KJV"}, options);
-    EXPECT_EQ(ReadFile(dir / "c/BIBLE/NEW.KJV"), concordance + '\0');
+    RunResult run = Zdconv(dir, {"kjv.v2", "C:\\BIBLE\\NEW.KJV"}, {.env = drive.Env()});
+    EXPECT_EQ(ReadFile(drive.Data("NEW.KJV")), concordance + '\0');
     ExpectSummary(run, static_cast<long long>(V2Bytes(entries).size()),
                   static_cast<long long>(concordance.size() + 1));
 }

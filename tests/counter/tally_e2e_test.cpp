@@ -8,6 +8,7 @@
 
 #include "book_text.h"
 #include "counter/counter.h"
+#include "drive_c.h"
 #include "status_row.h"
 #include "testkit.h"
 
@@ -20,17 +21,12 @@ using testkit::VerseLine;
 using testkit::WriteFile;
 using testtally::StatusRow;
 
-// The data directory is C:\BIBLE\ (the default, no ZANDORE.DEF) on a mapped drive C:.
-class TallyTest : public ::testing::Test {
+// The data directory is C:\BIBLE\ (the default, no ZANDORE.DEF) on a mapped drive C:, its
+// folder spelt in lower case.
+class TallyTest : public testkit::DriveCTest {
   protected:
-    void SetUp() override {
-        testkit::MakeDir(dir_ / "c");
-        testkit::MakeDir(dir_ / "c/bible");
-        testkit::MakeDir(dir_ / "work");
-    }
-    void Book(const std::string& name, const std::string& text) {
-        WriteFile(dir_ / ("c/bible/" + name), text);
-    }
+    TallyTest() : DriveCTest("bible") {}
+    void Book(const std::string& name, const std::string& text) { WriteFile(Data(name), text); }
     // Books B1.TXT to Bn.TXT in "ConBooks.txt", each with one verse holding lord.
     void Books(int n) {
         std::string list;
@@ -43,11 +39,7 @@ class TallyTest : public ::testing::Test {
         }
         Book("ConBooks.txt", list);
     }
-    RunResult Tally(const std::vector<std::string>& args) {
-        testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
-        return testkit::Run(testkit::ProgramPath("zdtally"), args, dir_ / "work", options);
-    }
+    RunResult Tally(const std::vector<std::string>& args) { return Program("zdtally", args); }
     // Everything but the named rows must be blank.
     static void ExpectOtherRowsBlank(const RunResult& run, std::vector<int> rows) {
         ASSERT_EQ(run.screen.size(), 25u);
@@ -60,7 +52,6 @@ class TallyTest : public ::testing::Test {
     static std::string Result(const std::string& word, long long count) {
         return "Word " + word + " found " + std::to_string(count) + " times.";
     }
-    testkit::TempDir dir_;
 };
 
 TEST_F(TallyTest, NoWordShowsTheUsageText) {
@@ -172,7 +163,7 @@ TEST_F(TallyTest, MissingBookTextStops) {
 }
 
 TEST_F(TallyTest, DirectoryInsteadOfBookTextStops) {
-    testkit::MakeDir(dir_ / "c/bible/GEN.TXT");
+    testkit::MakeDir(Data("GEN.TXT"));
     RunResult run = Tally({"lord", "1", "1"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.Row(2), "C:\\BIBLE\\GEN.TXT - file not found");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::reliability {
@@ -104,32 +105,23 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 
 // Drive C: with the data folder C:\BIBLE\ (two books and a master built from them), drive A:
 // for the disk sets, a work folder, and a version 2 file for zdconv.
-class Concurrency : public ::testing::Test {
+class Concurrency : public testkit::DriveCTest {
   protected:
     void SetUp() override {
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
-        testkit::MakeDir(dir_ / "a");
         WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created") +
                                        testkit::Verse(1, 2, "And the earth was without form"));
         WriteFile(Data("EXO.TXT"), testkit::Verse(1, 1, "Now these are the names"));
         ASSERT_EQ(Program("zdbuild", {"1", "2"}).exit_code, 0);
         master_ = ReadFile(Data("ZANDORE.KJV"));
-        fs::remove_all(dir_ / "work");
-        testkit::MakeDir(dir_ / "work");
+        EmptyWork();
         // "god" in 1:1 of book 1, in version 2: letters, then book + 188, chapter, verse; 0 ends.
         WriteFile(dir_ / "input.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
-    }
-    std::string Data(const std::string& name) const { return dir_ / ("c/BIBLE/" + name); }
-    std::map<std::string, std::string> Env() const {
-        return {{"ZANDORE_DRIVE_C", dir_ / "c"}, {"ZANDORE_DRIVE_A", dir_ / "a"}};
     }
     RunResult Program(const std::string& name, const std::vector<std::string>& args,
                       const std::string& cwd = "work") const {
         testkit::RunOptions options;
-        options.env = Env();
         options.timeout_seconds = 60;
-        return testkit::Run(testkit::ProgramPath(name), args, dir_ / cwd, options);
+        return DriveCTest::Program(name, args, options, cwd);
     }
     std::unique_ptr<Running> Hold(const std::string& name, const std::vector<std::string>& args) {
         auto holder =
@@ -144,12 +136,10 @@ class Concurrency : public ::testing::Test {
     void ExpectRefused(const RunResult& run, const std::string& message,
                        const std::map<std::string, std::string>& before) {
         EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-        bool shown = false;
-        for (int r = 1; r <= 25; ++r) shown |= run.Row(r) == message;
-        EXPECT_TRUE(shown) << "expected \"" << message << "\" on the screen:\n" << run.out;
+        EXPECT_TRUE(Shows(run, message)) << "expected \"" << message << "\" on the screen:\n"
+                                         << run.out;
         EXPECT_EQ(Snapshot(dir_.path()), before) << "the refused run changed a file";
     }
-    testkit::TempDir dir_;
     std::string master_;
 };
 

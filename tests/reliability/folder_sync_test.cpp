@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::reliability {
@@ -49,28 +50,22 @@ std::vector<SyncCase> Cases() {
     return cases;
 }
 
-class FolderSync : public ::testing::TestWithParam<SyncCase> {
-  protected:
-    testkit::TempDir dir_;
-};
+class FolderSync : public testkit::DriveCTest, public ::testing::WithParamInterface<SyncCase> {};
 
 TEST_P(FolderSync, OneConditionOneBehaviourInEveryProgram) {
     const SyncCase& c = GetParam();
-    for (const char* sub : {"work", "c/BIBLE", "a", "out"}) testkit::MakeDir(dir_ / sub);
-    WriteFile(dir_ / "c/BIBLE/GEN.TXT", testkit::Verse(1, 1, "In the beginning God created"));
+    testkit::MakeDir(dir_ / "out");
+    WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
     WriteFile(dir_ / "old.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
     WriteFile(dir_ / "a/ZANDORE.KJ1", "a small set of one disk");
     WriteFile(dir_ / "gen.txt", "Gen 1:1 In the beginning God created the heaven and the earth.\n");
 
     testkit::RunOptions options;
-    options.env = {{"ZANDORE_DRIVE_C", dir_ / "c"},
-                   {"ZANDORE_DRIVE_A", dir_ / "a"},
-                   {"ZANDORE_FAULT_AT", "1"},
+    options.env = {{"ZANDORE_FAULT_AT", "1"},
                    {"ZANDORE_FAULT_OPS", "syncdir"},
                    {"ZANDORE_FAULT_ERROR", c.error}};
     options.timeout_seconds = 60;
-    RunResult run = testkit::Run(testkit::ProgramPath(c.replacer.program), c.replacer.args,
-                                 dir_ / "work", options);
+    RunResult run = Program(c.replacer.program, c.replacer.args, options);
     if (c.done) {
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     } else {

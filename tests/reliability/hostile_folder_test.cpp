@@ -24,7 +24,6 @@ using testkit::WriteFile;
 class HostileFolder : public testkit::DriveCTest {
   protected:
     void SetUp() override {
-        DriveCTest::SetUp();
         WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
         WriteFile(Data("EXO.TXT"), testkit::Verse(1, 1, "Now these are the names"));
     }
@@ -103,8 +102,7 @@ TEST_F(HostileFolder, MasterOrBookTextNamedLikeAWorkFileIsRefusedAtStart) {
     };
     // The data folder is the working folder: the default DIR=C:\BIBLE\ names it.
     for (const Case& c : cases) {
-        fs::remove_all(dir_ / "c/BIBLE");
-        testkit::MakeDir(dir_ / "c/BIBLE");
+        EmptyData();
         WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
         if (!c.def.empty()) WriteFile(Data("ZANDORE.DEF"), c.def);
         if (!c.books.empty()) WriteFile(Data("ConBooks.txt"), c.books);

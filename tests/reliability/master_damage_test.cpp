@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::reliability {
@@ -17,20 +18,15 @@ using testkit::RunResult;
 using testkit::WriteFile;
 
 // Drive C: with the data folder C:\BIBLE\ holding one book, and a work folder.
-class MasterDamage : public ::testing::Test {
+class MasterDamage : public testkit::DriveCTest {
   protected:
     void SetUp() override {
-        testkit::MakeDir(dir_ / "work");
-        testkit::MakeDir(dir_ / "c/BIBLE");
         WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
     }
-    std::string Data(const std::string& name) const { return dir_ / ("c/BIBLE/" + name); }
     RunResult Program(const std::string& name, const std::vector<std::string>& args,
-                      const std::string& cwd) const {
-        testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
+                      const std::string& cwd, testkit::RunOptions options = {}) const {
         options.timeout_seconds = 20;
-        return testkit::Run(testkit::ProgramPath(name), args, dir_ / cwd, options);
+        return DriveCTest::Program(name, args, options, cwd);
     }
     // The screen from row `from` on, rows joined by line ends, trailing empty rows cut.
     static std::string ScreenFrom(const RunResult& run, int from) {
@@ -39,7 +35,6 @@ class MasterDamage : public ::testing::Test {
         while (text.ends_with("\n\n")) text.pop_back();
         return text;
     }
-    testkit::TempDir dir_;
 };
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -165,14 +160,11 @@ TEST_F(MasterDamage, AFailedReadIsAnErrorNeverTheEndOfTheData) {
         std::filesystem::remove(Data("ZANDORE.KJV"));
         std::filesystem::remove(dir_ / "hit");
         testkit::RunOptions options;
-        options.env = {{"ZANDORE_DRIVE_C", dir_ / "c"},
-                       {"ZANDORE_FAULT_AT", std::to_string(n)},
+        options.env = {{"ZANDORE_FAULT_AT", std::to_string(n)},
                        {"ZANDORE_FAULT_OPS", "read"},
                        {"ZANDORE_FAULT_ERROR", "30"},
                        {"ZANDORE_FAULT_HIT", dir_ / "hit"}};
-        options.timeout_seconds = 20;
-        RunResult run =
-            testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "1"}, dir_ / "work", options);
+        RunResult run = Program("zdbuild", {"1", "1"}, "work", options);
         if (!testkit::Exists(dir_ / "hit")) break;
         const std::string when = "read " + std::to_string(n) + " failing";
         EXPECT_LT(run.exit_code, 128) << when;

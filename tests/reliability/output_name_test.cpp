@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::reliability {
@@ -124,20 +125,16 @@ bool Make(Thing thing, const fs::path& path, const fs::path& victim) {
     return false;
 }
 
-class AtOutputName : public ::testing::TestWithParam<NameCase> {
-  protected:
-    testkit::TempDir dir_;
-};
+class AtOutputName : public testkit::DriveCTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(AtOutputName, NothingIsWrittenWhereItDoesNotBelong) {
     const NameCase& c = GetParam();
-    for (const char* sub : {"work", "c/BIBLE", "a"}) testkit::MakeDir(dir_ / sub);
-    WriteFile(dir_ / "c/BIBLE/GEN.TXT", testkit::Verse(1, 1, c.book1));
-    WriteFile(dir_ / "c/BIBLE/EXO.TXT", testkit::Verse(1, 1, "Now these are the names"));
+    WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, c.book1));
+    WriteFile(Data("EXO.TXT"), testkit::Verse(1, 1, "Now these are the names"));
     // "god" in 1:1 of book 1, version 2; one disk of a set.
     WriteFile(dir_ / "old.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
     if (c.program != "zdunload") WriteFile(dir_ / "a/ZANDORE.KJ1", "a small set of one disk");
-    if (c.program == "zdunload") WriteFile(dir_ / "c/BIBLE/ZANDORE.KJV", "a master to unload");
+    if (c.program == "zdunload") WriteFile(Data("ZANDORE.KJV"), "a master to unload");
     WriteFile(dir_ / "victim", kVictim);
     if (!Make(c.thing, dir_ / c.at, dir_ / "victim")) {
         GTEST_SKIP() << "cannot make the file at " << c.at << " here (a device needs root)";
@@ -145,16 +142,13 @@ TEST_P(AtOutputName, NothingIsWrittenWhereItDoesNotBelong) {
     const fs::file_type type = fs::symlink_status(dir_ / c.at).type();
 
     testkit::RunOptions options;
-    options.env = {{"ZANDORE_DRIVE_C", dir_ / "c"}, {"ZANDORE_DRIVE_A", dir_ / "a"}};
     options.timeout_seconds = 60;
-    RunResult run = testkit::Run(testkit::ProgramPath(c.program), c.args, dir_ / "work", options);
+    RunResult run = Program(c.program, c.args, options);
 
     EXPECT_EQ(ReadFile(dir_ / "victim"), kVictim) << "written through " << c.at;
     if (c.refused) {
         EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-        bool found = false;
-        for (int r = 1; r <= 25; ++r) found |= run.Row(r) == Line(c);
-        EXPECT_TRUE(found) << "expected \"" << Line(c) << "\":\n" << run.out;
+        EXPECT_TRUE(Shows(run, Line(c))) << "expected \"" << Line(c) << "\":\n" << run.out;
         EXPECT_EQ(fs::symlink_status(dir_ / c.at).type(), type) << c.at << " was replaced";
         if (c.thing == Thing::kHardLink) {
             EXPECT_EQ(fs::hard_link_count(dir_ / c.at), 2u);

@@ -296,12 +296,11 @@ TEST_F(RealFault, BookTextThatVanishesBetweenBuildsStopsThatBuildAndKeepsTheMast
 }
 
 TEST_F(RealFault, DiskFileThatVanishesBeforeTheLoadKeepsTheOldConcordance) {
-    testkit::MakeDir(dir_ / "a");
     std::string data(70000, 'x');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
     WriteFile(dir_ / "work/ZANDORE.KJV", data);
     testkit::RunOptions floppies;
-    floppies.env = {{"ZANDORE_DRIVE_A", dir_ / "a"}, {"ZANDORE_DISK_SIZE_A", "40000"}};
+    floppies.env = {{"ZANDORE_DISK_SIZE_A", "40000"}};
     RunResult unload = Program("zdunload", {}, floppies);
     ASSERT_EQ(unload.exit_code, 0) << unload.out << unload.err;
     WriteFile(dir_ / "work/ZANDORE.KJV", "the concordance already here");

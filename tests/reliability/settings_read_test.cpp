@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::reliability {
@@ -39,26 +40,20 @@ std::vector<ReadCase> Cases() {
     };
 }
 
-class SettingsRead : public ::testing::TestWithParam<ReadCase> {
-  protected:
-    testkit::TempDir dir_;
-};
+class SettingsRead : public testkit::DriveCTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(SettingsRead, AFailedReadIsAnErrorNotAMissingFile) {
     const ReadCase& c = GetParam();
-    testkit::MakeDir(dir_ / "c/BIBLE");
-    testkit::MakeDir(dir_ / "work");
-    WriteFile(dir_ / "c/BIBLE/GEN.TXT", testkit::Verse(1, 1, "In the beginning God created"));
+    WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
     // The first read of the run is the one of the file under test: ZANDORE.DEF is only there
     // when it is the one.
     if (c.file == "ZANDORE.DEF") WriteFile(dir_ / "work/ZANDORE.DEF", "DIR=C:\\BIBLE\\\r\n");
-    WriteFile(dir_ / "c/BIBLE/ConBooks.txt", "GEN.TXT,GE\r\n");
+    WriteFile(Data("ConBooks.txt"), "GEN.TXT,GE\r\n");
 
     testkit::RunOptions options;
-    options.env = {
-        {"ZANDORE_DRIVE_C", dir_ / "c"}, {"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_OPS", "read"}};
+    options.env = {{"ZANDORE_FAULT_AT", "1"}, {"ZANDORE_FAULT_OPS", "read"}};
     options.timeout_seconds = 60;
-    RunResult run = testkit::Run(testkit::ProgramPath(c.program), c.args, dir_ / "work", options);
+    RunResult run = Program(c.program, c.args, options);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << "expected \"" << c.said << "\" in:\n"
                                                        << run.err;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "book_text.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::reliability {
@@ -87,19 +88,14 @@ std::vector<LinkCase> Cases() {
     return cases;
 }
 
-class AtWorkFileName : public ::testing::TestWithParam<LinkCase> {
-  protected:
-    testkit::TempDir dir_;
-};
+class AtWorkFileName : public testkit::DriveCTest,
+                       public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(AtWorkFileName, NoFileElsewhereIsWritten) {
     const LinkCase& c = GetParam();
-    testkit::MakeDir(dir_ / "work");
-    testkit::MakeDir(dir_ / "c/BIBLE");
-    testkit::MakeDir(dir_ / "a");
     testkit::MakeDir(dir_ / "out");
-    WriteFile(dir_ / "c/BIBLE/GEN.TXT", testkit::Verse(1, 1, c.book1));
-    WriteFile(dir_ / "c/BIBLE/EXO.TXT", testkit::Verse(1, 1, "Now these are the names"));
+    WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, c.book1));
+    WriteFile(Data("EXO.TXT"), testkit::Verse(1, 1, "Now these are the names"));
     // "god" in 1:1 of book 1, version 2; one disk of a set; one verse for zdimport.
     WriteFile(dir_ / "old.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
     WriteFile(dir_ / "a/ZANDORE.KJ1", "a small set of one disk");
@@ -108,18 +104,15 @@ TEST_P(AtWorkFileName, NoFileElsewhereIsWritten) {
     fs::create_symlink(dir_ / "victim", dir_ / c.link);
 
     testkit::RunOptions options;
-    options.env = {{"ZANDORE_DRIVE_C", dir_ / "c"}, {"ZANDORE_DRIVE_A", dir_ / "a"}};
     options.timeout_seconds = 60;
-    RunResult run = testkit::Run(testkit::ProgramPath(c.program), c.args, dir_ / c.cwd, options);
+    RunResult run = Program(c.program, c.args, options, c.cwd);
 
     EXPECT_EQ(ReadFile(dir_ / "victim"), kVictim) << "written through " << c.link;
     if (c.refused) {
         EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
         const std::string shown =
             fs::path(c.link).filename().string() + " is a symbolic link, which is not followed.";
-        bool found = false;
-        for (int r = 1; r <= 25; ++r) found |= run.Row(r) == shown;
-        EXPECT_TRUE(found) << "expected \"" << shown << "\":\n" << run.out;
+        EXPECT_TRUE(Shows(run, shown)) << "expected \"" << shown << "\":\n" << run.out;
         EXPECT_TRUE(fs::is_symlink(dir_ / c.link)) << "the link stays for the user to see";
     } else {
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
@@ -134,29 +127,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtWorkFileName, ::testing::ValuesIn(Cases()),
                              return info.param.name;
                          });
 
+using AtMovingName = testkit::DriveCTest;
+
 // The move across file systems writes NAME.zd-moving beside the master: a link there is
 // removed, not written through. Needs the work folder on another file system (/dev/shm).
-TEST(AtMovingName, TheCopyBesideTheMasterIsMadeAnew) {
-    testkit::TempDir dir;
+TEST_F(AtMovingName, TheCopyBesideTheMasterIsMadeAnew) {
     const std::string work = "/dev/shm/zdtest-moving-" + std::to_string(::getpid());
     struct stat a, b;
-    if (::stat("/dev/shm", &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 ||
+    if (::stat("/dev/shm", &a) != 0 || ::stat(dir_.path().c_str(), &b) != 0 ||
         a.st_dev == b.st_dev) {
         GTEST_SKIP() << "/dev/shm is missing or on the test folder's file system";
     }
     fs::remove_all(work);
     testkit::MakeDir(work);
-    testkit::MakeDir(dir / "c/BIBLE");
-    WriteFile(dir / "c/BIBLE/GEN.TXT", testkit::Verse(1, 1, "In the beginning God created"));
-    WriteFile(dir / "victim", kVictim);
-    fs::create_symlink(dir / "victim", dir / "c/BIBLE/ZANDORE.KJV.zd-moving");
-    testkit::RunOptions options;
-    options.env = {{"ZANDORE_DRIVE_C", dir / "c"}};
-    RunResult run = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "1"}, work, options);
+    WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
+    WriteFile(dir_ / "victim", kVictim);
+    fs::create_symlink(dir_ / "victim", Data("ZANDORE.KJV.zd-moving"));
+    RunResult run = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "1"}, work, {.env = Env()});
     fs::remove_all(work);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-    EXPECT_EQ(ReadFile(dir / "victim"), kVictim);
-    EXPECT_FALSE(fs::is_symlink(dir / "c/BIBLE/ZANDORE.KJV"));
+    EXPECT_EQ(ReadFile(dir_ / "victim"), kVictim);
+    EXPECT_FALSE(fs::is_symlink(Data("ZANDORE.KJV")));
 }
 
 }  // namespace
