@@ -19,6 +19,7 @@
 #include "builder/file_word.h"
 #include "builder/run_sort.h"
 #include "builder_fixture.h"
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd {
@@ -27,8 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_builder::Record;
 using testkit::RunResult;
-
-// Armed, and never reached: every write goes out as it comes.
 
 // A word of letters only, different for each n.
 std::string WordFor(int n) {
@@ -88,11 +87,9 @@ BookText MakeBook(int verses) {
     return book;
 }
 
-class TempCordWrites : public ::testing::Test {
+class TempCordWrites : public testkit::DriveCTest {
   protected:
-    void SetUp() override { testkit::MakeDir(dir_ / "c/BIBLE"); }
-
-    void Book(const std::string& bytes) { testkit::WriteFile(dir_ / "c/BIBLE/GEN.TXT", bytes); }
+    void Book(const std::string& bytes) { testkit::WriteFile(Data("GEN.TXT"), bytes); }
 
     // zdbuild 1 1 in a new work folder, under a file-size limit, one write per flush or not:
     // what it printed and exited with, and every file it left (the book text aside).
@@ -101,19 +98,16 @@ class TempCordWrites : public ::testing::Test {
         std::map<std::string, std::string> files;
     };
     Outcome Build(long long size_limit, bool one_write_per_flush) {
-        fs::remove_all(dir_ / "work");
-        fs::remove(dir_ / "c/BIBLE/ZANDORE.KJV");
-        testkit::MakeDir(dir_ / "work");
+        EmptyWork();
+        fs::remove(Data("ZANDORE.KJV"));
         testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
         if (one_write_per_flush) options.env["ZANDORE_ONE_WRITE_PER_FLUSH"] = "1";
         if (one_write_per_flush && on_terminal_) options.env["ZANDORE_MERGE_BY_STEP"] = "1";
         options.terminal = on_terminal_;
         options.max_file_bytes = size_limit;
         options.timeout_seconds = 60;
         Outcome outcome;
-        outcome.run =
-            testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "1"}, dir_ / "work", options);
+        outcome.run = Program("zdbuild", {"1", "1"}, options);
         for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
             if (!entry.is_regular_file() || entry.path().filename() == "GEN.TXT") continue;
             outcome.files[fs::relative(entry.path(), dir_.path()).string()] =
@@ -145,7 +139,6 @@ class TempCordWrites : public ::testing::Test {
         return alone;
     }
 
-    testkit::TempDir dir_;
     // Standard output a terminal: the screen drawn live. One write per flush then also takes
     // every merge step, as a build on a terminal once did.
     bool on_terminal_ = false;
@@ -271,17 +264,19 @@ TEST_F(TempCordWrites, TooLargeABookStopsWithTheWritesEndedBeforeIt) {
 }
 
 // The point of the two ways: the records of many verses go out in one request, and one request
-// per flush only when the test switch asks for it.
+// per flush only when the test switch asks for it. The fault switch armed (at an operation the
+// run never reaches) leaves the requests as they are, so that a fault walk meets the writes a
+// user's run makes.
 TEST_F(TempCordWrites, ManyVersesGoOutInOneRequest) {
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (apt-get install strace)";
     const BookText book = MakeBook(600);
     Book(book.text);
-    auto requests = [&](bool one_write_per_flush) {
-        fs::remove_all(dir_ / "work");
-        testkit::MakeDir(dir_ / "work");
+    // The size of each write request to "TempCord.txt", in order.
+    auto requests = [&](std::map<std::string, std::string> env) {
+        EmptyWork();
         testkit::RunOptions options;
-        options.env["ZANDORE_DRIVE_C"] = dir_ / "c";
-        if (one_write_per_flush) options.env["ZANDORE_ONE_WRITE_PER_FLUSH"] = "1";
+        options.env = Env();
+        options.env.merge(env);
         // The leak check of a sanitizer build cannot run under ptrace.
         const char* asan = std::getenv("ASAN_OPTIONS");
         options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
@@ -292,19 +287,22 @@ TEST_F(TempCordWrites, ManyVersesGoOutInOneRequest) {
             dir_ / "work", options);
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
         std::ifstream in(log);
-        int count = 0;
+        std::vector<std::string> sizes;
         for (std::string line; std::getline(in, line);) {
-            if (line.find("TempCord.txt>") != std::string::npos) ++count;
+            if (line.find("TempCord.txt>") == std::string::npos) continue;
+            sizes.push_back(line.substr(line.rfind(", ") + 2));  // "65536) = 65536"
         }
-        return count;
+        return sizes;
     };
-    const int alone = requests(true);
+    const std::size_t alone = requests({{"ZANDORE_ONE_WRITE_PER_FLUSH", "1"}}).size();
     if (alone == 0) GTEST_SKIP() << "strace traced nothing here (no ptrace?)";
-    EXPECT_EQ(alone, static_cast<int>(book.ends.size()));
-    const int together = requests(false);
+    EXPECT_EQ(alone, book.ends.size());
+    const std::vector<std::string> together = requests({});
     // One request per kHeldBytes, plus one at each "BadWord" line and at the odd marker.
-    EXPECT_LT(together, static_cast<int>(book.ends.size()) / 4);
-    EXPECT_GT(together, 0);
+    EXPECT_LT(together.size(), book.ends.size() / 4);
+    EXPECT_GT(together.size(), 0u);
+    EXPECT_EQ(requests({{"ZANDORE_FAULT_AT", "2000000000"}}), together)
+        << "the fault switch changes how the writes go out";
 }
 
 }  // namespace
