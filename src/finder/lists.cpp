@@ -97,7 +97,11 @@ std::uint64_t CountIn(std::string_view references, const BookSet& books) {
     if (books.all) return references.size() / kReferenceSize;
     std::uint64_t n = 0;
     for (std::size_t i = 0; i + kReferenceSize <= references.size(); i += kReferenceSize)
-        n += books.Contains(static_cast<std::uint8_t>(references[i])) ? 1 : 0;
+        n += books.Contains(Verse{static_cast<std::uint8_t>(references[i]),
+                                  static_cast<std::uint8_t>(references[i + 1]),
+                                  static_cast<std::uint8_t>(references[i + 2])})
+                 ? 1
+                 : 0;
     return n;
 }
 
@@ -143,7 +147,7 @@ bool Prepare(const Options& options, bool ranges, const ExcludeList& excluded, P
     if (!Choose(options, ranges, options.forms ? &p.stemmer : nullptr, excluded, p.choice))
         return false;
     BookNames names;
-    if (!ParseRanges(options.ranges, names, p.books, problem)) {
+    if (!ParseRanges(options.ranges, names, p.books, problem, BookTextLastChapter)) {
         Complain(problem);
         return false;
     }
@@ -228,11 +232,11 @@ int RunBook(const Options& options, const ShownNames& shown, const std::string* 
         AppendVerses(entry.references, verses);
         std::fill(per_book.begin(), per_book.end(), 0);
         for (const Verse& v : verses) {
-            if (p.books.Contains(v.book) && v.book < per_book.size()) ++per_book[v.book];
+            if (p.books.Contains(v) && v.book < per_book.size()) ++per_book[v.book];
         }
         writer->StartWord(plan.words[next], per_book, out);
         for (const Verse& v : verses) {
-            if (!p.books.Contains(v.book)) continue;
+            if (!p.books.Contains(v)) continue;
             std::string_view text;
             if (!store.FindWithPlaces(v.book, v.chapter, v.verse, entry.word, text, places))
                 ++without_text;

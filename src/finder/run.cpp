@@ -212,7 +212,7 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
         return kExitError;
     BookNames names;
     BookSet books;
-    if (!ParseRanges(options.ranges, names, books, problem)) {
+    if (!ParseRanges(options.ranges, names, books, problem, BookTextLastChapter)) {
         Complain(problem);
         return kExitError;
     }
@@ -289,7 +289,7 @@ int RunStrongsOf(const Options& options, const ShownNames& shown, const ExcludeL
     BookNames names;
     BookSet books;
     std::string problem;
-    if (!ParseRanges(options.ranges, names, books, problem)) {
+    if (!ParseRanges(options.ranges, names, books, problem, BookTextLastChapter)) {
         Complain(problem);
         return kExitError;
     }

@@ -246,6 +246,88 @@ TEST(FinderBooksTest, NamesFollowTheBookListNotTheBuiltInOrder) {
     DefaultBooks();
 }
 
+// --in takes chapters and verses as --show reads them, beside whole books; a verse is in when
+// one of the parts holds it.
+TEST(FinderBooksTest, RangesTakeChaptersAndVerses) {
+    DefaultBooks();
+    BookNames names;
+    // The last chapters of the texts: Genesis 50, Psalms 150, Matthew 28, Jude 1; others unknown.
+    LastChapterOf last = [](int book) {
+        switch (book) {
+            case 1:
+                return 50;
+            case 19:
+                return 150;
+            case 40:
+                return 28;
+            case 65:
+                return 1;
+            default:
+                return 0;
+        }
+    };
+    using V = Verse;
+    struct Case {
+        std::vector<std::string> ranges;
+        std::vector<Verse> in, out;
+    } cases[] = {
+        {{"Ps 63"}, {{19, 63, 1}, {19, 63, 11}, {19, 63, 0}}, {{19, 62, 12}, {19, 64, 1}}},
+        {{"Mt 5-7"}, {{40, 5, 1}, {40, 6, 9}, {40, 7, 29}}, {{40, 4, 25}, {40, 8, 1}}},
+        {{"Gen 1:1-2:3"}, {{1, 1, 31}, {1, 2, 3}}, {{1, 2, 4}, {1, 3, 1}}},
+        {{"Gen 1:1,3"}, {{1, 1, 1}, {1, 1, 3}}, {{1, 1, 2}, {1, 1, 4}}},
+        {{"Ps 23; Mt 5-7"}, {{19, 23, 6}, {40, 6, 1}}, {{19, 24, 1}, {40, 8, 1}}},
+        {{"Ps 23, Mt 5:3"}, {{19, 23, 1}, {40, 5, 3}}, {{40, 5, 4}, {19, 22, 1}}},
+        // Whole books beside chapters, in one value or several.
+        {{"Gen; Mt 5"}, {{1, 50, 26}, {40, 5, 48}}, {{40, 6, 1}, {2, 1, 1}}},
+        {{"Ps 1,Rev"}, {{19, 1, 6}, {66, 22, 21}}, {{19, 2, 1}, {65, 1, 1}}},
+        {{"Mt 5", "Gen-Ex"}, {{40, 5, 1}, {2, 40, 38}}, {{40, 6, 1}, {3, 1, 1}}},
+        {{"Jude 3"}, {{65, 1, 3}}, {{65, 1, 4}}},
+        {{"1 John 2"}, {{62, 2, 1}}, {{62, 1, 1}, {1, 1, 1}}},
+        {{"Ps 150"}, {{19, 150, 6}}, {{19, 149, 9}}},
+    };
+    for (const Case& c : cases) {
+        BookSet set;
+        std::string problem;
+        ASSERT_TRUE(ParseRanges(c.ranges, names, set, problem, last))
+            << c.ranges[0] << ": " << problem;
+        for (const V& v : c.in) {
+            EXPECT_TRUE(set.Contains(v))
+                << c.ranges[0] << " " << +v.book << " " << +v.chapter << ":" << +v.verse;
+            EXPECT_TRUE(set.Contains(v.book)) << c.ranges[0];
+        }
+        for (const V& v : c.out) {
+            EXPECT_FALSE(set.Contains(v))
+                << c.ranges[0] << " " << +v.book << " " << +v.chapter << ":" << +v.verse;
+        }
+    }
+    struct Bad {
+        const char* range;
+        const char* problem;
+    } bad[] = {
+        {"Gen 51", "--in: \"Gen 51\": the text of GE ends at chapter 50"},
+        {"Mt 27-29", "--in: \"Mt 27-29\": the text of MT ends at chapter 28"},
+        {"Jude 1:2-2:1", "--in: \"Jude 1:2-2:1\": the text of JUDE ends at chapter 1"},
+        {"Mt 7-5", "--in: \"Mt 7-5\": the range ends before it begins"},
+        {"Gen 2:3-1:1", "--in: \"Gen 2:3-1:1\": the range ends before it begins"},
+        {"Gen 1:5-3", "--in: \"Gen 1:5-3\": the range ends before it begins"},
+        {"Xyz 3", "--in: no book \"Xyz\" in the book list"},
+        {"Ps 23;", "--in Ps 23;: an empty range"},
+        {"Ps 0", "--in: \"Ps 0\" is not a reference (BOOK CHAPTER[:VERSE][-[CHAPTER:]VERSE])"},
+        {"Gen 1:1,3x", "--in: no book \"3x\" in the book list"},
+    };
+    for (const Bad& b : bad) {
+        BookSet set;
+        std::string problem;
+        EXPECT_FALSE(ParseRanges({b.range}, names, set, problem, last)) << b.range;
+        EXPECT_EQ(problem, b.problem) << b.range;
+    }
+    // A text whose last chapter is not known refuses no chapter: the search finds what is there.
+    BookSet set;
+    std::string problem;
+    EXPECT_TRUE(ParseRanges({"Ex 41"}, names, set, problem, last)) << problem;
+    EXPECT_FALSE(set.Contains(V{2, 40, 1}));
+}
+
 TEST(FinderBooksTest, ReferencesNameBookChapterAndVerses) {
     DefaultBooks();
     BookNames names;
@@ -285,8 +367,8 @@ TEST(FinderBooksTest, ReferencesNameBookChapterAndVerses) {
             EXPECT_EQ(got, c.refs[i]) << c.args[0];
         }
     }
-    for (const char* bad : {"Gen", "Gen 0:1", "Gen 1:2-1", "Gen 1:300", "Xyz 1:1", "Gen 1:1x",
-                            "Gen 1:1,3x", "Gen 1:5,3-2"}) {
+    for (const char* bad : {"Gen", "Gen 0:1", "Gen 1:2-1", "Gen 2-1", "Gen 1:300", "Xyz 1:1",
+                            "Gen 1:1x", "Gen 1:1,3x", "Gen 1:5,3-2"}) {
         std::vector<Reference> refs;
         std::string problem;
         EXPECT_FALSE(ParseReferences({bad}, names, refs, problem)) << bad;

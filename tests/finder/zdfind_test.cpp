@@ -355,6 +355,11 @@ TEST(ZdfindTest, SearchFormsFindWhatTheTextsHold) {
          1},
         {{"--in", "OT", "--in", "MAT", "lord"}, "EX 3:4\n", "1 verse\n", 0},
         {{"--in=ge,mt-rev", "god"}, "GE 1:1\nGE 1:2\n", "2 verses\n", 0},
+        // Chapters and verses, as --show takes them.
+        {{"--in", "Gen 1:2", "god"}, "GE 1:2\n", "1 verse\n", 0},
+        {{"--in", "Ex 3", "god"}, "EX 3:4\n", "1 verse\n", 0},
+        {{"--in", "Gen 1:2-1:9; Ex 3:1-4", "god"}, "GE 1:2\nEX 3:4\n", "2 verses\n", 0},
+        {{"--in", "Ex 3:5-9", "god"}, "", "0 verses\n", 1},
         // --any and --not.
         {{"--any", "lord", "spirit"}, "GE 1:2\nEX 3:4\n", "2 verses\n", 0},
         {{"god", "--not", "spirit"}, "GE 1:1\nEX 3:4\n", "2 verses\n", 0},
@@ -435,6 +440,10 @@ TEST(ZdfindTest, WrongSearchesAreErrorsWithOneLine) {
          "make the pattern simpler\n"},
         {{"--in", "XYZ", "god"}, "zdfind: --in: no book \"XYZ\" in the book list\n"},
         {{"--in", "EX-GE", "god"}, "zdfind: --in EX-GE: the books are in the wrong order\n"},
+        // The last chapter is the text's own.
+        {{"--in", "Gen 2", "god"}, "zdfind: --in: \"Gen 2\": the text of GE ends at chapter 1\n"},
+        {{"--in", "Ex 3:4-2:1", "god"},
+         "zdfind: --in: \"Ex 3:4-2:1\": the range ends before it begins\n"},
         {{"--forms=klingon", "god"},
          "zdfind: --forms: no stemmer for \"klingon\" (english, spanish, ...)\n"},
         {{"--show", "Gen"},

@@ -59,51 +59,112 @@ int BookNames::Find(std::string_view name) const {
     return FromStandard(books::FindBook(name));
 }
 
+namespace {
+
+// Adds a part that names whole books: OT, NT, a book or FROM-TO. False, with `problem` empty,
+// when the part names no books (it is read as chapters and verses then); false with `problem`
+// set for books in the wrong order or a testament the list has none of.
+bool AddBooks(std::string_view part, const BookNames& names, BookSet& set, std::string& problem) {
+    std::vector<int> books;
+    if (SameIgnoringCase(part, "OT") || SameIgnoringCase(part, "NT")) {
+        bool old = SameIgnoringCase(part, "OT");
+        for (int b = old ? 1 : 40; b <= (old ? 39 : 66); ++b) {
+            if (int k = names.FromStandard(b); k != 0) books.push_back(k);
+        }
+        if (books.empty()) {
+            problem = "--in " + std::string(part) + ": the book list has none of its books";
+            return false;
+        }
+    } else {
+        // A hyphen parts the two ends; no book name holds one.
+        std::size_t dash = part.find('-');
+        std::string_view first = part.substr(0, dash);
+        std::string_view last = dash == std::string_view::npos ? first : part.substr(dash + 1);
+        int from = names.Find(first), to = names.Find(last);
+        if (from == 0 || to == 0) return false;
+        if (from > to) {
+            problem = "--in " + std::string(part) + ": the books are in the wrong order";
+            return false;
+        }
+        for (int k = from; k <= to; ++k) books.push_back(k);
+    }
+    for (int k : books) set.has[k] = set.whole[k] = true;
+    return true;
+}
+
+bool NamesBooks(std::string_view part, const BookNames& names) {
+    BookSet scratch;
+    std::string problem;
+    return AddBooks(part, names, scratch, problem) || !problem.empty();
+}
+
+// Adds chapters and verses ("Ps 63", "Mt 5-7, Gen 1:1,3") read as --show reads them.
+bool AddVerses(std::string_view text, const BookNames& names, const LastChapterOf& last_chapter,
+               BookSet& set, std::string& problem) {
+    std::vector<Reference> references;
+    if (!ParseReferences({std::string(text)}, names, references, problem)) {
+        problem = "--in: " + problem;
+        return false;
+    }
+    for (const Reference& r : references) {
+        if (int last = last_chapter ? last_chapter(r.book) : 0; last > 0 && r.to_chapter > last) {
+            const std::string& abbrev = BookList.BookAbbrev[static_cast<std::size_t>(r.book)];
+            problem =
+                "--in: \"" + r.typed + "\": the text of " +
+                (abbrev.empty() ? BookList.BookFile[static_cast<std::size_t>(r.book)] : abbrev) +
+                " ends at chapter " + std::to_string(last);
+            return false;
+        }
+        // A chapter's title (verse 0, where the text keeps one) goes with its verse 1.
+        const int from_verse = r.from_verse == 1 ? 0 : r.from_verse;
+        set.has[r.book] = true;
+        set.parts.push_back({static_cast<std::uint8_t>(r.book),
+                             static_cast<std::uint16_t>(r.from_chapter << 8 | from_verse),
+                             static_cast<std::uint16_t>(r.to_chapter << 8 | r.to_verse)});
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseRanges(const std::vector<std::string>& ranges, const BookNames& names, BookSet& set,
-                 std::string& problem) {
+                 std::string& problem, const LastChapterOf& last_chapter) {
     for (const std::string& given : ranges) {
         set.all = false;
+        // The parts between the separators, each with the separator behind it.
+        std::vector<std::string_view> parts;
         std::string_view rest = given;
         for (;;) {
-            std::size_t comma = rest.find(',');
-            std::string_view part = Trim(rest.substr(0, comma));
+            std::size_t cut = rest.find_first_of(",;");
+            parts.push_back(rest.substr(0, cut == std::string_view::npos ? cut : cut + 1));
+            if (cut == std::string_view::npos) break;
+            rest.remove_prefix(cut + 1);
+        }
+        auto bare = [](std::string_view part) {
+            if (!part.empty() && (part.back() == ',' || part.back() == ';')) part.remove_suffix(1);
+            return Trim(part);
+        };
+        for (std::size_t i = 0; i < parts.size();) {
+            std::string_view part = bare(parts[i]);
             if (part.empty()) {
                 problem = "--in " + given + ": an empty range";
                 return false;
             }
-            if (SameIgnoringCase(part, "OT") || SameIgnoringCase(part, "NT")) {
-                bool old = SameIgnoringCase(part, "OT");
-                int found = 0;
-                for (int b = old ? 1 : 40; b <= (old ? 39 : 66); ++b) {
-                    if (int k = names.FromStandard(b); k != 0) {
-                        set.has[k] = true;
-                        ++found;
-                    }
-                }
-                if (found == 0) {
-                    problem = "--in " + std::string(part) + ": the book list has none of its books";
-                    return false;
-                }
-            } else {
-                // A hyphen parts the two ends; no book name holds one.
-                std::size_t dash = part.find('-');
-                std::string_view first = part.substr(0, dash);
-                std::string_view last =
-                    dash == std::string_view::npos ? first : part.substr(dash + 1);
-                int from = names.Find(first), to = names.Find(last);
-                if (from == 0 || to == 0) {
-                    problem = "--in: no book \"" + std::string(Trim(from == 0 ? first : last)) +
-                              "\" in the book list";
-                    return false;
-                }
-                if (from > to) {
-                    problem = "--in " + std::string(part) + ": the books are in the wrong order";
-                    return false;
-                }
-                for (int k = from; k <= to; ++k) set.has[k] = true;
+            if (AddBooks(part, names, set, problem)) {
+                ++i;
+                continue;
             }
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
+            if (!problem.empty()) return false;
+            // Chapters and verses: this part and the next ones that name no books, as one list
+            // ("Gen 1:1,3" is verses 1 and 3).
+            std::size_t j = i + 1;
+            while (j < parts.size() && !bare(parts[j]).empty() &&
+                   !NamesBooks(bare(parts[j]), names))
+                ++j;
+            std::string text;
+            for (std::size_t k = i; k < j; ++k) text += parts[k];
+            if (!AddVerses(text, names, last_chapter, set, problem)) return false;
+            i = j;
         }
     }
     return true;
@@ -163,8 +224,9 @@ bool ParseReferences(const std::vector<std::string>& arguments, const BookNames&
                     ok = ReadNumber(text, i, ref.to_verse) && ref.to_verse >= ref.from_verse;
                 }
                 if (!ok || (i < text.size() && !separator(text[i]))) {
-                    problem = "\"" + std::string(Trim(std::string_view(text).substr(start))) +
-                              "\": not a verse or a verse range";
+                    problem = '"';
+                    problem += Trim(std::string_view(text).substr(start));
+                    problem += "\": not a verse or a verse range";
                     return false;
                 }
                 ref.typed = std::string(std::string_view(text).substr(start, i - start));
@@ -216,8 +278,10 @@ bool ParseReferences(const std::vector<std::string>& arguments, const BookNames&
         ref.typed = std::string(Trim(std::string_view(text).substr(start, i - start)));
         if (ok && i < text.size() && !separator(text[i])) ok = false;
         if (ok && (ref.to_chapter < ref.from_chapter ||
-                   (ref.to_chapter == ref.from_chapter && ref.to_verse < ref.from_verse)))
-            ok = false;
+                   (ref.to_chapter == ref.from_chapter && ref.to_verse < ref.from_verse))) {
+            problem = '"' + ref.typed + "\": the range ends before it begins";
+            return false;
+        }
         if (!ok) {
             while (i < text.size() && !separator(text[i])) ++i;
             problem = '"';

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "finder/verse.h"
 
 namespace zd::finder {
 
@@ -31,18 +34,43 @@ class BookNames {
     std::vector<int> standard_;  // [1..CanonBookCount()] book of the list, or 0
 };
 
-// Which books a search covers: every book, or one flag per book number (0 to 255).
+// Which verses a search covers: every verse, or one flag per book number (0 to 255) for a book
+// that is in, whole or in part; a book in part has its spans of chapters and verses.
 struct BookSet {
     bool all = true;
     std::vector<bool> has = std::vector<bool>(256, false);
+    std::vector<bool> whole = std::vector<bool>(256, false);
+    struct Part {
+        std::uint8_t book;
+        std::uint16_t from, to;  // chapter << 8 | verse, both ends included
+    };
+    std::vector<Part> parts;
+
+    // True when some verse of the book is in.
     bool Contains(int book) const { return all || (book >= 0 && book < 256 && has[book]); }
+    // True when the verse is in.
+    bool Contains(const Verse& v) const {
+        if (all || whole[v.book]) return true;
+        if (!has[v.book]) return false;
+        const auto at = static_cast<std::uint16_t>(v.chapter << 8 | v.verse);
+        for (const Part& p : parts) {
+            if (p.book == v.book && p.from <= at && at <= p.to) return true;
+        }
+        return false;
+    }
 };
 
-// Turns the --in values into a set: each a comma-separated list of a book, FROM-TO (both ends
-// included, in the order of the book list) or OT / NT (the books of the list that are books
-// 1-39 / 40-66 of the built-in order). False with `problem` naming the part not understood.
+// The last chapter of a book of the list as its text has it, or 0 when that is not known.
+using LastChapterOf = std::function<int(int book)>;
+
+// Turns the --in values into a set. Each value is a list of parts separated by ';' or ',': a
+// book, FROM-TO (both ends included, in the order of the book list), OT / NT (the books of the
+// list that are books 1-39 / 40-66 of the built-in order), or chapters and verses as --show
+// takes them ("Ps 63", "Mt 5-7", "Gen 1:1-2:3", "Gen 1:1,3"). A chapter beyond the book's last
+// (when `last_chapter` tells it) is refused. False with `problem` naming the part not
+// understood.
 bool ParseRanges(const std::vector<std::string>& ranges, const BookNames& names, BookSet& set,
-                 std::string& problem);
+                 std::string& problem, const LastChapterOf& last_chapter = {});
 
 // One reference of --show: a book, and a span of verses in it, from (chapter, verse) to
 // (chapter, verse), both included. A whole chapter has verses 1 to 255.

@@ -93,7 +93,7 @@ bool AnswerNumbers(std::vector<Term>& terms, std::vector<Term>& not_terms, const
     for (Term* t : asked) {
         Normalise(t->verses);
         if (!books.all) {
-            std::erase_if(t->verses, [&](const Verse& v) { return !books.Contains(v.book); });
+            std::erase_if(t->verses, [&](const Verse& v) { return !books.Contains(v); });
         }
     }
     return true;

@@ -67,8 +67,8 @@ bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>
         ForEachVerse(
             reader,
             [&](std::uint8_t chapter, std::uint8_t verse) {
-                if (all) return true;
                 Verse key{static_cast<std::uint8_t>(book), chapter, verse};
+                if (all) return books.Contains(key);
                 const Verse* at = std::lower_bound(first, last, key);
                 return at != last && *at == key && !seen[at - first];
             },

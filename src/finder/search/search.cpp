@@ -8,7 +8,7 @@ namespace detail {
 
 void KeepBooks(std::vector<Verse>& verses, const BookSet& books) {
     if (books.all) return;
-    std::erase_if(verses, [&](const Verse& v) { return !books.Contains(v.book); });
+    std::erase_if(verses, [&](const Verse& v) { return !books.Contains(v); });
 }
 
 namespace {

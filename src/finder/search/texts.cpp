@@ -8,6 +8,8 @@
 
 namespace zd::finder {
 
+int BookTextLastChapter(int book) { return LastChapter(BookPath(book)); }
+
 bool BookTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
     bool complete = true;
     std::size_t i = 0;

@@ -17,6 +17,9 @@ namespace zd::finder {
 // beside the output it concerns.
 using Complaint = std::function<void(const std::string&)>;
 
+// The last chapter of book k's text in the folder (0 when it cannot be read), for --in.
+int BookTextLastChapter(int book);
+
 // Where a printer gets the texts of the verses it prints.
 class VerseTexts {
   public:

@@ -125,4 +125,8 @@ std::string BookTextProblem(int error);
 // or the read (0 on success).
 int ReadVerseTexts(std::string_view path, std::vector<VerseText>& wanted);
 
+// The chapter of the last verse marker of the book text `path`, read from the file's end; 0
+// when the text cannot be read or holds no marker.
+int LastChapter(std::string_view path);
+
 }  // namespace zd::finder
