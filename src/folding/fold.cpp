@@ -385,10 +385,18 @@ void Folder::Write(std::string& out, FoldCounts& counts) {
         const bool after_word = IsAlnum(last);
         const Next next = next_of(i + 1);
         bool quote;
-        if (c == 0x2018 || c == 0x201B) {
+        if (after_word && next == Next::kLetter) {
+            // Between letters every single quote is an apostrophe (Lord's, Yahweh‘s misprinted).
+            quote = false;
+        } else if (c == 0x2018 || c == 0x201B) {
             quote = next != Next::kBlank;
+        } else if (after_word && next == Next::kOther && !straight) {
+            // It closes a quotation or a plural's possessive before punctuation (walk’?, the
+            // priests’.): outside the word, as it is before a blank. A straight one keeps the
+            // old rules (bible -f's "asses'." stores asses').
+            quote = true;
         } else if (after_word || next == Next::kBlank) {
-            // After a letter it may close a quotation or a plural's possessive (the asses'.):
+            // After a letter it may close a quotation or a plural's possessive (the asses'):
             // an apostrophe, which the word rules drop before a blank.
             quote = false;
         } else if (straight) {

@@ -8,11 +8,12 @@
 // cantillation marks are taken off, Cyrillic-Latin, and <Script>-Latin for the others) and then
 // folded as Latin. What has no ASCII form (symbols, emoji, private use) becomes a blank.
 //
-// A single quote after a letter stays an apostrophe (don't, Lord's, the asses'), which the word
-// rules keep between letters and drop before a blank; one that opens a quotation (a left quote,
-// or ' or a right quote where a word starts) is written as ` so that it is no part of the word,
-// and so is a right quote between punctuation (.'"). ASCII texts keep their words but for a
-// straight ' that opens a word.
+// A single quote between letters is an apostrophe (don't, Lord's), and so is one after a letter
+// before a blank (the asses' colts), which the word rules drop there; one that opens a quotation
+// (a left quote, or ' or a right quote where a word starts) is written as ` so that it is no
+// part of the word, and so is a right quote after a letter before punctuation (walk'?", the
+// priests'.) or between punctuation (.'"). ASCII texts keep their words but for a straight '
+// that opens a word.
 //
 // The tables of Latin and Common characters are made from ICU's data when the programs are
 // built, so folding them loads no library; ICU's transliterators are loaded (from zandore-icu.so

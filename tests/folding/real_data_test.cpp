@@ -5,6 +5,8 @@
 // skipped, saying why, when its package is absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -141,6 +143,26 @@ TEST(FoldingRealData, WorldEnglishBibleWordsMatchARegexSearch) {
     std::vector<std::string> args = {ZD_WEB_REGEX_CHECK, kMod2imp, ProgramPath("zdfind"), "out"};
     // diatheke's own search too, for behold and yahweh, when it is there.
     if (Exists(kDiatheke)) args.push_back(kDiatheke);
+    RunResult checked = zd::testkit::Run(kPython, args, dir.path(), {.timeout_seconds = 120});
+    std::cout << checked.out;
+    EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("302 words of"), std::string::npos) << checked.out;
+}
+
+// The same 302 words over bibledit's USFM files of the same Bible, read by the script itself.
+TEST(FoldingRealData, BibleditUsfmWorldEnglishBibleWordsMatchARegexSearch) {
+    const std::string usfm = "/usr/share/bibledit/demo";
+    if (!Exists(usfm)) GTEST_SKIP() << "bibledit-data is not installed";
+    if (!Exists(kPython)) GTEST_SKIP() << "python3 is not installed";
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(usfm)) {
+        if (e.path().extension() == ".usfm") files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    TempDir dir;
+    ImportAndBuild(dir, files, 66);
+    std::vector<std::string> args = {ZD_USFM_REGEX_CHECK, ProgramPath("zdfind"), "out"};
+    args.insert(args.end(), files.begin(), files.end());
     RunResult checked = zd::testkit::Run(kPython, args, dir.path(), {.timeout_seconds = 120});
     std::cout << checked.out;
     EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;

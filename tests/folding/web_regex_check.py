@@ -115,34 +115,46 @@ def found(zdfind, data, word):
     return keys
 
 
-def main():
-    mod2imp, zdfind, data = sys.argv[1:4]
-    table, books = verses(mod2imp)
-    if len(books) != 66:
-        raise SystemExit(f"{MODULE} has {len(books)} books, not 66")
+def compare(table, zdfind, data, allowed):
+    """SAMPLE words of the table's text drawn with SEED, and ALWAYS: zdfind's verses against
+    those where `\\bWORD\\b` matches. Differences not in `allowed` are counted; returns it."""
     words = sorted({w for t in table.values() for w in re.findall(r"[a-z]+", t)})
-    drawn = random.Random(SEED).sample(words, SAMPLE)
-    bad = diatheke_check(sys.argv[4], books, zdfind, data) if len(sys.argv) > 4 else 0
-    total = 0
-    for word in ALWAYS + [w for w in drawn if w not in ALWAYS]:
-        pattern = re.compile(r"\b" + word + r"\b", re.A)
-        want = {k for k, t in table.items() if pattern.search(t)}
-        got = found(zdfind, data, word)
+    checked = ALWAYS + random.Random(SEED).sample([w for w in words if w not in ALWAYS], SAMPLE)
+    # One pass of \b(w1|w2|...)\b over the verses: a match is a whole run of word characters,
+    # so it finds each word exactly where its own \bWORD\b would (and 13 times as fast).
+    search = re.compile(r"\b(" + "|".join(sorted(checked, key=len, reverse=True)) + r")\b", re.A)
+    regex = {w: set() for w in checked}
+    for key, text in table.items():
+        for m in search.finditer(text):
+            regex[m.group(1)].add(key)
+    bad = total = 0
+    for word in checked:
+        want, got = regex[word], found(zdfind, data, word)
         total += len(want)
         if word in ALWAYS:
             print(f"{word}: {len(want)} verses by the regex, {len(got)} by zdfind")
         only_regex, only_zdfind = sorted(want - got), sorted(got - want)
         if not only_regex and not only_zdfind:
             continue
-        allowed = ALLOWED.get(word)
-        if allowed and (allowed[0], allowed[1]) == (len(only_regex), len(only_zdfind)):
-            print(f"{word}: allowed difference ({allowed[2]})")
+        known = allowed.get(word)
+        if known and (known[0], known[1]) == (len(only_regex), len(only_zdfind)):
+            print(f"{word}: allowed difference ({known[2]})")
             continue
         bad += 1
         print(f"{word}: regex {len(want)}, zdfind {len(got)}; only regex {only_regex[:5]}, "
               f"only zdfind {only_zdfind[:5]}")
-    print(f"{len(ALWAYS) + SAMPLE} words of {len(words)}, {len(table)} verses, "
+    print(f"{len(checked)} words of {len(words)}, {len(table)} verses, "
           f"{total} verse hits; {bad} words differ")
+    return bad
+
+
+def main():
+    mod2imp, zdfind, data = sys.argv[1:4]
+    table, books = verses(mod2imp)
+    if len(books) != 66:
+        raise SystemExit(f"{MODULE} has {len(books)} books, not 66")
+    bad = diatheke_check(sys.argv[4], books, zdfind, data) if len(sys.argv) > 4 else 0
+    bad += compare(table, zdfind, data, ALLOWED)
     return 1 if bad else 0
 
 
