@@ -261,9 +261,15 @@ TEST(RealData, OsisKjvHasTheWordsOfBibleF) {
             ++verses;
             std::vector<std::string> a = Words(text), b = Words(osis[ref]);
             if (a == b) ++same_words;
-            std::string ja, jb;
-            for (const std::string& w : a) ja += w;
-            for (const std::string& w : b) jb += w;
+            // A plural's possessive before punctuation: bible -f's ASCII "sons'." keeps its
+            // apostrophe by the old rules, where the OSIS's "sons’." closes the word "sons".
+            auto joined = [](const std::vector<std::string>& words) {
+                std::string j;
+                for (const std::string& w : words)
+                    j += w.ends_with('\'') ? w.substr(0, w.size() - 1) : w;
+                return j;
+            };
+            std::string ja = joined(a), jb = joined(b);
             if (ja == jb) ++same_letters;
         }
     }
