@@ -272,6 +272,8 @@ int Run(std::span<const std::string_view> arguments) {
     }
     StartProgram();
     console::ClearScreen();
+    // The report's lines go whole into a file or a pipe: a path is not cut at column 80.
+    console::KeepLines();
     console::WriteLine("ZDIMPORT " + std::string(about::Version()) + std::string(kBanner));
     console::WriteLine();
 

@@ -27,6 +27,9 @@ inline Screen& S() { return g_screen; }
 
 void (*g_on_change)() = nullptr;
 
+bool g_keep_lines = false;
+std::string g_kept_lines;
+
 void Changed() {
     S().dirty = true;
     if (g_on_change) g_on_change();
@@ -134,6 +137,10 @@ void Write(std::string_view text) {
 void Write(std::int64_t number) { Write(std::to_string(number)); }
 
 void WriteLine(std::string_view text) {
+    if (g_keep_lines) {
+        g_kept_lines.append(text);
+        g_kept_lines.push_back('\n');
+    }
     for (char ch : text) PutChar(ch);
     PutChar('\r');
     PutChar('\n');
@@ -154,8 +161,14 @@ bool TakeDirty() {
 
 bool Watched() { return g_on_change != nullptr; }
 
+void KeepLines() {
+    g_keep_lines = true;
+    g_kept_lines.clear();
+}
+
 namespace internal {
 void SetChangeHook(void (*hook)()) { g_on_change = hook; }
+const std::string* KeptLines() { return g_keep_lines ? &g_kept_lines : nullptr; }
 void CursorOnScreen(int* column, int* row) {
     *column = S().left + S().x - 1;
     *row = S().top + S().y - 1;

@@ -33,6 +33,11 @@ void Write(std::string_view text);
 void Write(std::int64_t number);
 // Writes text, then moves to column 1 of the next row.
 void WriteLine(std::string_view text = {});
+// From now on keeps every line written with WriteLine whole, beside the screen: for a program
+// whose screen is a report of lines (zdimport). Off a terminal, standard output then gets these
+// lines as written, neither cut at 80 columns nor scrolled off, instead of the final screen's
+// rows; the terminal and ZANDORE_SCREEN still show the screen.
+void KeepLines();
 
 // The whole screen, for tests and for printing: row r (1-based) as exactly 80 characters.
 std::string Row(int row);

@@ -95,6 +95,18 @@ void PrintScreen() {
     WriteScreen(text);
 }
 
+// The lines the program kept (console::KeepLines), whole. A control byte still becomes '?' (the
+// text may be shown on a terminal later); bytes of 128 and more stay, as UTF-8 file names need.
+void PrintKeptLines(const std::string& lines) {
+    std::string text = lines;
+    for (char& c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if ((b < 32 && c != '\n') || b == 127) c = '?';
+    }
+    if (std::fflush(stdout) != 0) NoteFailure("Cannot write to standard output", errno);
+    WriteScreen(text);
+}
+
 void WriteScreenFile() {
     const char* name = std::getenv("ZANDORE_SCREEN");
     if (name == nullptr || *name == '\0') return;
@@ -161,6 +173,8 @@ void ShowFinal() {
         Draw();
         // Leave the picture in place and the shell's prompt below it.
         WriteScreen("\x1b[" + std::to_string(LastUsedRow() + 1) + ";1H");
+    } else if (const std::string* lines = console::internal::KeptLines()) {
+        PrintKeptLines(*lines);
     } else {
         PrintScreen();
     }

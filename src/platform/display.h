@@ -1,5 +1,6 @@
 // Showing the screen model on the host: drawn live on a terminal, throttled; otherwise printed
-// once at exit (rows 1 to the last non-blank one), and written whole to ZANDORE_SCREEN if set.
+// once at exit (rows 1 to the last non-blank one, or the lines a program kept whole:
+// console::KeepLines), and written whole to ZANDORE_SCREEN if set.
 #pragma once
 
 #include <string>
