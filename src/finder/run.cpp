@@ -228,15 +228,21 @@ int RunSearch(const Options& options, const ShownNames& shown, const std::string
     if (found.verses.empty() && !books.all) ReportBooksNotBuilt(books);
 
     BookTexts book_texts(shown, Complain);
-    // The verses as the Bible gave them where ORIGINAL.TXT has them; the words that carry the
-    // numbers asked are marked in the book texts printed as lines.
+    // The verses as the Bible gave them where ORIGINAL.TXT has them.
     OriginalTexts originals;
-    ShownTexts shown_texts(book_texts, originals);
-    MarkedTexts marked(book_texts, NumbersAsked(terms));
-    VerseTexts& texts = NumbersAsked(terms).empty() || options.json
-                            ? static_cast<VerseTexts&>(shown_texts)
-                            : static_cast<VerseTexts&>(marked);
+    ShownTexts texts(book_texts, originals);
     PrintSetup setup{ChosenColors(options), HitsOf(terms), ChosenWidth(options)};
+    // The words that carry the numbers asked are hits as the words found are, for the forms
+    // that mark hits (keyword in context, and verse lines in colour).
+    std::optional<CarryingWords> carrying;
+    const std::vector<strongs::Number> asked = NumbersAsked(terms);
+    const bool marks_hits =
+        !options.count && !options.by_book &&
+        (options.kwic || (!options.json && setup.colors.on && (options.text || options.context())));
+    if (!asked.empty() && marks_hits) {
+        carrying.emplace(asked, found.verses);
+        setup.hits.carried = [&carrying](const Verse& v) { return carrying->Of(v); };
+    }
     // An original text is marked where its words fold to what the search matched.
     folding::Folder text_folder;
     setup.hits.fold = [&text_folder](std::string_view run) {

@@ -26,8 +26,8 @@ using zd::testkit::TempDir;
 using zd::testkit::WriteFile;
 
 RunResult Program(const std::string& name, const std::vector<std::string>& args,
-                  const std::string& cwd) {
-    return zd::testkit::Run(zd::testkit::ProgramPath(name), args, cwd);
+                  const std::string& cwd, const zd::testkit::RunOptions& options = {}) {
+    return zd::testkit::Run(zd::testkit::ProgramPath(name), args, cwd, options);
 }
 
 // Genesis 1:1-2 and John 3:16 with the numbers of the KJV, in USFM.
@@ -77,10 +77,10 @@ TEST_F(StrongsFind, NumbersAloneAndWithEveryForm) {
         {{"god", "--not", "H7225"}, "GE 1:2\nJN 3:16\n", 0},
         {{"H430", "--in", "JN"}, "", 1},
         {{"--text", "H430"},
-         "GE 1:1 In the beginning [God] created the heaven.\n"
-         "GE 1:2 And the earth was without form; and the Spirit of [God] moved.\n",
+         "GE 1:1 In the beginning God created the heaven.\n"
+         "GE 1:2 And the earth was without form; and the Spirit of God moved.\n",
          0},
-        {{"--text", "G2889", "G25"}, "JN 3:16 For God so [loved the world].\n", 0},
+        {{"--text", "G2889", "G25"}, "JN 3:16 For God so loved the world.\n", 0},
         {{"--json", "--text", "G3962"},
          "{\"book\":2,\"abbreviation\":\"JN\",\"chapter\":3,\"verse\":35,"
          "\"text\":\"The Father loveth the Son.\"}\n",
@@ -98,6 +98,51 @@ TEST_F(StrongsFind, NumbersAloneAndWithEveryForm) {
     RunResult none = Find({"G9999"});
     EXPECT_EQ(none.exit_code, 1);
     EXPECT_EQ(none.err, "zdfind: no verse carries the Strong's number G9999\n0 verses\n");
+}
+
+// The hits of a number are the English words that carry it: in the keyword's column, and
+// painted where the text is painted, alone or beside English words and other numbers.
+TEST_F(StrongsFind, TheWordsThatCarryTheNumberAreTheHits) {
+    auto hit = [](const std::string& word) { return "\x1b[7m\x1b[K" + word + "\x1b[m\x1b[K"; };
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        // --kwic=60: the label, a blank, 24 columns before the hit column.
+        {{"--kwic=60", "H430"},
+         "GE 1:1        In the beginning God created the heaven.\n"
+         "GE 1:2 form; and the Spirit of God moved.\n"},
+        {{"--kwic=60", "G25", "G2889"}, "JN 3:16              For God so loved the world.\n"},
+        {{"--kwic=60", "--color=always", "H430"},
+         "GE 1:1        In the beginning " + hit("God") + " created the heaven.\n" +
+             "GE 1:2 form; and the Spirit of " + hit("God") + " moved.\n"},
+        {{"--kwic=60", "--color=always", "G2889", "G25"},
+         "JN 3:16              For God so " + hit("loved") + " " + hit("the") + " " + hit("world") +
+             ".\n"},
+        // The first hit in the column, whether a number's or an English word's.
+        {{"--kwic=70", "--color=always", "heaven", "H7225"},
+         "GE 1:1" + std::string(23, ' ') + "In the " + hit("beginning") + " God created the " +
+             hit("heaven") + ".\n"},
+        {{"--kwic=60", "--color=always", "G25", "--in", "JN", "-A", "1"},
+         "JN 3:16               For God so " + hit("loved") + " the world.\n" +
+             "JN 3:35               The Father " + hit("loveth") + " the Son.\n"},
+        {{"--text", "--color=always", "G3962", "son"},
+         "JN 3:35 The " + hit("Father") + " loveth the " + hit("Son") + ".\n"},
+        // A number --not asks for marks nothing.
+        {{"--text", "--color=always", "god", "--not", "H7225"},
+         "GE 1:2 And the earth was without form; and the Spirit of " + hit("God") +
+             " moved.\nJN 3:16 For " + hit("God") + " so loved the world.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        SCOPED_TRACE(label);
+        RunResult r =
+            Program("zdfind", c.args, dir_ / "bible", {.env = {{"ZDFIND_COLORS", "ms=7:ln="}}});
+        EXPECT_EQ(r.out, c.out) << r.err;
+        EXPECT_EQ(r.exit_code, 0);
+    }
 }
 
 TEST_F(StrongsFind, AFolderWithoutNumbersSaysHowToMakeThem) {
@@ -142,20 +187,42 @@ std::map<std::string, std::set<std::string>> VersesByNumber(const std::string& l
     return verses;
 }
 
-TEST(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
-    if (!HaveModule())
-        GTEST_SKIP() << "sword-text-kjv (engKJV2006eb) or libsword-utils is not installed";
-    TempDir dir;
-    RunResult listing = zd::testkit::Run("/usr/bin/mod2imp", {"engKJV2006eb"}, dir.path());
-    ASSERT_EQ(listing.exit_code, 0);
+// The module imported and both concordances built once for the tests of the suite.
+class StrongsFindKjv : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!HaveModule()) return;
+        dir_ = new TempDir;
+        listing_ =
+            new RunResult(zd::testkit::Run("/usr/bin/mod2imp", {"engKJV2006eb"}, dir_->path()));
+        MakeDir(*dir_ / "kjv");
+        imported_ =
+            listing_->exit_code == 0 &&
+            Program("zdimport", {"--sword=engKJV2006eb", "kjv"}, dir_->path()).exit_code == 0 &&
+            Program("zdbuild", {"1", "66"}, *dir_ / "kjv/STRONGS").exit_code == 0 &&
+            Program("zdbuild", {"1", "66"}, *dir_ / "kjv").exit_code == 0;
+    }
+    static void TearDownTestSuite() {
+        delete listing_;
+        delete dir_;
+        listing_ = nullptr;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!HaveModule())
+            GTEST_SKIP() << "sword-text-kjv (engKJV2006eb) or libsword-utils is not installed";
+        ASSERT_TRUE(imported_) << "mod2imp, the import or a build of engKJV2006eb failed";
+    }
+    static inline TempDir* dir_ = nullptr;
+    static inline RunResult* listing_ = nullptr;
+    static inline bool imported_ = false;
+};
+
+TEST_F(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
+    TempDir& dir = *dir_;
+    const RunResult& listing = *listing_;
     std::map<std::string, std::set<std::string>> expected = VersesByNumber(listing.out);
     ASSERT_GT(expected.size(), 14000u);
-
-    MakeDir(dir / "kjv");
-    ASSERT_EQ(Program("zdimport", {"--sword=engKJV2006eb", "kjv"}, dir.path()).exit_code, 0);
-    RunResult built = Program("zdbuild", {"1", "66"}, dir / "kjv/STRONGS");
-    ASSERT_EQ(built.exit_code, 0) << built.out;
-    ASSERT_EQ(Program("zdbuild", {"1", "66"}, dir / "kjv").exit_code, 0);
 
     // Hebrew and Greek numbers, drawn with a fixed seed from those the module has.
     std::vector<std::string> hebrew, greek;
@@ -254,6 +321,135 @@ TEST(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
     for (const auto& [number, refs] : love) want[number] = refs.size();
     EXPECT_EQ(counted, want);
     EXPECT_EQ(counted["G26"], 80u);
+}
+
+// The English words the module tags with `number`, verse after verse in the module's order,
+// as runs of letters lowered: the words inside each <w> whose lemma holds it, with the markup
+// inside the element (divineName, transChange) passed over, notes and titles left out as the
+// import leaves them.
+std::vector<std::vector<std::string>> TaggedWords(const std::string& listing,
+                                                  const std::string& number) {
+    std::vector<std::vector<std::string>> verses;
+    std::istringstream in(listing);
+    std::string line, ref;
+    auto drop = [](std::string& text, const std::string& open, const std::string& close) {
+        for (std::size_t at; (at = text.find(open)) != std::string::npos;) {
+            std::size_t end = text.find(close, at);
+            text.erase(at, end == std::string::npos ? std::string::npos : end + close.size() - at);
+        }
+    };
+    while (std::getline(in, line)) {
+        if (line.starts_with("$$$")) {
+            ref = line.substr(3);
+            if (ref.ends_with(":0") || ref.find(':') == std::string::npos) ref.clear();
+            continue;
+        }
+        if (ref.empty()) continue;
+        drop(line, "<note", "</note>");
+        drop(line, "<title", "</title>");
+        std::vector<std::string> words;
+        for (std::size_t at = line.find("<w "); at != std::string::npos;
+             at = line.find("<w ", at + 1)) {
+            std::size_t open_end = line.find('>', at);
+            std::size_t close = line.find("</w>", open_end);
+            if (open_end == std::string::npos || close == std::string::npos) break;
+            std::string head = line.substr(at, open_end - at);
+            std::size_t lemma = head.find("lemma=\"");
+            if (lemma == std::string::npos) continue;
+            std::string list = head.substr(lemma + 7, head.find('"', lemma + 7) - lemma - 7);
+            std::vector<zd::strongs::Number> numbers = zd::strongs::ParseNumberList(list);
+            if (std::none_of(numbers.begin(), numbers.end(), [&](const zd::strongs::Number& n) {
+                    return zd::strongs::Label(n) == number;
+                }))
+                continue;
+            std::string run;
+            bool in_tag = false;
+            for (char c : line.substr(open_end + 1, close - open_end - 1) + " ") {
+                in_tag = c == '<' || (in_tag && c != '>');
+                if (!in_tag && c != '>' && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+                    run.push_back(static_cast<char>(c | 0x20));
+                } else if (!run.empty() && !in_tag) {
+                    words.push_back(run);
+                    run.clear();
+                }
+            }
+        }
+        if (!words.empty()) verses.push_back(words);
+    }
+    return verses;
+}
+
+// The painted parts of a line (ZDFIND_COLORS="ms=7:ln=": only the hits are painted) as runs of
+// letters lowered, and the column where the first one starts.
+std::vector<std::string> PaintedWords(const std::string& line, std::size_t* first_column) {
+    const std::string open = "\x1b[7m\x1b[K", close = "\x1b[m\x1b[K";
+    std::vector<std::string> words;
+    std::size_t column = 0;
+    bool first = true;
+    for (std::size_t at = 0; at < line.size();) {
+        if (line.compare(at, open.size(), open) != 0) {
+            if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80) ++column;
+            ++at;
+            continue;
+        }
+        std::size_t end = line.find(close, at);
+        if (end == std::string::npos) break;
+        if (first && first_column != nullptr) *first_column = column;
+        first = false;
+        std::string run;
+        for (char c : line.substr(at + open.size(), end - at - open.size()) + " ") {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+                run.push_back(static_cast<char>(c | 0x20));
+            } else if (!run.empty()) {
+                words.push_back(run);
+                run.clear();
+            }
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+        }
+        --column;  // the blank added behind the part
+        at = end + close.size();
+    }
+    return words;
+}
+
+// --text and --kwic in colour paint exactly the words the module tags with the number, verse
+// by verse, and every keyword line has its first tagged word in the one hit column. LORD
+// (H3068) is the English inside <divineName>; the love (G26) words of two.
+TEST_F(StrongsFindKjv, TheHitsAreTheWordsTheModuleTags) {
+    const zd::testkit::RunOptions colours{.env = {{"ZDFIND_COLORS", "ms=7:ln="}}};
+    for (const std::string number : {"G26", "H3068", "H157", "G5368", "H1254"}) {
+        SCOPED_TRACE(number);
+        std::vector<std::vector<std::string>> want = TaggedWords(listing_->out, number);
+        ASSERT_FALSE(want.empty());
+        for (const std::string form : {"--text", "--kwic=400"}) {
+            SCOPED_TRACE(form);
+            RunResult r =
+                Program("zdfind", {form, "--color=always", number}, *dir_ / "kjv", colours);
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            std::vector<std::vector<std::string>> got;
+            std::set<std::size_t> columns;
+            std::istringstream lines(r.out);
+            std::string line;
+            while (std::getline(lines, line)) {
+                std::size_t column = 0;
+                got.push_back(PaintedWords(line, &column));
+                columns.insert(column);
+            }
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                SCOPED_TRACE("line " + std::to_string(k + 1));
+                if (form == "--text") {
+                    EXPECT_EQ(got[k], want[k]);
+                } else {  // a keyword line shows the hits that fit its width
+                    ASSERT_FALSE(got[k].empty());
+                    EXPECT_EQ(got[k].front(), want[k].front());
+                }
+            }
+            if (form != "--text") {
+                EXPECT_EQ(columns.size(), 1u);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "booktext/words.h"
+#include "strongs/marks.h"
 
 namespace zd::finder {
 
@@ -64,6 +65,31 @@ std::vector<TextWord> ShownWords(std::string_view text, const HitTest& test) {
     return test.fold ? OriginalTextWords(text, test.fold) : TextWords(text);
 }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// Sorted by start, overlapping spans joined (the words of one run of an original text share
+// their run's span).
+std::vector<Span> Joined(std::vector<Span> hits) {
+    std::sort(hits.begin(), hits.end(),
+              [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::vector<Span> joined;
+    for (const Span& s : hits) {
+        if (!joined.empty() && s.begin <= joined.back().end)
+            joined.back().end = std::max(joined.back().end, s.end);
+        else
+            joined.push_back(s);
+    }
+    return joined;
+}
+
+}  // namespace
+
 std::vector<Span> FindHits(const std::vector<TextWord>& words, const HitTest& test) {
     std::vector<Span> hits;
     for (const TextWord& w : words) {
@@ -83,16 +109,28 @@ std::vector<Span> FindHits(const std::vector<TextWord>& words, const HitTest& te
             if (all) hits.push_back({words[i].at.begin, words[i + phrase.size() - 1].at.end});
         }
     }
-    std::sort(hits.begin(), hits.end(),
-              [](const Span& a, const Span& b) { return a.begin < b.begin; });
-    std::vector<Span> joined;
-    for (const Span& s : hits) {
-        if (!joined.empty() && s.begin <= joined.back().end)
-            joined.back().end = std::max(joined.back().end, s.end);
-        else
-            joined.push_back(s);
+    return Joined(std::move(hits));
+}
+
+std::vector<Span> VerseHits(const Verse& verse, std::string_view text, const HitTest& test) {
+    std::vector<TextWord> words;
+    if (!test.words.empty() || !test.phrases.empty()) words = ShownWords(text, test);
+    std::vector<Span> hits = FindHits(words, test);
+    if (!test.carried) return hits;
+    std::vector<int> carried = test.carried(verse);
+    if (carried.empty()) return hits;
+    std::vector<Span> at;
+    if (IsAscii(text) || !test.fold) {
+        for (const strongs::WordSpan& w : strongs::WordSpans(text)) at.push_back({w.begin, w.end});
+    } else {
+        if (words.empty()) words = OriginalTextWords(text, test.fold);
+        for (const TextWord& w : words) at.push_back(w.at);
     }
-    return joined;
+    for (int w : carried) {
+        if (w >= 1 && static_cast<std::size_t>(w) <= at.size())
+            hits.push_back(at[static_cast<std::size_t>(w - 1)]);
+    }
+    return Joined(std::move(hits));
 }
 
 }  // namespace zd::finder

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "finder/verse.h"
+
 namespace zd::finder {
 
 // Bytes [begin, end) of a verse text.
@@ -32,13 +34,19 @@ using FoldText = std::function<std::string(std::string_view)>;
 // no word, as they give no entry.
 std::vector<TextWord> TextWords(std::string_view text);
 
+// The words of a verse (1 for its first) that carry a Strong's number asked: a mark no test of
+// the word itself can find, read from the marks zdimport kept.
+using CarriedWords = std::function<std::vector<int>(const Verse&)>;
+
 // What a search asks to see marked: words tested one by one (a word, a pattern, a regular
-// expression, the forms of a stem), and phrases, recorded words that must stand in a row.
+// expression, the forms of a stem), phrases, recorded words that must stand in a row, and the
+// words that carry the numbers asked.
 struct HitTest {
     std::vector<std::function<bool(std::string_view word)>> words;
     std::vector<std::vector<std::string>> phrases;
+    CarriedWords carried;
     FoldText fold;  // set where the texts shown may be original UTF-8 (OriginalTextWords)
-    bool empty() const { return words.empty() && phrases.empty(); }
+    bool empty() const { return words.empty() && phrases.empty() && !carried; }
 };
 
 // The words of a verse's original text (UTF-8, as the Bible gives it): each run of bytes
@@ -53,5 +61,10 @@ std::vector<TextWord> ShownWords(std::string_view text, const HitTest& test);
 // The spans of `words` (from TextWords) that `test` matches, in text order; a phrase's span runs
 // from its first word to its last. Overlapping spans are joined.
 std::vector<Span> FindHits(const std::vector<TextWord>& words, const HitTest& test);
+
+// The hits of `verse`, shown as `text`: FindHits over its words, and the words that carry a
+// number asked, counted as zdimport counted them (strongs/marks.h) where the text is ASCII, the
+// words of its folded runs where it is the original UTF-8.
+std::vector<Span> VerseHits(const Verse& verse, std::string_view text, const HitTest& test);
 
 }  // namespace zd::finder

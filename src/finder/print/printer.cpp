@@ -98,7 +98,7 @@ class LinesPrinter final : public ListingPrinter {
                     } else {
                         std::vector<Span> hits;
                         if (colors.on && !setup_.hits.empty())
-                            hits = FindHits(ShownWords(*text, setup_.hits), setup_.hits);
+                            hits = VerseHits(v, *text, setup_.hits);
                         AppendMarked(line, *text, hits, 0, text->size(), colors, colors.line);
                     }
                 }
@@ -139,7 +139,7 @@ class KwicPrinter final : public ListingPrinter {
                                  Out(KwicContextLine(VerseLabel(v), shown, layout, colors));
                                  return;
                              }
-                             hits = FindHits(ShownWords(shown, setup_.hits), setup_.hits);
+                             hits = VerseHits(v, shown, setup_.hits);
                              Out(KwicLine(VerseLabel(v), shown, hits, 0, layout, colors));
                          });
     }

@@ -82,7 +82,8 @@ HitTest HitsOf(const std::vector<Term>& terms) {
     for (const Term& term : terms) {
         if (term.kind == TermKind::kPhrase) {
             test.phrases.push_back(term.phrase);
-        } else if (term.matcher) {
+        } else if (term.matcher && term.kind != TermKind::kStrongs) {
+            // A number's letter word stands in no verse text: its words come from the marks.
             const WordMatcher* matcher = term.matcher.get();
             test.words.push_back(
                 [matcher](std::string_view word) { return matcher->Matches(word); });

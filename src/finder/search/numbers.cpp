@@ -99,35 +99,6 @@ bool AnswerNumbers(std::vector<Term>& terms, std::vector<Term>& not_terms, const
     return true;
 }
 
-std::string MarkWords(const std::string& text, const std::vector<strongs::Mark>& marks,
-                      const std::vector<strongs::Number>& numbers) {
-    std::vector<strongs::WordSpan> words = strongs::WordSpans(text);
-    std::vector<bool> marked(words.size(), false);
-    bool any = false;
-    for (const strongs::Mark& m : marks) {
-        if (std::find(numbers.begin(), numbers.end(), m.number) == numbers.end()) continue;
-        for (int w = m.first; w <= m.last && w <= static_cast<int>(words.size()); ++w) {
-            marked[static_cast<std::size_t>(w - 1)] = true;
-            any = true;
-        }
-    }
-    if (!any) return text;
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!marked[i] || (i > 0 && marked[i - 1])) continue;
-        std::size_t last = i;
-        while (last + 1 < words.size() && marked[last + 1]) ++last;
-        out.append(text, at, words[i].begin - at);
-        out.push_back('[');
-        out.append(text, words[i].begin, words[last].end - words[i].begin);
-        out.push_back(']');
-        at = words[last].end;
-    }
-    out.append(text, at, std::string::npos);
-    return out;
-}
-
 namespace {
 
 // The marks of every verse, read book by book (the verses come in book order).
@@ -189,15 +160,27 @@ std::vector<NumberCount> NumbersOfWord(const std::string& word, const std::vecto
     return out;
 }
 
-bool MarkedTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {
+CarryingWords::CarryingWords(std::vector<strongs::Number> numbers, const std::vector<Verse>& verses)
+    : verses_(verses) {
     std::vector<std::vector<strongs::Mark>> marks = ReadMarks(verses);
-    std::size_t next = 0;
-    return inner_.ForEach(verses, [&](const Verse& v, const std::string* text) {
-        std::size_t k = next++;
-        if (text == nullptr || k >= marks.size() || marks[k].empty()) return emit(v, text);
-        std::string marked = MarkWords(*text, marks[k], numbers_);
-        emit(v, &marked);
-    });
+    words_.resize(verses.size());
+    for (std::size_t k = 0; k < verses.size(); ++k) {
+        std::vector<int>& words = words_[k];
+        for (const strongs::Mark& m : marks[k]) {
+            if (std::find(numbers.begin(), numbers.end(), m.number) == numbers.end()) continue;
+            // A damaged line's range stops at the most words a verse line can hold.
+            for (int w = std::max(m.first, 1); w <= std::min(m.last, 1 << 16); ++w)
+                words.push_back(w);
+        }
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+    }
+}
+
+std::vector<int> CarryingWords::Of(const Verse& verse) const {
+    auto at = std::lower_bound(verses_.begin(), verses_.end(), verse);
+    if (at == verses_.end() || *at != verse) return {};
+    return words_[static_cast<std::size_t>(at - verses_.begin())];
 }
 
 }  // namespace zd::finder

@@ -29,22 +29,18 @@ std::vector<strongs::Number> NumbersAsked(const std::vector<Term>& terms);
 bool AnswerNumbers(std::vector<Term>& terms, std::vector<Term>& not_terms, const BookSet& books,
                    const Complaint& complain);
 
-// `text` with the words that carry one of `numbers` in brackets ("In the [beginning] God"), by
-// the marks of the verse; a run of marked words in one pair.
-std::string MarkWords(const std::string& text, const std::vector<strongs::Mark>& marks,
-                      const std::vector<strongs::Number>& numbers);
-
-// The texts of `inner` with the words that carry `numbers` marked. A book without marks (an
-// older import) is printed unmarked.
-class MarkedTexts final : public VerseTexts {
+// The words that carry the numbers asked in the verses found, read from STRONGS/MARKS/ once,
+// book by book, for the printers' hits (HitTest::carried). A book without marks (an older
+// import) gives none.
+class CarryingWords {
   public:
-    MarkedTexts(VerseTexts& inner, std::vector<strongs::Number> numbers)
-        : inner_(inner), numbers_(std::move(numbers)) {}
-    bool ForEach(const std::vector<Verse>& verses, const Emit& emit) override;
+    CarryingWords(std::vector<strongs::Number> numbers, const std::vector<Verse>& verses);
+    // The words of `verse` (1 for its first) that carry a number asked, in text order.
+    std::vector<int> Of(const Verse& verse) const;
 
   private:
-    VerseTexts& inner_;
-    std::vector<strongs::Number> numbers_;
+    std::vector<Verse> verses_;            // in book order, as found
+    std::vector<std::vector<int>> words_;  // of each verse
 };
 
 // --strongs-of: the numbers the English word `word` (as the build records it) carries in
