@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "about/about.h"
 #include "booktext/original_text.h"
 #include "importer/importer.h"
+#include "importer/strongs_files.h"
 #include "platform/console.h"
 #include "platform/lock.h"
 #include "platform/process.h"
@@ -278,9 +280,13 @@ int Run(std::span<const std::string_view> arguments) {
     console::WriteLine();
 
     ImportOptions options = ReadCommandLine(arguments);
-    // One writer at a time in the output folder (another zdimport, a zdbuild there).
-    if (const std::string held[] = {options.out_dir + "/ZANDORE.DEF"}; LockFoldersOf(held)) {
-        console::WriteLine(options.out_dir + std::string(kInUseByAnotherProgram));
+    // One writer at a time in the output folder and in its STRONGS (another zdimport, a zdbuild
+    // in either), which the import writes or clears. A STRONGS not made yet holds nothing.
+    const std::string folders[] = {options.out_dir,
+                                   options.out_dir + "/" + std::string(kStrongsFolder)};
+    if (const std::string held[] = {folders[0] + "/ZANDORE.DEF", folders[1] + "/ZANDORE.DEF"};
+        std::optional<std::size_t> refused = LockFoldersOf(held)) {
+        console::WriteLine(folders[*refused] + std::string(kInUseByAnotherProgram));
         Stop();
     }
     ImportReport report;

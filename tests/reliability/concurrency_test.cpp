@@ -199,6 +199,28 @@ TEST_F(Concurrency, AnImportIntoAHeldFolderIsRefused) {
                   out + " is in use by another program.", before);
 }
 
+// The import writes (or, for a text without numbers, clears) the folder's STRONGS: a writer
+// there, a zdbuild of the numbers say, refuses it as the folder itself does.
+TEST_F(Concurrency, AnImportWhoseStrongsFolderIsHeldIsRefused) {
+    WriteFile(dir_ / "plain.txt",
+              "Gen 1:1 In the beginning God created the heaven and the earth.\n");
+    WriteFile(dir_ / "tagged.usfm",
+              "\\id GEN\n\\c 1\n\\v 1 In the \\w beginning|strong=\"H7225\"\\w* God.\n");
+    testkit::MakeDir(dir_ / "c/BIBLE/STRONGS");
+    auto holder = Hold("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\STRONGS\\ZANDORE.KJV"});
+    const auto before = Snapshot(dir_.path());
+    const std::string out = dir_ / "c/BIBLE";
+    for (const std::string input : {"plain.txt", "tagged.usfm"}) {
+        SCOPED_TRACE(input);
+        ExpectRefused(Program("zdimport", {dir_ / input, out}),
+                      out + "/STRONGS is in use by another program.", before);
+    }
+    holder->Kill();
+    RunResult freed = Program("zdimport", {dir_ / "tagged.usfm", out});
+    EXPECT_EQ(freed.exit_code, 0) << freed.out;
+    EXPECT_TRUE(fs::exists(dir_ / "c/BIBLE/STRONGS/ZANDORE.DEF"));
+}
+
 TEST_F(Concurrency, AKilledHolderFreesTheFolder) {
     auto holder = Hold("zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\ZANDORE.KJV"});
     holder->Kill();
