@@ -142,6 +142,20 @@ Status MergeBook(const std::string& master_name, MergeLog& log) {
     MergeMemory memory;
     int runs = 0;
     if (Status sorted = WriteSortedRuns(memory.sort, runs); !sorted.ok()) return sorted;
+    // A book without a word merges nothing into a master that exists. Where none exists yet
+    // (the build's first book), it merges an empty run, which writes an empty master: the
+    // verification reads it and the next book merges into it.
+    if (File master; runs == 0 && master.OpenRead(master_name) == kFileNotFound) {
+        const std::string name = scanner::RunFileName('A');
+        File run;
+        if (int error = run.Create(name, File::AtLink::kRefuse); error != 0) {
+            return OpenFailure(error, name, "WriteRun create " + name);
+        }
+        if (int error = run.Close(); error != 0) {
+            return Status::RuntimeError(error, "WriteRun close " + name);
+        }
+        runs = 1;
+    }
     for (int k = 0; k < runs; ++k) {
         if (Status merged = MergeRun(static_cast<char>('A' + k), memory, master_name, log);
             !merged.ok()) {

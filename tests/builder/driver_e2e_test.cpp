@@ -102,10 +102,12 @@ TEST_F(ZdbuildTest, EmptyBook) {
     EXPECT_EQ(Work("TempCord.txt"), "");
     ExpectScreen(run, {{1, "DEU.TXT"}, {3, "1:1"}}, 5);
 
+    // Without a master, the empty book makes an empty one, which the verification reads.
     std::filesystem::remove(Data("ZANDORE.KJV"));
     run = Build({"5", "5"});
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_EQ(Work("BookDone"), "DEU.TXT\r\n");
+    EXPECT_EQ(testkit::ReadFile(Data("ZANDORE.KJV")), "");
 }
 
 class BadRanges : public ZdbuildTest,

@@ -106,10 +106,13 @@ TEST_F(Merge, BookWithoutRecordsLeavesTheMasterAlone) {
     EXPECT_EQ(Read("ZANDORE.KJV"), Encode({{"word", {{1, 1, 1}}}}));
     EXPECT_FALSE(Exists("ZanDore.new"));
     EXPECT_FALSE(Exists("ASort.txt"));
-    // Without a master, nothing is created either.
+    // Without a master, the merge of an empty run makes an empty one: the build's verification
+    // reads it and its next book merges into it.
     std::remove(Path("ZANDORE.KJV").c_str());
     MergeWords({});
-    EXPECT_FALSE(Exists("ZANDORE.KJV"));
+    EXPECT_TRUE(Exists("ZANDORE.KJV"));
+    EXPECT_EQ(Read("ZANDORE.KJV"), "");
+    EXPECT_FALSE(Exists("ZanDore.new"));
 }
 
 TEST_F(Merge, TwoRunsInOneBookEachMergedIntoTheFileTheFirstLeft) {
