@@ -135,7 +135,7 @@ void ShowStrongsReport(const StrongsReport& s) {
                        Plural(s.tagged_verses, "verse", "verses") + ", in " + folder + ".");
     if (s.books_without_numbers > 0) {
         console::WriteLine(Plural(s.books_without_numbers, "book has", "books have") +
-                           " no number there (only the word " + std::string(kNoNumberWord) + ").");
+                           " no number there.");
     }
     if (!s.forced_exclusions.empty()) {
         std::string list;

@@ -125,7 +125,12 @@ const BookCollection& StrongsCollection::Numbers() {
     for (const Held& h : held_) {
         if (!h.words.empty() && h.verse != 0 && h.chapter != 0) has_words[h.book] = true;
     }
-    std::vector<bool> filled(titles_.size(), false);
+    std::vector<bool> seen(titles_.size(), false);
+    for (const Held& h : held_) {
+        std::size_t b = static_cast<std::size_t>(h.book);
+        if (!seen[b] && !has_words[b]) ++books_without_numbers_;
+        seen[b] = true;
+    }
     for (const Held& h : held_) {
         SourceVerse v;
         v.file = h.file;
@@ -136,11 +141,6 @@ const BookCollection& StrongsCollection::Numbers() {
         v.verse = h.verse;
         v.title = h.title;
         v.text = h.words;
-        std::size_t b = static_cast<std::size_t>(h.book);
-        if (!has_words[b] && !filled[b] && h.chapter != 0 && h.verse != 0) {
-            filled[b] = true;
-            v.text = kNoNumberWord;
-        }
         numbers_.Verse(v);
     }
     return numbers_;
@@ -184,11 +184,7 @@ StrongsReport WriteStrongsFiles(StrongsCollection& strongs, std::string_view out
     report.folder = out.folder;
     report.books = out.books;
     report.master_moved_to = out.master_moved_to;
-    for (int k = 1; k <= books::CanonBookCount(); ++k) {
-        if (numbers.Has(k) && numbers.Bytes(k).find(kNoNumberWord) != std::string::npos) {
-            ++report.books_without_numbers;
-        }
-    }
+    report.books_without_numbers = strongs.BooksWithoutNumbers();
     return report;
 }
 

@@ -20,9 +20,6 @@ namespace zd::importer {
 // The folder of the concordance of numbers, inside the data folder, and that of its marks.
 inline constexpr std::string_view kStrongsFolder = "STRONGS";
 inline constexpr std::string_view kMarksFolder = "MARKS";
-// The one word of a book of the concordance of numbers that has no number at all: zdbuild needs
-// a word in every book it builds into a new master.
-inline constexpr std::string_view kNoNumberWord = "nonumber";
 
 // Takes every verse the readers give (after the BookCollection of the English text, which has
 // refused what it refuses) and keeps its numbers and marks.
@@ -36,6 +33,8 @@ class StrongsCollection : public VerseSink {
     std::int64_t TaggedVerses() const { return tagged_verses_; }
     std::int64_t MarkCount() const { return marks_count_; }
     std::size_t DistinctNumbers() const { return distinct_.size(); }
+    // The books in which no verse carries a number (known once Numbers() is made).
+    int BooksWithoutNumbers() const { return books_without_numbers_; }
 
     // The book texts of the numbers (made once, on the first call) and of the marks.
     const BookCollection& Numbers();
@@ -58,6 +57,7 @@ class StrongsCollection : public VerseSink {
     BookCollection marks_;
     BookCollection numbers_;
     bool numbers_made_ = false;
+    int books_without_numbers_ = 0;
     std::int64_t tagged_verses_ = 0, marks_count_ = 0;
     std::set<strongs::Number> distinct_;
 };

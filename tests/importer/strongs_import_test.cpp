@@ -118,7 +118,7 @@ TEST(StrongsImport, TheFolderOfNumbersBuiltAsAnyOther) {
               "\x1fGE  1:1 hhccf haeda haifd hbcfe\r\n\x1fGE  1:2 haeda\r\n\x1fGE  1:3 \r\n");
     EXPECT_EQ(ReadFile(strongs + "/EXO.TXT"),
               "\x1f"
-              "EX  1:1 nonumber\r\n");
+              "EX  1:1 \r\n");
     EXPECT_EQ(ReadFile(strongs + "/ConBooks.txt"), ReadFile(dir / "out/ConBooks.txt"));
     EXPECT_EQ(ReadFile(strongs + "/CONWORD.XCL"), "");
     EXPECT_EQ(ReadFile(strongs + "/ZANDORE.DEF"), "DIR=./\r\n");
@@ -127,12 +127,33 @@ TEST(StrongsImport, TheFolderOfNumbersBuiltAsAnyOther) {
               "\x1fGE  1:3 \r\n");
     EXPECT_FALSE(Exists(strongs + "/MARKS/ZANDORE.DEF"));
     EXPECT_EQ(r.Row(10), "Strong's numbers: 4, on 5 words of 2 verses, in STRONGS.");
-    EXPECT_EQ(r.Row(11), "1 book has no number there (only the word nonumber).");
+    EXPECT_EQ(r.Row(11), "1 book has no number there.");
     EXPECT_EQ(r.Row(12), "Then: zdbuild 1 2 in STRONGS too, for zdfind H7225, G26 ...");
 
+    // EXO, built first, has no word: the build goes on to GEN.
     RunResult built = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "2"}, strongs);
     ASSERT_EQ(built.exit_code, 0) << built.out;
     EXPECT_TRUE(Exists(strongs + "/ZANDORE.KJV"));
+    ASSERT_EQ(testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "2"}, dir / "out").exit_code, 0);
+    // A folder of numbers of an earlier version, whose book without a number held the word
+    // "nonumber", reads the same: no number is spelled with an n.
+    // (This version's book last, as the import below finds it.)
+    for (const std::string exo : {"\x1f"
+                                  "EX  1:1 nonumber\r\n",
+                                  "\x1f"
+                                  "EX  1:1 \r\n"}) {
+        SCOPED_TRACE(exo);
+        WriteFile(strongs + "/EXO.TXT", exo);
+        std::filesystem::remove(strongs + "/ZANDORE.KJV");
+        std::filesystem::remove(strongs + "/ZANDORE.KJV.zd-record");
+        built = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "2"}, strongs);
+        ASSERT_EQ(built.exit_code, 0) << built.out;
+        RunResult found = testkit::Run(testkit::ProgramPath("zdfind"), {"H430"}, dir / "out");
+        EXPECT_EQ(found.out, "GE 1:1\nGE 1:2\n") << found.err;
+        found = testkit::Run(testkit::ProgramPath("zdfind"),
+                             {"--any", "H430", "H7225", "--in", "EX"}, dir / "out");
+        EXPECT_EQ(found.exit_code, 1) << found.out;
+    }
 
     // The same text again changes nothing; a text without numbers retires the folder's
     // defaults, so no concordance of other numbers answers for it.
@@ -143,7 +164,11 @@ TEST(StrongsImport, TheFolderOfNumbersBuiltAsAnyOther) {
     r = Import(dir, {"gen.usfm", "exo.usfm", "out"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_FALSE(Exists(strongs + "/ZANDORE.DEF"));
-    EXPECT_EQ(r.Row(10), "STRONGS/ZANDORE.DEF removed: this text has no Strong's numbers.");
+    bool said = false;  // (below the line of the main folder's master, moved aside)
+    for (int row = 1; row <= 25; ++row)
+        said =
+            said || r.Row(row) == "STRONGS/ZANDORE.DEF removed: this text has no Strong's numbers.";
+    EXPECT_TRUE(said) << r.out;
 }
 
 TEST(StrongsImport, NoNumbersNoFolder) {

@@ -76,8 +76,7 @@ const std::vector<FormatCase> kFormats = {
        "\\id 3JN\n\\c 1\n\\p \\v 14 But I trust I shall\n\\q1 shortly see thee.\\x - \\xt 2Jn "
        "1:12\\x*\n"}},
      {"gen.usfm: 2 verses, USFM", "3jn.usfm: 1 verse, USFM"},
-     {"Strong's numbers: 1, on 1 word of 1 verse, in STRONGS.",
-      "1 book has no number there (only the word nonumber).",
+     {"Strong's numbers: 1, on 1 word of 1 verse, in STRONGS.", "1 book has no number there.",
       "Then: zdbuild 1 2 in STRONGS too, for zdfind H7225, G26 ..."}},
 };
 
