@@ -17,7 +17,8 @@
 //
 // The tables of Latin and Common characters are made from ICU's data when the programs are
 // built, so folding them loads no library; ICU's transliterators are loaded (from zandore-icu.so
-// beside the programs) only when another script is met.
+// beside the programs) only when another script is met, and made from rules the build took out
+// of them, not through ICU's registry (which alone costs a query tens of milliseconds).
 #pragma once
 
 #include <cstdint>
