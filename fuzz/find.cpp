@@ -84,7 +84,8 @@ void CheckSearches(std::string_view bytes, const Outcome& read) {
         {{"a*", "b*"}, {}, true},    {{"Abide's"}, {}, false}, {{"*ness", "l?rd"}, {}, true},
         {{"god*"}, {"good"}, false}, {{"z*"}, {"zz*"}, false},
     };
-    const zd::ExcludeList excluded;  // none: no term becomes a phrase read from book texts
+    const zd::settings::ExcludeList
+        excluded;  // none: no term becomes a phrase read from book texts
     for (const Case& c : cases) {
         auto make = [&](const std::vector<const char*>& arguments) {
             std::vector<find::Term> terms;
@@ -193,11 +194,12 @@ void CheckReferences(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
-    find::Settings = zd::SettingsRecord{};
-    find::BookList = zd::BookListRecord{};
+    find::Settings = zd::settings::SettingsRecord{};
+    find::BookList = zd::settings::BookListRecord{};
     find::Settings.Dir = "";
-    zd::EndOn(zd::ReadBookList(find::Settings,
-                               find::BookList));  // the built-in books: no "ConBooks.txt" here
+    zd::EndOn(
+        zd::settings::ReadBookList(find::Settings,
+                                   find::BookList));  // the built-in books: no "ConBooks.txt" here
     std::string_view bytes = zd::fuzz::AsText(data, size);
     zd::fuzz::WriteFile(kMaster, bytes);
 

@@ -55,7 +55,7 @@ ZD_FUZZ_HARNESS void CheckBookBytes(const std::string& bytes) {
 }
 
 // Empty: every word reaches "TempCord.txt" or "BadWord".
-const zd::ExcludeList kNoExclusions;
+const zd::settings::ExcludeList kNoExclusions;
 
 void ScanBooks(const imp::BookCollection& books) {
     zd::scanner::VerseState verse;

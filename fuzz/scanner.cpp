@@ -45,7 +45,8 @@ ZD_FUZZ_HARNESS void CheckTempCord(int book) {
     }
 }
 
-void ScanWithFileWord(int book, const zd::ExcludeList& excluded, zd::scanner::VerseState& verse) {
+void ScanWithFileWord(int book, const zd::settings::ExcludeList& excluded,
+                      zd::scanner::VerseState& verse) {
     zd::FileWord step(kBook, excluded);
     try {
         zd::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
@@ -64,7 +65,7 @@ void ScanWithCountWord(std::string_view word, AfterSkip after) {
     }
 }
 
-void ScanAll(std::string_view text, bool padded, const zd::ExcludeList& excluded) {
+void ScanAll(std::string_view text, bool padded, const zd::settings::ExcludeList& excluded) {
     zd::fuzz::WriteFile(kBook, text);
     zd::scanner::VerseState verse;  // one run's: the second book goes on from the first
     ScanWithFileWord(1, excluded, verse);
@@ -82,10 +83,10 @@ void ScanAll(std::string_view text, bool padded, const zd::ExcludeList& excluded
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
-    zd::ExcludeList excluded;
+    zd::settings::ExcludeList excluded;
     zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
     try {
-        zd::EndOn(zd::LoadExcludeList("EXCL.XCL", excluded));
+        zd::EndOn(zd::settings::LoadExcludeList("EXCL.XCL", excluded));
     } catch (const zd::ProgramExit&) {
         std::abort();  // the fixed list above is well within bounds
     }

@@ -31,8 +31,8 @@ ZD_FUZZ_HARNESS void CheckNumberReading(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
-    zd::SettingsRecord settings;
-    zd::BookListRecord books;
+    zd::settings::SettingsRecord settings;
+    zd::settings::BookListRecord books;
     auto parts = zd::fuzz::SplitParts(zd::fuzz::AsText(data, size), 3);
     zd::fuzz::WriteFile("ZANDORE.DEF", parts[0]);
     zd::fuzz::WriteFile("ConBooks.txt", parts[1]);
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         // A file written whole reads whole: whatever it holds, it is no error.
-        ZD_FUZZ_CHECK(zd::ReadDefaults(settings).ok());
+        ZD_FUZZ_CHECK(zd::settings::ReadDefaults(settings).ok());
     } catch (const zd::ProgramExit&) {
         std::abort();  // always returns
     }
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.Dir.clear();
     settings.ExcludeName = "EXCL.XCL";
     try {
-        zd::EndOn(zd::ReadBookList(settings, books));
-        ZD_FUZZ_CHECK(books.BookCount >= 0 && books.BookCount <= zd::kMaxBooks);
+        zd::EndOn(zd::settings::ReadBookList(settings, books));
+        ZD_FUZZ_CHECK(books.BookCount >= 0 && books.BookCount <= zd::settings::kMaxBooks);
         for (int k = 1; k <= books.BookCount; ++k) {
             ZD_FUZZ_CHECK(books.BookFile[k].size() <= 12);
             ZD_FUZZ_CHECK(books.BookAbbrev[k].size() <= 4);
@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const zd::ProgramExit&) {
     }
     try {
-        zd::ExcludeList excluded;
-        zd::EndOn(zd::LoadExcludeList(settings.ExcludeName, excluded));
-        ZD_FUZZ_CHECK(excluded.Count() >= 0 && excluded.Count() <= zd::kMaxExclude);
+        zd::settings::ExcludeList excluded;
+        zd::EndOn(zd::settings::LoadExcludeList(settings.ExcludeName, excluded));
+        ZD_FUZZ_CHECK(excluded.Count() >= 0 && excluded.Count() <= zd::settings::kMaxExclude);
         (void)excluded.IsExcluded("the");
     } catch (const zd::ProgramExit&) {
     }

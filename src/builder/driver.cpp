@@ -44,7 +44,7 @@ void EmptyBookDone() {
 
 // One build at a time in this folder and on this master: their work files have fixed names,
 // and the last rename would win.
-void LockFolders(const SettingsRecord& settings) {
+void LockFolders(const settings::SettingsRecord& settings) {
     const std::vector<std::string> names = {std::string(scanner::kTempCordName),
                                             settings.ConcordanceName};
     if (std::optional<std::size_t> held = LockFoldersOf(names)) {
@@ -89,7 +89,8 @@ void RefuseWorkFileName(const std::string& name, std::string_view what, std::str
 // text that changes nothing (a build cut short is run again this way), but the merge never drops
 // a reference, so a word taken out of the text since keeps its verses. The build goes on as it
 // always has; standard error says so at the end, with the way to a clean master.
-void WarnBooksHeld(const std::string& master, const BookListRecord& books, int first, int last) {
+void WarnBooksHeld(const std::string& master, const settings::BookListRecord& books, int first,
+                   int last) {
     std::optional<HeldBooks> held = BooksHeld(master);
     if (!held) return;
     int count = 0, lowest = 0;
@@ -119,9 +120,9 @@ void ShowUsageAndStop() {
 // the verse the last marker named, what the merges wrote, and the verification's
 // most-referenced word.
 struct BuildRun {
-    SettingsRecord settings;
-    BookListRecord books;
-    ExcludeList excluded;
+    settings::SettingsRecord settings;
+    settings::BookListRecord books;
+    settings::ExcludeList excluded;
     scanner::VerseState verse;
     MergeLog merged;
     VerifyResult verified;
@@ -139,7 +140,7 @@ void BuildBook(int k, BuildRun& run) {
     console::Write(name);
 
     console::Window(1, 2, console::kColumns, 5);  // the status window of the scan
-    std::string path = BookPath(run.settings, run.books, k);
+    std::string path = settings::BookPath(run.settings, run.books, k);
     FileWord file_word(path, run.excluded);
     EndOn(scanner::ScanBook(k, path, file_word, run.verse));
 
@@ -165,16 +166,17 @@ int ReadBookNumber(std::string_view argument) {
 void RunBuilder(std::span<const std::string_view> arguments) {
     console::ClearScreen();
     BuildRun run;
-    EndOn(ReadDefaults(run.settings));
+    EndOn(settings::ReadDefaults(run.settings));
     LockFolders(run.settings);
     RefuseWorkFileName(run.settings.ConcordanceName, "The concordance", "ZANDORE.DEF");
     // A device, FIFO or socket at the master's name is never read as a master nor replaced.
     if (int refusal = CheckOutputName(run.settings.ConcordanceName); refusal != kOk) {
         EndOn(Status::StopWithLines(RefusalLines(refusal, run.settings.ConcordanceName)));
     }
-    EndOn(ReadBookList(run.settings, run.books));
+    EndOn(settings::ReadBookList(run.settings, run.books));
     for (int k = 1; k <= run.books.BookCount; ++k) {
-        RefuseWorkFileName(BookPath(run.settings, run.books, k), "The book text", "ConBooks.txt");
+        RefuseWorkFileName(settings::BookPath(run.settings, run.books, k), "The book text",
+                           "ConBooks.txt");
     }
     EmptyBookDone();
 
@@ -192,7 +194,8 @@ void RunBuilder(std::span<const std::string_view> arguments) {
                    std::to_string(count) + " (zdbuild --help)");
         } else if (beyond > count && first >= 1 && last >= 1) {
             SayWhy("book " + std::to_string(beyond) + " is beyond the book list, which has " +
-                   list + (run.books.BookCount == kDefaultBookCount ? "" : " (ConBooks.txt)") +
+                   list +
+                   (run.books.BookCount == settings::kDefaultBookCount ? "" : " (ConBooks.txt)") +
                    ": give numbers from 1 to " + std::to_string(count));
         } else {
             SayWhy("\"" + std::string(first < 1 ? arguments[0] : arguments[1]) +
@@ -203,7 +206,7 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     WarnBooksHeld(run.settings.ConcordanceName, run.books, std::min(first, last),
                   std::max(first, last));
 
-    EndOn(LoadExcludeList(run.settings.ExcludeName, run.excluded));
+    EndOn(settings::LoadExcludeList(run.settings.ExcludeName, run.excluded));
     if (first > last) std::swap(first, last);
     for (int k = last; k >= first; --k) BuildBook(k, run);
 }

@@ -32,7 +32,7 @@ bool IsPlainRow(std::string_view text) {
 
 }  // namespace
 
-FileWord::FileWord(std::string_view book_path, const ExcludeList& excluded)
+FileWord::FileWord(std::string_view book_path, const settings::ExcludeList& excluded)
     : book_path_(book_path),
       excluded_(excluded),
       together_(!OneWritePerFlush()),

@@ -27,7 +27,7 @@ class FileWord : public scanner::WordStep {
 
     // `book_path` names the book text in the step's own messages; the words of `excluded` are
     // not recorded.
-    FileWord(std::string_view book_path, const ExcludeList& excluded);
+    FileWord(std::string_view book_path, const settings::ExcludeList& excluded);
 
     // Creates "BadWord" and "TempCord.txt" anew; a failure is the run-time error report.
     void BeginBook() override;
@@ -70,7 +70,7 @@ class FileWord : public scanner::WordStep {
     [[noreturn]] void RefuseReference(std::string_view verse_text, std::string_view why);
 
     std::string book_path_;
-    const ExcludeList& excluded_;
+    const settings::ExcludeList& excluded_;
     File temp_cord_, bad_word_;
     const bool together_;  // writes go out together (kHeldBytes)
     const bool watched_;   // the screen is drawn as it changes

@@ -72,10 +72,10 @@ void CountWord::Word(const scanner::WordRecord& record) {
 
 int Run(std::span<const std::string_view> arguments) {
     StartProgram();
-    SettingsRecord settings;
-    BookListRecord books;
-    EndOn(ReadDefaults(settings));
-    EndOn(ReadBookList(settings, books));
+    settings::SettingsRecord settings;
+    settings::BookListRecord books;
+    EndOn(settings::ReadDefaults(settings));
+    EndOn(settings::ReadBookList(settings, books));
 
     // Argument i counts from 1, the first behind the program's name.
     auto argument = [&](std::size_t i) -> std::optional<std::string_view> {
@@ -100,7 +100,7 @@ int Run(std::span<const std::string_view> arguments) {
         console::ClearWindow();
         console::Write(books.BookFile[k]);
         console::Window(1, kStatusTop, console::kColumns, kStatusBottom);
-        std::string path = BookPath(settings, books, k);
+        std::string path = settings::BookPath(settings, books, k);
         EndOn(scanner::ScanBook(k, path, count_word, verse));
         ShowScreen();
     }

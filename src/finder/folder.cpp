@@ -2,14 +2,14 @@
 
 namespace zd::finder {
 
-SettingsRecord Settings;
-BookListRecord BookList;
+settings::SettingsRecord Settings;
+settings::BookListRecord BookList;
 
 std::string ShownNames::Name(const std::string& dos_name) const {
     std::string name = dos_name;
     if (dos_name.starts_with(Settings.Dir)) {
         std::string rest = dos_name.substr(Settings.Dir.size());
-        const SettingsRecord::Written& written = Settings.written;
+        const settings::SettingsRecord::Written& written = Settings.written;
         if (dos_name == Settings.ConcordanceName) {
             if (!written.concordance.empty()) rest = written.concordance;
         } else if (dos_name == Settings.ExcludeName) {
@@ -23,7 +23,8 @@ std::string ShownNames::Name(const std::string& dos_name) const {
                 }
             }
         }
-        name = ((written.dir.empty() ? Settings.Dir : written.dir) + rest).substr(0, kMaxPath);
+        name = ((written.dir.empty() ? Settings.Dir : written.dir) + rest)
+                   .substr(0, settings::kMaxPath);
         // "DIR=./" (what zdimport writes) is the folder itself: its files are shown by name.
         if (name.size() > 2 && name[0] == '.' && (name[1] == '/' || name[1] == '\\'))
             name.erase(0, 2);

@@ -11,11 +11,11 @@ namespace zd::finder {
 
 // The settings and book list of the folder zdfind looks in, read by its run for each folder.
 // They are the room's one piece of shared state: the run fills them before anything else.
-extern SettingsRecord Settings;
-extern BookListRecord BookList;
+extern settings::SettingsRecord Settings;
+extern settings::BookListRecord BookList;
 
 // The path of book k of that list.
-inline std::string BookPath(int k) { return zd::BookPath(Settings, BookList, k); }
+inline std::string BookPath(int k) { return settings::BookPath(Settings, BookList, k); }
 
 // Names of files in messages, as the user wrote them: the settings upper-case the names
 // they use, and keep the values of DIR=, CONCORDANCE= and EXCLUDE= and the book list's file

@@ -24,6 +24,8 @@
 
 namespace zd::finder {
 
+using settings::ExcludeList;
+
 namespace {
 
 // Which words of the concordance a word list or the book takes: all of them, or those any

@@ -15,10 +15,10 @@ namespace zd::finder {
 // --words [PATTERN...] and --list WORD...: one folder's words; `label` is the folder when
 // several are asked. The exit status.
 int RunWords(const Options& options, const ShownNames& shown, const std::string* label,
-             const ExcludeList& excluded, const Colors& colors);
+             const settings::ExcludeList& excluded, const Colors& colors);
 
 // --book [FROM-TO | PATTERN...]: one folder's concordance as a book of `width` columns.
 int RunBook(const Options& options, const ShownNames& shown, const std::string* label,
-            const ExcludeList& excluded, std::size_t width);
+            const settings::ExcludeList& excluded, std::size_t width);
 
 }  // namespace zd::finder

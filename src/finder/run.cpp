@@ -56,12 +56,15 @@
 #include "settings/settings.h"
 
 namespace zd::finder {
+
+using settings::ExcludeList;
+
 namespace {
 
 bool ReadSettings(const ShownNames& shown, ExcludeList& excluded) {
-    Status status = ReadDefaults(Settings);
-    if (status.ok()) status = ReadBookList(Settings, BookList);
-    if (status.ok()) status = LoadExcludeList(Settings.ExcludeName, excluded);
+    Status status = settings::ReadDefaults(Settings);
+    if (status.ok()) status = settings::ReadBookList(Settings, BookList);
+    if (status.ok()) status = settings::LoadExcludeList(Settings.ExcludeName, excluded);
     if (status.ok()) return true;
     ReportSettings(shown, status);
     return false;

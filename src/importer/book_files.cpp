@@ -15,6 +15,8 @@ namespace zd::importer {
 namespace {
 
 using books::CanonBookCount;
+using books::DefaultBookAbbrev;
+using books::DefaultBookFile;
 using books::IsOtherBook;
 using books::kFirstOtherBook;
 using books::OtherBookAbbrev;

@@ -17,7 +17,7 @@
 
 namespace zd::importer {
 
-inline constexpr int kMaxExcludeWords = kMaxExclude;
+inline constexpr int kMaxExcludeWords = settings::kMaxExclude;
 inline constexpr std::size_t kMaxExcludeLength = booktext::kMaxWordLength;
 
 struct ImportOptions {

@@ -9,7 +9,7 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 
-namespace zd {
+namespace zd::settings {
 
 ExcludeList::Key ExcludeList::KeyOf(const char* text, std::size_t length) {
     char bytes[2 * sizeof(std::uint64_t)] = {};
@@ -71,4 +71,4 @@ bool ExcludeList::IsExcluded(std::string_view word) const {
     return Holds(KeyOf(word.data(), word.size()));
 }
 
-}  // namespace zd
+}  // namespace zd::settings

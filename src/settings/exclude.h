@@ -9,7 +9,7 @@
 #include "booktext/words.h"
 #include "platform/status.h"
 
-namespace zd {
+namespace zd::settings {
 
 inline constexpr int kMaxExclude = 100;
 
@@ -84,4 +84,4 @@ inline bool ExcludeList::IsExcludedField(std::string_view word) const {
 // naming it. The list is empty after either.
 Status LoadExcludeList(std::string_view name, ExcludeList& list);
 
-}  // namespace zd
+}  // namespace zd::settings

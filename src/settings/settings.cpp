@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 
-namespace zd {
+namespace zd::settings {
 
 namespace {
 
@@ -160,4 +160,4 @@ Status ReadBookList(const SettingsRecord& settings, BookListRecord& books) {
     return Status::Ok();
 }
 
-}  // namespace zd
+}  // namespace zd::settings

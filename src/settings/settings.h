@@ -14,7 +14,7 @@
 #include "concordance/layout.h"
 #include "platform/status.h"
 
-namespace zd {
+namespace zd::settings {
 
 // A book's number is its reference byte in the concordance, so the list holds at most as many
 // books as a reference byte has numbers.
@@ -64,4 +64,4 @@ std::string BookPath(const SettingsRecord& settings, const BookListRecord& books
 // a list that fails to open or to read: the run-time error report naming it, and no books.
 Status ReadBookList(const SettingsRecord& settings, BookListRecord& books);
 
-}  // namespace zd
+}  // namespace zd::settings

@@ -100,7 +100,7 @@ class BuildTest : public testkit::DriveCTest {
         EmptyWork();
         EmptyData();
         for (std::size_t k = 0; k < corpus_.texts.size(); ++k) {
-            testkit::WriteFile(Data(std::string(DefaultBookFile(static_cast<int>(k) + 1))),
+            testkit::WriteFile(Data(std::string(books::DefaultBookFile(static_cast<int>(k) + 1))),
                                corpus_.texts[k]);
         }
     }

@@ -41,7 +41,7 @@ class FileWordTest : public ::testing::Test {
             for (const auto& line : lines) text += line + "\r\n";
             testkit::WriteFile(name, text);
         }
-        EndOn(LoadExcludeList(name, excluded_));
+        EndOn(settings::LoadExcludeList(name, excluded_));
     }
     // Scans `text` as book `book` through FileWord; returns the exit status of a stop, or -1.
     int Build(const std::string& text, int book = 1) {
@@ -66,7 +66,7 @@ class FileWordTest : public ::testing::Test {
     testkit::TempWorkDir dir_;
     std::string path_;
     scanner::VerseState verse_;
-    ExcludeList excluded_;
+    settings::ExcludeList excluded_;
     ExitTrap trap_;
 };
 

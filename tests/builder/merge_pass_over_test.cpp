@@ -389,7 +389,7 @@ class BuildPassOver : public testkit::DriveCTest {
         EmptyWork();
         EmptyData();
         for (std::size_t k = 0; k < books_.size(); ++k) {
-            testkit::WriteFile(Data(std::string(DefaultBookFile(static_cast<int>(k) + 1))),
+            testkit::WriteFile(Data(std::string(books::DefaultBookFile(static_cast<int>(k) + 1))),
                                books_[k]);
         }
         testkit::WriteFile(Data("ZANDORE.KJV"), master_);

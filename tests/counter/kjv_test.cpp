@@ -26,7 +26,8 @@ std::vector<std::string> BookNames(const std::string& dir) {
     std::vector<std::string> names;
     std::string list = testkit::ReadFile(dir + "/ConBooks.txt");
     if (list.empty()) {
-        for (int k = 1; k <= kDefaultBookCount; ++k) names.emplace_back(DefaultBookFile(k));
+        for (int k = 1; k <= settings::kDefaultBookCount; ++k)
+            names.emplace_back(books::DefaultBookFile(k));
         return names;
     }
     std::size_t start = 0;

@@ -265,7 +265,7 @@ TEST(FinderReaderTest, AcceptedEntriesAreThoseOfReadEntry) {
 }
 
 SearchResult Find(const std::string& bytes, const std::vector<std::string>& words) {
-    const ExcludeList excluded;
+    const settings::ExcludeList excluded;
     std::vector<Term> terms, none;
     for (const std::string& w : words) {
         Term term;

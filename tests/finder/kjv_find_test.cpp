@@ -54,8 +54,8 @@ std::vector<std::string> Words(std::string_view text) {
 
 std::vector<KjvVerse> ReadVerses(const std::string& dir) {
     std::vector<KjvVerse> verses;
-    for (int k = 1; k <= kDefaultBookCount; ++k) {
-        std::string text = testkit::ReadFile(dir + "/" + std::string(DefaultBookFile(k)));
+    for (int k = 1; k <= settings::kDefaultBookCount; ++k) {
+        std::string text = testkit::ReadFile(dir + "/" + std::string(books::DefaultBookFile(k)));
         std::size_t marker = text.find('\x1f');
         while (marker != std::string::npos) {
             std::size_t colon = text.find(':', marker + 5);
@@ -63,7 +63,7 @@ std::vector<KjvVerse> ReadVerses(const std::string& dir) {
             std::size_t next = text.find('\x1f', blank);
             KjvVerse v;
             v.book = k;
-            v.label = std::string(DefaultBookAbbrev(k)) + " " +
+            v.label = std::string(books::DefaultBookAbbrev(k)) + " " +
                       std::to_string(std::stoi(text.substr(marker + 5, colon - marker - 5))) + ":" +
                       std::to_string(std::stoi(text.substr(colon + 1, blank - colon - 1)));
             v.text = text.substr(blank + 1,

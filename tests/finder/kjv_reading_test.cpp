@@ -24,13 +24,13 @@ namespace {
 // here from the files, not by zdfind. Keyed "GE 22:7".
 std::map<std::string, std::string> VerseTexts(const std::string& dir) {
     std::map<std::string, std::string> verses;
-    for (int k = 1; k <= kDefaultBookCount; ++k) {
-        std::string text = testkit::ReadFile(dir + "/" + std::string(DefaultBookFile(k)));
+    for (int k = 1; k <= settings::kDefaultBookCount; ++k) {
+        std::string text = testkit::ReadFile(dir + "/" + std::string(books::DefaultBookFile(k)));
         for (std::size_t marker = text.find('\x1f'); marker != std::string::npos;) {
             std::size_t colon = text.find(':', marker + 5), blank = text.find(' ', colon);
             std::size_t next = text.find('\x1f', blank);
             std::string label =
-                std::string(DefaultBookAbbrev(k)) + " " +
+                std::string(books::DefaultBookAbbrev(k)) + " " +
                 std::to_string(std::stoi(text.substr(marker + 5, colon - marker - 5))) + ":" +
                 std::to_string(std::stoi(text.substr(colon + 1, blank - colon - 1)));
             std::string raw = text.substr(

@@ -177,10 +177,10 @@ TEST(FinderNearTest, EditDistanceCountsOneStepForASwap) {
 
 // The built-in 66 books, as ReadBookList gives them without a ConBooks.txt.
 void DefaultBooks() {
-    BookList.BookCount = kDefaultBookCount;
-    for (int k = 1; k <= kDefaultBookCount; ++k) {
-        BookList.BookFile[k] = std::string(DefaultBookFile(k));
-        BookList.BookAbbrev[k] = std::string(DefaultBookAbbrev(k));
+    BookList.BookCount = settings::kDefaultBookCount;
+    for (int k = 1; k <= settings::kDefaultBookCount; ++k) {
+        BookList.BookFile[k] = std::string(books::DefaultBookFile(k));
+        BookList.BookAbbrev[k] = std::string(books::DefaultBookAbbrev(k));
     }
 }
 

@@ -36,7 +36,7 @@ TEST(BookNames, EveryBookByEachOfItsStandardForms) {
     for (int k = 1; k <= kBookCount; ++k) {
         EXPECT_EQ(FindBook(kBibleKjvAbbrevs[k - 1]), k) << kBibleKjvAbbrevs[k - 1];
         EXPECT_EQ(FindBook(UsfmCode(k)), k) << UsfmCode(k);
-        EXPECT_EQ(FindBook(DefaultBookAbbrev(k)), k) << DefaultBookAbbrev(k);
+        EXPECT_EQ(FindBook(books::DefaultBookAbbrev(k)), k) << books::DefaultBookAbbrev(k);
     }
 }
 

@@ -28,8 +28,8 @@ TEST(KjvImport, AllVersesReachTheBookFilesAndTheScannerTakesThem) {
     EXPECT_EQ(r.Row(3), "kjv.txt: 31102 verses, verse per line (bible -f)");
 
     std::int64_t markers = 0;
-    for (int k = 1; k <= zd::kDefaultBookCount; ++k) {
-        std::string name(zd::DefaultBookFile(k));
+    for (int k = 1; k <= zd::settings::kDefaultBookCount; ++k) {
+        std::string name(zd::books::DefaultBookFile(k));
         std::string text = ReadFile(dir / ("kjv/" + name));
         ASSERT_FALSE(text.empty()) << name;
         for (std::size_t i = 0; i < text.size(); ++i) {

@@ -50,7 +50,8 @@ std::vector<std::string> BookFiles(const std::string& dir) {
     std::vector<std::string> files;
     std::string list = ReadFile(dir + "/ConBooks.txt");
     if (list.empty()) {
-        for (int k = 1; k <= zd::kDefaultBookCount; ++k) files.emplace_back(zd::DefaultBookFile(k));
+        for (int k = 1; k <= zd::settings::kDefaultBookCount; ++k)
+            files.emplace_back(zd::books::DefaultBookFile(k));
         return files;
     }
     std::size_t at = 0;

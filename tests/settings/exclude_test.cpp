@@ -10,13 +10,13 @@
 #include "settings/settings.h"
 #include "settings_fixture.h"
 
-namespace zd {
+namespace zd::settings {
 namespace {
 
 class ExcludeTest : public SettingsFixture {
   protected:
     // The list of this test, loaded from the file the settings name.
-    Status LoadExcludeList() { return zd::LoadExcludeList(Settings.ExcludeName, excluded_); }
+    Status LoadExcludeList() { return settings::LoadExcludeList(Settings.ExcludeName, excluded_); }
     int ExcludeCount() const { return excluded_.Count(); }
     bool IsExcluded(std::string_view word) const { return excluded_.IsExcluded(word); }
     ExcludeList excluded_;
@@ -159,4 +159,4 @@ TEST_F(ExcludeTest, LookupsAgreeWithComparingEveryEntry) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::settings

@@ -14,7 +14,7 @@
 #include "settings/settings.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::settings {
 
 class SettingsFixture : public ::testing::Test {
   protected:
@@ -49,13 +49,13 @@ class SettingsFixture : public ::testing::Test {
 
     // The records a program reads at start, and the readers filling them.
     // Read as a program reads it: a file that fails to read ends the run (EndOn).
-    void ReadDefaults() { EndOn(zd::ReadDefaults(Settings)); }
-    Status ReadBookList() { return zd::ReadBookList(Settings, BookList); }
-    std::string BookPath(int k) const { return zd::BookPath(Settings, BookList, k); }
+    void ReadDefaults() { EndOn(settings::ReadDefaults(Settings)); }
+    Status ReadBookList() { return settings::ReadBookList(Settings, BookList); }
+    std::string BookPath(int k) const { return settings::BookPath(Settings, BookList, k); }
     SettingsRecord Settings;
     BookListRecord BookList;
 
     testkit::TempWorkDir dir_;
 };
 
-}  // namespace zd
+}  // namespace zd::settings

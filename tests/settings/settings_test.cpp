@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "settings_fixture.h"
 
-namespace zd {
+namespace zd::settings {
 namespace {
 
 using SettingsTest = SettingsFixture;
@@ -327,4 +327,4 @@ TEST_F(SettingsTest, BookListOf254LinesStops) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::settings

@@ -18,8 +18,8 @@ std::string Lowered(std::string_view text) {
 
 }  // namespace
 
-bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const ExcludeList& excluded,
-              Term& term, std::string& problem) {
+bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer,
+              const settings::ExcludeList& excluded, Term& term, std::string& problem) {
     term = Term{};
     term.typed = std::string(argument);
     if (regex) {

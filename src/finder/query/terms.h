@@ -48,8 +48,8 @@ struct Term {
 // G0026) is a number term, whose word is the one that spells it (strongs/number.h). A word that the
 // exclusion list holds becomes a one-word phrase. False with `problem` set when the argument holds
 // no word.
-bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer, const ExcludeList& excluded,
-              Term& term, std::string& problem);
+bool MakeTerm(std::string_view argument, bool regex, Stemmer* stemmer,
+              const settings::ExcludeList& excluded, Term& term, std::string& problem);
 
 // What the terms ask to see marked in a verse text: each term's words (a word, a pattern, a
 // regular expression, the forms of a stem), and its phrase (an excluded word is a phrase of one).

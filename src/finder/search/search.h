@@ -25,7 +25,8 @@ namespace zd::finder {
 // How the terms combine.
 struct Combination {
     bool any = false;
-    const ExcludeList* excluded = nullptr;  // words a phrase finds in the texts, not the master
+    const settings::ExcludeList* excluded =
+        nullptr;  // words a phrase finds in the texts, not the master
 };
 
 // What a search found, and where it went wrong.
