@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "importer/input_file.h"
 #include "importer/osis_text.h"
 #include "importer/strongs_files.h"
 #include "platform/dos_error.h"
@@ -36,40 +37,28 @@ class BothCollections : public VerseSink {
 }  // namespace
 
 std::string ReadWholeFile(std::string_view file) {
-    File f;
-    if (int e = f.OpenRead(file); e != 0) {
-        throw ImportError("cannot open " + std::string(file) + ": " + DosErrorText(e));
-    }
+    InputFile in(file);
     std::string content;
     char block[64 * 1024];
     for (;;) {
-        IoResult r = f.Read(block, sizeof block);
-        if (r.error != 0) {
-            throw ImportError("cannot read " + std::string(file) + ": " + DosErrorText(r.error));
+        std::size_t n = in.Read(block, sizeof block);
+        if (content.size() + n > kMaxInputBytes) {
+            const std::string limit = std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB";
+            throw ImportError(std::string(file) +
+                              (in.compression().empty() ? " is larger than " + limit
+                                                        : " unpacks to more than " + limit) +
+                              ", far more than any Bible text: is it the right file?");
         }
-        if (content.size() + r.count > kMaxInputBytes) {
-            throw ImportError(std::string(file) + " is larger than " +
-                              std::to_string(kMaxInputBytes / (1024 * 1024)) +
-                              " MB, far more than any Bible text: is it the right file?");
-        }
-        content.append(block, r.count);
-        if (r.count < sizeof block) break;
+        content.append(block, n);
+        if (n < sizeof block) break;
     }
-    f.Close();
     return content;
 }
 
 std::string ReadHead(std::string_view file) {
-    File f;
-    if (int e = f.OpenRead(file); e != 0) {
-        throw ImportError("cannot open " + std::string(file) + ": " + DosErrorText(e));
-    }
+    InputFile in(file);
     std::string head(4096, '\0');
-    IoResult r = f.Read(head.data(), head.size());
-    if (r.error != 0) {
-        throw ImportError("cannot read " + std::string(file) + ": " + DosErrorText(r.error));
-    }
-    head.resize(r.count);
+    head.resize(in.Read(head.data(), head.size()));
     return head;
 }
 

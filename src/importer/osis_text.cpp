@@ -9,9 +9,8 @@
 
 #include "books/book_names.h"
 #include "importer/ascii_text.h"
+#include "importer/input_file.h"
 #include "importer/strongs_tagger.h"
-#include "platform/dos_error.h"
-#include "platform/file.h"
 
 namespace zd::importer {
 namespace {
@@ -303,10 +302,7 @@ bool LooksLikeXml(std::string_view head) {
 }
 
 void ReadOsisFile(std::string_view file, VerseSink& sink) {
-    File f;
-    if (int e = f.OpenRead(file); e != 0) {
-        throw ImportError("cannot open " + std::string(file) + ": DOS error " + std::to_string(e));
-    }
+    InputFile in(file);  // a .xml.gz or .xml.xz unpacked as it is read
     OsisFragment::State state;
     state.sink = &sink;
     state.file = file;
@@ -320,18 +316,14 @@ void ReadOsisFile(std::string_view file, VerseSink& sink) {
     std::vector<char> block(64 * 1024);
     std::int64_t fed = 0;
     for (;;) {
-        IoResult r = f.Read(block.data(), block.size());
-        if (r.error != 0) {
-            throw ImportError("cannot read " + std::string(file) + ": DOS error " +
-                              std::to_string(r.error));
-        }
-        bool last = r.count < block.size();
-        if (XML_Parse(state.parser, block.data(), static_cast<int>(r.count), last) ==
+        const std::size_t count = in.Read(block.data(), block.size());
+        bool last = count < block.size();
+        if (XML_Parse(state.parser, block.data(), static_cast<int>(count), last) ==
             XML_STATUS_ERROR) {
             throw ImportError(state.error.empty() ? state.ParseError() : state.error);
         }
         // expat holds a token it has not finished whole, and reads it again with each block.
-        fed += static_cast<std::int64_t>(r.count);
+        fed += static_cast<std::int64_t>(count);
         if (fed - state.last_event > static_cast<std::int64_t>(kMaxXmlToken)) {
             throw ImportError(std::string(file) + " behind byte " +
                               std::to_string(state.last_event) +
