@@ -19,6 +19,10 @@ install(TARGETS ${ZD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET zdimport_sword)
     install(TARGETS zdimport_sword LIBRARY DESTINATION lib/zandore)
 endif()
+# zdfind's, for SWORD's lexicons of Strong's numbers.
+if(TARGET zdfind_sword)
+    install(TARGETS zdfind_sword LIBRARY DESTINATION lib/zandore)
+endif()
 # ICU's transliterators for zdimport and zdfind, loaded only for a script other than Latin.
 install(TARGETS zandore_icu LIBRARY DESTINATION lib/zandore)
 
@@ -81,6 +85,9 @@ list(APPEND CPACK_ZD_DEPENDS_FILES ${CMAKE_BINARY_DIR}/lib/zandore/zandore-icu.s
 set(CPACK_ZD_RECOMMENDS_FILES)
 if(TARGET zdimport_sword)
     set(CPACK_ZD_RECOMMENDS_FILES ${CMAKE_BINARY_DIR}/lib/zandore/zdimport-sword.so)
+endif()
+if(TARGET zdfind_sword)
+    list(APPEND CPACK_ZD_RECOMMENDS_FILES ${CMAKE_BINARY_DIR}/lib/zandore/zdfind-sword.so)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bible-kjv, sword-text-kjv, bash-completion")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,6 +1,7 @@
 // The Strong's readers over arbitrary bytes: the input is split at "\n%%\n" into a Hebrew
-// lexicon file, a Greek lexicon database file, a marks line and a number as typed. Each reader
-// either finds entries or says why not; a marks line read and written again reads the same;
+// lexicon file, a Greek lexicon database file, a marks line and a number as typed, and the
+// Hebrew file's bytes are also read as a SWORD lexicon's entry. Each reader either finds
+// entries or says why not; a marks line read and written again reads the same;
 // every number parsed spells a word that spells it back.
 #include "strongs/lexicon.h"
 
@@ -10,6 +11,7 @@
 #include "fuzz_support.h"
 #include "strongs/marks.h"
 #include "strongs/number.h"
+#include "strongs/sword_lexicon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zd::fuzz::StartInput();
@@ -23,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     problem.clear();
     auto greek = zd::strongs::ReadGreekLexicon("g.sqlite", asked, problem);
     ZD_FUZZ_CHECK(greek.size() <= 2);
+    zd::strongs::LexiconEntry entry;
+    if (zd::strongs::ParseSwordEntry(std::string(parts[0]), {'G', 26}, entry)) {
+        ZD_FUZZ_CHECK(!entry.lemma.empty());
+    }
 
     std::vector<zd::strongs::Mark> marks = zd::strongs::ParseMarksLine(parts[2]);
     std::string line = zd::strongs::MarksLine(marks);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "strongs/sword_lexicon.h"
+
 namespace zd::strongs {
 namespace {
 
@@ -301,23 +303,48 @@ std::map<Number, LexiconEntry> ReadHebrewLexicon(const std::string& path,
     return found;
 }
 
+namespace {
+
+bool FileStands(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
 std::map<Number, LexiconEntry> LookUp(const std::vector<Number>& numbers,
                                       std::vector<std::string>& problems) {
     std::map<Number, LexiconEntry> all;
-    bool greek = false, hebrew = false;
-    for (const Number& n : numbers) {
-        greek = greek || n.language == 'G';
-        hebrew = hebrew || n.language == 'H';
-    }
-    std::string problem;
-    if (greek) {
-        all.merge(ReadGreekLexicon(GreekLexiconPath(), numbers, problem));
-        if (!problem.empty()) problems.push_back(problem);
-    }
-    problem.clear();
-    if (hebrew) {
-        all.merge(ReadHebrewLexicon(HebrewLexiconPath(), numbers, problem));
-        if (!problem.empty()) problems.push_back(problem);
+    for (char language : {'G', 'H'}) {
+        std::vector<Number> wanted;
+        for (const Number& n : numbers)
+            if (n.language == language) wanted.push_back(n);
+        if (wanted.empty()) continue;
+        // bibledit-data's file first: its entries keep the word's parts apart (transliteration,
+        // pronunciation, the KJV's renderings) and its Hebrew has the vowel points; SWORD's
+        // module answers the numbers it does not (absent, damaged, or without the entry).
+        const std::string path = language == 'G' ? GreekLexiconPath() : HebrewLexiconPath();
+        std::string file_problem;
+        std::map<Number, LexiconEntry> found = language == 'G'
+                                                   ? ReadGreekLexicon(path, wanted, file_problem)
+                                                   : ReadHebrewLexicon(path, wanted, file_problem);
+        std::vector<Number> left;
+        for (const Number& n : wanted)
+            if (!found.count(n)) left.push_back(n);
+        SwordLexicon sword = SwordLexicon::kAbsent;
+        std::string sword_problem;
+        if (!left.empty()) sword = ReadSwordLexicon(language, left, found, sword_problem);
+        // A missing file is no problem where the module answered; a damaged one always is.
+        if (!file_problem.empty() && (FileStands(path) || sword != SwordLexicon::kRead)) {
+            if (!FileStands(path) && sword == SwordLexicon::kAbsent)
+                file_problem +=
+                    std::string(" (nor is SWORD's ") + SwordLexiconName(language) + " installed)";
+            problems.push_back(file_problem);
+        }
+        if (sword == SwordLexicon::kFailed) problems.push_back(sword_problem);
+        all.merge(found);
     }
     return all;
 }
