@@ -82,7 +82,9 @@ TEST(ZdimportReport, LinesGoWholeToStandardOutputAndWrapOnTheScreen) {
         ASSERT_GT(rows.size(), lines.size());
         for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.Row(int(i) + 1), rows[i]);
         EXPECT_EQ(r.Row(int(rows.size()) + 1), "");
-        if (c.exit_code == 0) EXPECT_EQ(ReadFile(dir / (long_name + "/ZANDORE.DEF")), "DIR=./\r\n");
+        if (c.exit_code == 0) {
+            EXPECT_EQ(ReadFile(dir / (long_name + "/ZANDORE.DEF")), "DIR=./\r\n");
+        }
     }
 }
 
