@@ -155,6 +155,34 @@ TEST_F(StrongsFind, AFolderWithoutNumbersSaysHowToMakeThem) {
     EXPECT_EQ(r.out, "");
 }
 
+// --lexicon from the SWORD module where bibledit-data's file is missing, and a damaged module
+// said in one line: zdfind loads the module's reader from beside itself.
+TEST_F(StrongsFind, TheSwordLexiconStandsInForAMissingFile) {
+    if (!zd::testkit::Exists("/usr/share/sword/mods.d/strongsgreek.conf"))
+        GTEST_SKIP() << "sword-dict-strongs-greek is not installed";
+    MakeDir(dir_ / "damaged/mods.d");
+    MakeDir(dir_ / "damaged/modules/lexdict/zld/strongsgreek");
+    WriteFile(dir_ / "damaged/mods.d/strongsgreek.conf",
+              zd::testkit::ReadFile("/usr/share/sword/mods.d/strongsgreek.conf"));
+    for (const char* file : {"dict.dat", "dict.idx", "dict.zdt", "dict.zdx"})
+        WriteFile(dir_ / ("damaged/modules/lexdict/zld/strongsgreek/" + std::string(file)),
+                  std::string(4096, '\x5a'));
+    const std::string missing = dir_ / "missing.sqlite";
+    RunResult r = Program("zdfind", {"--lexicon", "G26"}, dir_ / "bible",
+                          {.env = {{"ZANDORE_GREEK_LEXICON", missing}}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("G26 ἀγάπη agápē (ag-ah'-pay)\n")) << r.out;
+    r = Program("zdfind", {"--lexicon", "G26"}, dir_ / "bible",
+                {.env = {{"ZANDORE_GREEK_LEXICON", missing}, {"SWORD_PATH", dir_ / "damaged"}}});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "zdfind: " + missing +
+                  ": unable to open database file\n"
+                  "zdfind: StrongsGreek: the module is damaged (its first entry cannot be read)\n");
+}
+
 // ---- Real data: engKJV2006eb --------------------------------------------------------------
 
 bool HaveModule() {
