@@ -213,7 +213,7 @@ void BookCollection::Verse(const SourceVerse& v) {
         booktext::AppendOriginalLine(book.original_lines, v.chapter, v.verse, folded, original_);
         ++original_verses_;
     }
-    const std::int64_t words = words_.AddVerse(folded);
+    const std::int64_t words = options_.count_words ? words_.AddVerse(folded) : 0;
     book.words += words;
     if (words > book.most_words) {
         book.most_words = words;

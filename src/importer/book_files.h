@@ -23,6 +23,9 @@ using books::kBookCount;
 struct CollectOptions {
     Canon canon = Canon::kProtestant;  // books beyond the 66 only with kAll
     bool psalm_titles = false;  // a chapter's title (verse 0) in front of its verse 1, not left out
+    // The verses of each word counted (words(), RefuseBooksPastTheBuild): not for a book text
+    // no zdbuild reads, such as the marks of Strong's numbers.
+    bool count_words = true;
 };
 
 // What was left out or joined, for the report.

@@ -1,6 +1,7 @@
 #include "importer/exclusions.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "booktext/words.h"
 #include "concordance/layout.h"
@@ -61,16 +62,67 @@ bool Recorded(const std::string& word) {
 std::int64_t WordVerseCounter::AddVerse(std::string_view text) {
     ++verse_;
     std::int64_t recorded = 0;
-    ForEachWord(text, [&](const std::string& word) {
-        if (word.empty()) return;
-        recorded += Recorded(word) ? 1 : 0;
-        Seen& seen = words_[word];
-        if (seen.last_verse != verse_) {
-            seen.last_verse = verse_;
-            ++seen.verses;
+    TextCursor at(text);
+    while (!at.AtEnd()) {
+        if (at.At() <= booktext::kBlank) {
+            at.Advance();
+            continue;
         }
-    });
+        std::uint64_t key[2] = {0, 0};
+        auto* bytes = reinterpret_cast<unsigned char*>(key);
+        std::size_t length = 0;
+        booktext::ReadWord(at, [&](std::uint8_t c) {
+            if (length < booktext::kMaxWordLength) bytes[length++] = c;
+        });
+        at.Advance();  // the byte that ended the word, as the scanner steps over it
+        if (length == 0) continue;
+        recorded += bytes[0] >= 'a' ? 1 : 0;
+        Count(key);
+    }
     return recorded;
+}
+
+namespace {
+
+std::size_t Hash(const std::uint64_t (&key)[2]) {
+    std::uint64_t h = (key[0] ^ (key[1] * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+void WordVerseCounter::Count(const std::uint64_t (&key)[2]) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.verses == 0) {
+            slot.key[0] = key[0];
+            slot.key[1] = key[1];
+            slot.verses = 1;
+            slot.last_verse = verse_;
+            if (++used_ * 2 > slots_.size()) Grow();
+            return;
+        }
+        if (slot.key[0] == key[0] && slot.key[1] == key[1]) {
+            if (slot.last_verse != verse_) {
+                slot.last_verse = verse_;
+                ++slot.verses;
+            }
+            return;
+        }
+    }
+}
+
+void WordVerseCounter::Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.verses == 0) continue;
+        std::size_t i = Hash(slot.key) & mask;
+        while (slots_[i].verses != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
 }
 
 std::int64_t RecordedWords(std::string_view text, const std::vector<std::string>& excluded) {
@@ -84,8 +136,11 @@ std::int64_t RecordedWords(std::string_view text, const std::vector<std::string>
 
 std::vector<WordVerseCounter::Word> WordVerseCounter::TooFrequent() const {
     std::vector<Word> over;
-    for (const auto& [word, seen] : words_) {
-        if (seen.verses > MaxVersesOfWord(word)) over.push_back({word, seen.verses});
+    for (const Slot& slot : slots_) {
+        if (slot.verses == 0) continue;
+        const char* bytes = reinterpret_cast<const char*>(slot.key);
+        std::string word(bytes, strnlen(bytes, sizeof slot.key));
+        if (slot.verses > MaxVersesOfWord(word)) over.push_back({word, slot.verses});
     }
     std::sort(over.begin(), over.end(), [](const Word& a, const Word& b) {
         return a.verses != b.verses ? a.verses > b.verses : a.word < b.word;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zd::importer {
@@ -28,11 +27,17 @@ class WordVerseCounter {
     std::vector<Word> TooFrequent() const;
 
   private:
-    struct Seen {
-        std::int64_t verses = 0;
+    // A word is at most 16 bytes: it is its own key, zero-padded, in a table open-addressed by
+    // its hash (a Bible has some 15,000 words, counted once for each of their 800,000 places).
+    struct Slot {
+        std::uint64_t key[2] = {0, 0};
+        std::int64_t verses = 0;  // 0: the slot is free
         std::int64_t last_verse = -1;
     };
-    std::unordered_map<std::string, Seen> words_;
+    void Count(const std::uint64_t (&key)[2]);
+    void Grow();
+    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+    std::size_t used_ = 0;
     std::int64_t verse_ = 0;
 };
 

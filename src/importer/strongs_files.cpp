@@ -51,25 +51,33 @@ std::string MakeFolder(std::string_view dir, std::string_view name) {
 StrongsCollection::StrongsCollection(CollectOptions options)
     : options_(options),
       titles_(static_cast<std::size_t>(books::CanonBookCount()) + 1),
-      marks_(options),
+      marks_([options] {
+          CollectOptions marks = options;
+          marks.count_words = false;
+          return marks;
+      }()),
       numbers_(options) {}
 
 void StrongsCollection::Verse(const SourceVerse& v) {
+    if (sources_.empty() || sources_.back().file != v.file || sources_.back().name != v.name) {
+        sources_.push_back({std::string(v.file), std::string(v.name)});
+    }
     Held& h = held_.emplace_back();
-    h.file = v.file;
-    h.name = v.name;
+    h.source = sources_.size() - 1;
     h.line = v.line;
     h.book = v.book;
     h.chapter = v.chapter;
     h.verse = v.verse;
     h.title = v.title;
+    h.words_at = words_.size();
     std::vector<strongs::Number> seen;
     for (const strongs::Mark& m : v.marks) {
         if (std::find(seen.begin(), seen.end(), m.number) != seen.end()) continue;
         seen.push_back(m.number);
-        if (!h.words.empty()) h.words.push_back(' ');
-        h.words += strongs::Word(m.number);
+        if (words_.size() > h.words_at) words_.push_back(' ');
+        words_ += strongs::Word(m.number);
     }
+    h.words_size = words_.size() - h.words_at;
 
     SourceVerse marks_verse = v;
     marks_verse.marks = {};
@@ -83,7 +91,14 @@ void StrongsCollection::Verse(const SourceVerse& v) {
         if (v.marks.empty()) return;
         ++tagged_verses_;
         marks_count_ += static_cast<std::int64_t>(v.marks.size());
-        distinct_.insert(seen.begin(), seen.end());
+        for (const strongs::Number& n : seen) {
+            std::size_t bit = static_cast<std::size_t>(n.value) +
+                              (n.language == 'G' ? strongs::kMaxNumber + 1 : 0);
+            if (!distinct_[bit]) {
+                distinct_[bit] = true;
+                ++distinct_count_;
+            }
+        }
     };
     Title& t = titles_[static_cast<std::size_t>(v.book)];
     // A title stands before the words of its verse 1, as the book text joins them.
@@ -123,7 +138,7 @@ const BookCollection& StrongsCollection::Numbers() {
     numbers_made_ = true;
     std::vector<bool> has_words(titles_.size(), false);
     for (const Held& h : held_) {
-        if (!h.words.empty() && h.verse != 0 && h.chapter != 0) has_words[h.book] = true;
+        if (h.words_size != 0 && h.verse != 0 && h.chapter != 0) has_words[h.book] = true;
     }
     std::vector<bool> seen(titles_.size(), false);
     for (const Held& h : held_) {
@@ -133,14 +148,14 @@ const BookCollection& StrongsCollection::Numbers() {
     }
     for (const Held& h : held_) {
         SourceVerse v;
-        v.file = h.file;
-        v.name = h.name;
+        v.file = sources_[h.source].file;
+        v.name = sources_[h.source].name;
         v.line = h.line;
         v.book = h.book;
         v.chapter = h.chapter;
         v.verse = h.verse;
         v.title = h.title;
-        v.text = h.words;
+        v.text = std::string_view(words_).substr(h.words_at, h.words_size);
         numbers_.Verse(v);
     }
     return numbers_;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +31,7 @@ class StrongsCollection : public VerseSink {
     bool Any() const { return marks_count_ > 0; }
     std::int64_t TaggedVerses() const { return tagged_verses_; }
     std::int64_t MarkCount() const { return marks_count_; }
-    std::size_t DistinctNumbers() const { return distinct_.size(); }
+    std::size_t DistinctNumbers() const { return distinct_count_; }
     // The books in which no verse carries a number (known once Numbers() is made).
     int BooksWithoutNumbers() const { return books_without_numbers_; }
 
@@ -41,10 +40,15 @@ class StrongsCollection : public VerseSink {
     const BookCollection& Marks() const { return marks_; }
 
   private:
+    // A verse held until the numbers' book texts are made: its words in words_, its file and
+    // book name in sources_ (the same for a run of verses).
     struct Held {
-        std::string file, name, words;
+        std::size_t source = 0, words_at = 0, words_size = 0;
         int line = 0, book = 0, chapter = 0, verse = 0;
         bool title = false;
+    };
+    struct Source {
+        std::string file, name;
     };
     struct Title {
         int chapter = 0;
@@ -53,13 +57,17 @@ class StrongsCollection : public VerseSink {
     };
     CollectOptions options_;
     std::vector<Held> held_;
+    std::vector<Source> sources_;
+    std::string words_;
     std::vector<Title> titles_;  // per book: the title that waits for its verse 1
     BookCollection marks_;
     BookCollection numbers_;
     bool numbers_made_ = false;
     int books_without_numbers_ = 0;
     std::int64_t tagged_verses_ = 0, marks_count_ = 0;
-    std::set<strongs::Number> distinct_;
+    // The numbers met, one bit each: Hebrew from 0, Greek from kMaxNumber + 1.
+    std::vector<bool> distinct_ = std::vector<bool>(2 * (strongs::kMaxNumber + 1), false);
+    std::size_t distinct_count_ = 0;
 };
 
 struct StrongsReport {
