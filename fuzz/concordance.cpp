@@ -18,11 +18,13 @@
 
 namespace {
 
+using zd::concordance::EntryStatus;
+
 constexpr char kMaster[] = "MASTER.CON";
 
 struct Read {
-    zd::EntryStatus status;
-    zd::ConcordanceEntry entry;
+    EntryStatus status;
+    zd::concordance::ConcordanceEntry entry;
     std::size_t consumed;  // bytes of the entry after its markers (from memory only)
 };
 
@@ -31,13 +33,14 @@ std::vector<Read> ReadAllFromMemory(std::string_view bytes, std::size_t limit) {
     zd::MemoryReader source(bytes);
     for (;;) {
         std::size_t start = source.offset();
-        while (start < bytes.size() && static_cast<std::uint8_t>(bytes[start]) == zd::kEntryMarker)
+        while (start < bytes.size() &&
+               static_cast<std::uint8_t>(bytes[start]) == zd::concordance::kEntryMarker)
             ++start;
-        Read read{zd::EntryStatus::kEnd, {}, 0};
-        read.status = zd::ReadEntry(source, read.entry, limit);
+        Read read{EntryStatus::kEnd, {}, 0};
+        read.status = zd::concordance::ReadEntry(source, read.entry, limit);
         read.consumed = source.offset() - start;
         reads.push_back(read);
-        if (read.status != zd::EntryStatus::kEntry) break;
+        if (read.status != EntryStatus::kEntry) break;
         ZD_FUZZ_CHECK(read.consumed > 0);  // every entry moves the reader on
     }
     return reads;
@@ -47,11 +50,11 @@ void CheckFileReads(const std::vector<Read>& expected, std::size_t block_size) {
     zd::File file;
     ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
     zd::BlockReader source(file, block_size);
-    zd::ConcordanceEntry entry;
+    zd::concordance::ConcordanceEntry entry;
     for (const Read& want : expected) {
-        zd::EntryStatus status = zd::ReadEntry(source, entry);
+        EntryStatus status = zd::concordance::ReadEntry(source, entry);
         ZD_FUZZ_CHECK(status == want.status);
-        if (status != zd::EntryStatus::kEntry) break;
+        if (status != EntryStatus::kEntry) break;
         ZD_FUZZ_CHECK(entry.word == want.entry.word);
         ZD_FUZZ_CHECK(entry.references == want.entry.references);
     }
@@ -65,13 +68,13 @@ void CheckLimit(const std::vector<Read>& unlimited, std::string_view bytes, std:
         ZD_FUZZ_CHECK(i < unlimited.size());
         const Read& got = limited[i];
         const Read& want = unlimited[i];
-        if (got.status == zd::EntryStatus::kTooLong) {
-            ZD_FUZZ_CHECK(want.status == zd::EntryStatus::kEntry && want.consumed > limit);
+        if (got.status == EntryStatus::kTooLong) {
+            ZD_FUZZ_CHECK(want.status == EntryStatus::kEntry && want.consumed > limit);
             ZD_FUZZ_CHECK(i + 1 == limited.size());
             return;
         }
         ZD_FUZZ_CHECK(got.status == want.status);
-        if (want.status == zd::EntryStatus::kEntry) ZD_FUZZ_CHECK(want.consumed <= limit);
+        if (want.status == EntryStatus::kEntry) ZD_FUZZ_CHECK(want.consumed <= limit);
         ZD_FUZZ_CHECK(got.entry.word == want.entry.word);
         ZD_FUZZ_CHECK(got.entry.references == want.entry.references);
     }
@@ -87,7 +90,7 @@ void CheckMaster(std::string_view bytes, bool padded) {
         if (!padded || block > 1000) CheckFileReads(entries, block);
     }
     CheckLimit(entries, bytes, 24);
-    CheckLimit(entries, bytes, zd::kEntryBufferSize);
+    CheckLimit(entries, bytes, zd::concordance::kEntryBufferSize);
 
     try {
         zd::VerifyResult result;

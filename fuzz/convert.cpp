@@ -78,31 +78,33 @@ ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
 // ReadEntry, with whole references behind every word, and - when the words ascend, as in any
 // real concordance - zdfind's checked reader, with the same entries and no damage.
 void CheckReaders(std::string_view output) {
-    std::vector<zd::ConcordanceEntry> entries;
+    std::vector<zd::concordance::ConcordanceEntry> entries;
     zd::MemoryReader source(output);
-    zd::ConcordanceEntry entry;
+    zd::concordance::ConcordanceEntry entry;
     bool ascending = true;
-    while (zd::ReadEntry(source, entry) == zd::EntryStatus::kEntry) {
+    while (zd::concordance::ReadEntry(source, entry) == zd::concordance::EntryStatus::kEntry) {
         ZD_FUZZ_CHECK(!entry.word.empty());
         ZD_FUZZ_CHECK(!entry.references.empty() && entry.references.size() % 3 == 0);
-        if (!entries.empty() && zd::CompareWords(entries.back().word, entry.word) >= 0) {
+        if (!entries.empty() &&
+            zd::concordance::CompareWords(entries.back().word, entry.word) >= 0) {
             ascending = false;
         }
         const auto* refs = reinterpret_cast<const std::uint8_t*>(entry.references.data());
         for (std::size_t at = 3; at < entry.references.size(); at += 3) {
-            if (zd::CompareReferences(refs + at - 3, refs + at) >= 0) ascending = false;
+            if (zd::concordance::CompareReferences(refs + at - 3, refs + at) >= 0)
+                ascending = false;
         }
         entries.push_back(entry);
     }
     ZD_FUZZ_CHECK(source.offset() + 1 == output.size());  // only the final 0 is left
     if (!ascending) return;
     zd::MemoryReader bytes(output);
-    zd::EntryReader<zd::MemoryReader> reader(bytes);
-    for (const zd::ConcordanceEntry& want : entries) {
-        ZD_FUZZ_CHECK(reader.Next(entry) == zd::ReadStatus::kEntry);
+    zd::concordance::EntryReader<zd::MemoryReader> reader(bytes);
+    for (const zd::concordance::ConcordanceEntry& want : entries) {
+        ZD_FUZZ_CHECK(reader.Next(entry) == zd::concordance::ReadStatus::kEntry);
         ZD_FUZZ_CHECK(entry.word == want.word && entry.references == want.references);
     }
-    ZD_FUZZ_CHECK(reader.Next(entry) == zd::ReadStatus::kEnd);
+    ZD_FUZZ_CHECK(reader.Next(entry) == zd::concordance::ReadStatus::kEnd);
 }
 
 void CheckConversion(std::string_view input) {

@@ -26,22 +26,25 @@
 
 namespace {
 
+using zd::concordance::ConcordanceEntry;
+using zd::concordance::ReadStatus;
+
 namespace find = zd::finder;
 
 constexpr char kMaster[] = "MASTER.CON";
 
 struct Outcome {
-    std::vector<zd::ConcordanceEntry> entries;
-    zd::ReadStatus status = zd::ReadStatus::kEnd;
-    zd::Damage damage;
+    std::vector<ConcordanceEntry> entries;
+    ReadStatus status = ReadStatus::kEnd;
+    zd::concordance::Damage damage;
 };
 
 template <typename Source>
 Outcome ReadAll(Source& source) {
     Outcome outcome;
-    zd::EntryReader<Source> reader(source);
-    zd::ConcordanceEntry entry;
-    while ((outcome.status = reader.Next(entry)) == zd::ReadStatus::kEntry) {
+    zd::concordance::EntryReader<Source> reader(source);
+    ConcordanceEntry entry;
+    while ((outcome.status = reader.Next(entry)) == ReadStatus::kEntry) {
         outcome.entries.push_back(entry);
     }
     outcome.damage = reader.damage();
@@ -55,7 +58,7 @@ ZD_FUZZ_HARNESS void CheckSame(const Outcome& a, const Outcome& b) {
         ZD_FUZZ_CHECK(a.entries[i].word == b.entries[i].word);
         ZD_FUZZ_CHECK(a.entries[i].references == b.entries[i].references);
     }
-    if (a.status == zd::ReadStatus::kDamaged) {
+    if (a.status == ReadStatus::kDamaged) {
         ZD_FUZZ_CHECK(a.damage.offset == b.damage.offset);
         ZD_FUZZ_CHECK(a.damage.reason == b.damage.reason);
     }
@@ -64,12 +67,13 @@ ZD_FUZZ_HARNESS void CheckSame(const Outcome& a, const Outcome& b) {
 // ReadEntry over a file zdfind accepts: the same entries, then the end.
 void CheckAgainstReadEntry(std::string_view bytes, const Outcome& accepted) {
     zd::MemoryReader source(bytes);
-    zd::ConcordanceEntry entry;
-    for (const zd::ConcordanceEntry& want : accepted.entries) {
-        ZD_FUZZ_CHECK(zd::ReadEntry(source, entry) == zd::EntryStatus::kEntry);
+    ConcordanceEntry entry;
+    for (const ConcordanceEntry& want : accepted.entries) {
+        ZD_FUZZ_CHECK(zd::concordance::ReadEntry(source, entry) ==
+                      zd::concordance::EntryStatus::kEntry);
         ZD_FUZZ_CHECK(entry.word == want.word && entry.references == want.references);
     }
-    ZD_FUZZ_CHECK(zd::ReadEntry(source, entry) == zd::EntryStatus::kEnd);
+    ZD_FUZZ_CHECK(zd::concordance::ReadEntry(source, entry) == zd::concordance::EntryStatus::kEnd);
 }
 
 // A search that stops reading early finds what matching every entry read finds: all or any of
@@ -99,12 +103,11 @@ void CheckSearches(std::string_view bytes, const Outcome& read) {
         };
         std::vector<find::Term> terms = make(c.words), not_terms = make(c.not_words);
         zd::MemoryReader source(bytes);
-        zd::EntryReader<zd::MemoryReader> reader(source);
+        zd::concordance::EntryReader<zd::MemoryReader> reader(source);
         find::SearchResult result =
             find::Search(reader, terms, not_terms, find::Combination{c.any, &excluded}, {});
-        if (read.status == zd::ReadStatus::kEnd)
-            ZD_FUZZ_CHECK(result.status == zd::ReadStatus::kEnd);
-        if (result.status != zd::ReadStatus::kEnd) continue;
+        if (read.status == ReadStatus::kEnd) ZD_FUZZ_CHECK(result.status == ReadStatus::kEnd);
+        if (result.status != ReadStatus::kEnd) continue;
 
         // Every entry read, every match kept.
         auto verses_of = [&](const find::Term& term) {
@@ -216,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string line = find::DumpLine(entry);
         ZD_FUZZ_CHECK(line.find('\n') == std::string::npos);
     }
-    if (outcome.status == zd::ReadStatus::kEnd) CheckAgainstReadEntry(bytes, outcome);
+    if (outcome.status == ReadStatus::kEnd) CheckAgainstReadEntry(bytes, outcome);
     CheckSearches(bytes, outcome);
     CheckVerseTexts(bytes);
     CheckVerseWalk(bytes);

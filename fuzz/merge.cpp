@@ -23,6 +23,8 @@
 
 namespace {
 
+using zd::concordance::kEntryMarker;
+
 constexpr char kMaster[] = "MASTER.CON";
 
 // A reference as book << 16 | chapter << 8 | verse: ordered as the file orders them. Each
@@ -71,20 +73,21 @@ ZD_FUZZ_HARNESS std::optional<Concordance> ParseStrict(std::string_view bytes) {
     std::size_t at = 0;
     auto byte = [bytes](std::size_t i) { return zd::fuzz::ByteAt(bytes, i); };
     while (at < bytes.size()) {
-        if (byte(at++) != zd::kEntryMarker) return std::nullopt;
+        if (byte(at++) != kEntryMarker) return std::nullopt;
         std::string word;
-        while (at < bytes.size() && byte(at) != zd::kWordEnd) {
-            if (byte(at) == 0 || byte(at) == zd::kEntryMarker) return std::nullopt;
+        while (at < bytes.size() && byte(at) != zd::concordance::kWordEnd) {
+            if (byte(at) == 0 || byte(at) == kEntryMarker) return std::nullopt;
             word.push_back(bytes[at++]);
         }
         if (at == bytes.size() || word.empty()) return std::nullopt;
         ++at;  // the 254
-        if (!result.empty() && zd::CompareWords(previous, word) >= 0) return std::nullopt;
+        if (!result.empty() && zd::concordance::CompareWords(previous, word) >= 0)
+            return std::nullopt;
         std::vector<Reference>& refs = result[word];
-        while (at < bytes.size() && byte(at) != zd::kEntryMarker) {
+        while (at < bytes.size() && byte(at) != kEntryMarker) {
             if (at + 3 > bytes.size()) return std::nullopt;
             for (std::size_t i = at; i < at + 3; ++i) {
-                if (byte(i) == 0 || byte(i) >= zd::kWordEnd) return std::nullopt;
+                if (byte(i) == 0 || byte(i) >= zd::concordance::kWordEnd) return std::nullopt;
             }
             Reference ref = Pack(byte(at), byte(at + 1), byte(at + 2));
             if (!refs.empty() && refs.back() >= ref) return std::nullopt;
@@ -100,9 +103,9 @@ ZD_FUZZ_HARNESS std::optional<Concordance> ParseStrict(std::string_view bytes) {
 ZD_FUZZ_HARNESS std::string Serialise(const Concordance& concordance) {
     std::string bytes;
     for (const auto& [word, refs] : concordance) {
-        bytes.push_back(static_cast<char>(zd::kEntryMarker));
+        bytes.push_back(static_cast<char>(kEntryMarker));
         bytes += word;
-        bytes.push_back(static_cast<char>(zd::kWordEnd));
+        bytes.push_back(static_cast<char>(zd::concordance::kWordEnd));
         for (Reference ref : refs) {
             bytes.push_back(static_cast<char>(ref >> 16));
             bytes.push_back(static_cast<char>(ref >> 8 & 0xff));
@@ -116,8 +119,8 @@ ZD_FUZZ_HARNESS std::string Serialise(const Concordance& concordance) {
 // to where the input's middle meets the end of the entry buffer.
 ZD_FUZZ_HARNESS std::string BehindLargeEntry(std::string_view input) {
     const std::size_t head = 3;  // 255, "a", 254
-    if (input.size() / 2 + head + 3 > zd::kEntryBufferSize) return {};
-    std::size_t count = (zd::kEntryBufferSize - input.size() / 2 - head) / 3;
+    if (input.size() / 2 + head + 3 > zd::concordance::kEntryBufferSize) return {};
+    std::size_t count = (zd::concordance::kEntryBufferSize - input.size() / 2 - head) / 3;
     std::string bytes(head + 3 * count, '\0');
     bytes[0] = '\xff';
     bytes[1] = 'a';

@@ -91,7 +91,7 @@ void RefuseWorkFileName(const std::string& name, std::string_view what, std::str
 // always has; standard error says so at the end, with the way to a clean master.
 void WarnBooksHeld(const std::string& master, const settings::BookListRecord& books, int first,
                    int last) {
-    std::optional<HeldBooks> held = BooksHeld(master);
+    std::optional<concordance::HeldBooks> held = concordance::BooksHeld(master);
     if (!held) return;
     int count = 0, lowest = 0;
     for (int k = first; k <= last; ++k) {

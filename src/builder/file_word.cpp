@@ -12,6 +12,7 @@
 
 namespace zd {
 
+using concordance::FitsReference;
 using scanner::kBadWordName;
 using scanner::kTempCordName;
 using scanner::kWordRecordSize;

@@ -5,6 +5,10 @@
 #include <utility>
 
 namespace zd {
+
+using concordance::CompareReferences;
+using concordance::kReferenceSize;
+
 namespace {
 
 // The place of the first of the ordered references `held_refs` that is not below `ref`: the end
@@ -74,17 +78,18 @@ bool HeldEntry::TakeUpAside() {
 }
 
 bool HeldEntry::HoldInBlock(BlockReader& master) {
-    while (master.Peek() == kEntryMarker) master.Get();
+    while (master.Peek() == concordance::kEntryMarker) master.Get();
     std::string_view block = master.Buffered();
-    if (block.empty() || static_cast<std::uint8_t>(block[0]) == kDataEnd) return false;
-    std::size_t word_end = block.find(static_cast<char>(kWordEnd));
+    if (block.empty() || static_cast<std::uint8_t>(block[0]) == concordance::kDataEnd) return false;
+    std::size_t word_end = block.find(static_cast<char>(concordance::kWordEnd));
     if (word_end == std::string_view::npos) return false;
-    std::size_t stop = block.find(static_cast<char>(kEntryMarker), word_end + 1);
+    std::size_t stop = block.find(static_cast<char>(concordance::kEntryMarker), word_end + 1);
     if (stop == std::string_view::npos) return false;
-    const void* zero = std::memchr(block.data() + word_end + 1, kDataEnd, stop - word_end - 1);
+    const void* zero =
+        std::memchr(block.data() + word_end + 1, concordance::kDataEnd, stop - word_end - 1);
     if (zero != nullptr)
         stop = static_cast<std::size_t>(static_cast<const char*>(zero) - block.data());
-    if (stop > static_cast<std::size_t>(kEntryBufferSize)) return false;
+    if (stop > static_cast<std::size_t>(concordance::kEntryBufferSize)) return false;
     block_word_ = block.substr(0, word_end);
     block_entry_ = block.substr(0, stop);
     master.Consume(stop);
@@ -132,7 +137,7 @@ HeldEntry::Taken HeldEntry::Add(const std::uint8_t* ref) {
     // they are gathered and put in at the end, while no limit can trip even if none were
     // there twice. One the entry lists is not between two of its references.
     if (pending_at_.empty() &&
-        Length() + kReferenceSize <= static_cast<std::size_t>(kMaxEntryInsert)) {
+        Length() + kReferenceSize <= static_cast<std::size_t>(concordance::kMaxEntryInsert)) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(refs.data());
         if (tail_.empty()) {
             std::size_t at = FirstNotBelow(refs, ref);
@@ -188,9 +193,11 @@ HeldEntry::Taken HeldEntry::Add(const std::uint8_t* ref) {
     // An entry held in the block is written with the references appended to it behind its
     // own; one that takes a reference inside is copied out to be changed.
     if (!appended) TakeOut();
-    if (!appended && Length() + kReferenceSize > kMaxEntryInsert) return Taken::kTooManyTimes;
+    if (!appended && Length() + kReferenceSize > concordance::kMaxEntryInsert)
+        return Taken::kTooManyTimes;
     // Appended at the end: the entry may reach the buffer's 32,761 bytes, not pass it.
-    if (appended && Length() + kReferenceSize > kEntryBufferSize) return Taken::kOverflow;
+    if (appended && Length() + kReferenceSize > concordance::kEntryBufferSize)
+        return Taken::kOverflow;
     pending_at_.push_back(pos);
     pending_refs_.append(reinterpret_cast<const char*>(ref), kReferenceSize);
     return Taken::kTaken;
@@ -205,13 +212,14 @@ HeldEntry::Taken HeldEntry::AddByStep(const std::uint8_t* ref) {
         int order = CompareReferences(ref, bytes + pos);
         if (order == 0) return Taken::kTaken;
         if (order < 0) {
-            if (Length() + kReferenceSize > kMaxEntryInsert) return Taken::kTooManyTimes;
+            if (Length() + kReferenceSize > concordance::kMaxEntryInsert)
+                return Taken::kTooManyTimes;
             refs.insert(pos, reinterpret_cast<const char*>(ref), kReferenceSize);
             return Taken::kTaken;
         }
     }
     // Appended at the end: the entry may reach the buffer's 32,761 bytes, not pass it.
-    if (Length() + kReferenceSize > kEntryBufferSize) return Taken::kOverflow;
+    if (Length() + kReferenceSize > concordance::kEntryBufferSize) return Taken::kOverflow;
     refs.append(reinterpret_cast<const char*>(ref), kReferenceSize);
     return Taken::kTaken;
 }

@@ -23,9 +23,13 @@ namespace zd {
 // around byte at() of them, in the order they came, some perhaps twice.
 class GatheredReferences {
   public:
-    GatheredReferences() { keys_.reserve(kEntryBufferSize / kReferenceSize); }
+    GatheredReferences() {
+        keys_.reserve(concordance::kEntryBufferSize / concordance::kReferenceSize);
+    }
     bool empty() const { return keys_.empty(); }
-    std::size_t size() const { return keys_.size() * kReferenceSize; }  // as they stand
+    std::size_t size() const {
+        return keys_.size() * concordance::kReferenceSize;
+    }  // as they stand
     std::size_t at() const { return at_; }
     void Start(std::size_t at, const std::uint8_t* ref) {
         at_ = at;
@@ -74,7 +78,7 @@ class HeldEntry {
     // spares copying them twice. It is the entry ReadEntry would give (the same word and
     // references, the same limit); anything else is left to ReadEntry, into entry().
     bool HoldInBlock(BlockReader& master);
-    ConcordanceEntry& entry() { return held_; }
+    concordance::ConcordanceEntry& entry() { return held_; }
     // The master entry just read (in the block or into entry()) is held.
     void HoldRead() {
         holding_ = true;
@@ -115,9 +119,9 @@ class HeldEntry {
     // below (in the order they came where several go to one place).
     void PutPending();
 
-    const bool by_step_;       // the test switch: every run reference searched for from the start
-    ConcordanceEntry& held_;   // the entry held, when not in the block
-    ConcordanceEntry& aside_;  // the master entry set aside
+    const bool by_step_;  // the test switch: every run reference searched for from the start
+    concordance::ConcordanceEntry& held_;   // the entry held, when not in the block
+    concordance::ConcordanceEntry& aside_;  // the master entry set aside
     bool holding_ = false;
     bool with_marker_ = false;  // begun from a run record: counts its 255 in the buffer
     bool aside_present_ = false;
@@ -128,7 +132,7 @@ class HeldEntry {
     // The run reference Add last took and where it went in the held references.
     bool added_valid_ = false;
     std::size_t added_at_ = 0;
-    std::uint8_t added_ref_[kReferenceSize] = {};
+    std::uint8_t added_ref_[concordance::kReferenceSize] = {};
     // Run references taken and not yet put in, each with the place in held_.references before
     // which it goes (ascending); they count in Length.
     std::vector<std::size_t> pending_at_;

@@ -39,16 +39,16 @@ bool StepByStep() {
 
 // A master with a record must be what was written there.
 Status MatchesRecord(const std::string& master_name) {
-    std::optional<MasterState> recorded = ReadRecord(master_name);
+    std::optional<concordance::MasterState> recorded = concordance::ReadRecord(master_name);
     if (!recorded) return Status::Ok();
     File again;
-    MasterState found;
+    concordance::MasterState found;
     int error = again.OpenRead(master_name);
-    if (error == 0) error = ReadState(again, found);
+    if (error == 0) error = concordance::ReadState(again, found);
     if (error != 0) return Status::RuntimeError(error, "MergeRun read master");
     if (found == *recorded) return Status::Ok();
     return RefuseMaster(master_name + " does not match its record:",
-                        RecordMismatch(found, *recorded));
+                        concordance::RecordMismatch(found, *recorded));
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     if (int error = out.Create(scanner::kNewMasterName, master_name); error != 0) {
         return OpenFailure(error, master_name, "MergeRun create ZanDore.new");
     }
-    MasterState state;
+    concordance::MasterState state;
     {
         const bool by_step = StepByStep();
         const MasterIndex* index = !check && log.index.valid && !by_step ? &log.index : nullptr;
@@ -112,7 +112,8 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     // is replaced and written again once the new one is in place (a kill in between leaves an
     // empty record, which is none, and the master is taken as it is).
     if (int error = log.record.Clear(master_name); error != 0) {
-        return Status::RuntimeError(error, "MergeRun clear " + RecordName(master_name));
+        return Status::RuntimeError(error,
+                                    "MergeRun clear " + concordance::RecordName(master_name));
     }
     // The new master replaces the old one in one step, in place of deleting the master and
     // renaming: the name always holds a whole concordance. A failed rename leaves the old master,

@@ -32,11 +32,12 @@ namespace zd {
 // master entry is read.
 struct MergeMemory {
     MergeMemory() {
-        for (ConcordanceEntry* e : {&held, &set_aside}) e->references.reserve(kEntryBufferSize);
+        for (concordance::ConcordanceEntry* e : {&held, &set_aside})
+            e->references.reserve(concordance::kEntryBufferSize);
     }
     SortMemory sort;
-    ConcordanceEntry held;
-    ConcordanceEntry set_aside;
+    concordance::ConcordanceEntry held;
+    concordance::ConcordanceEntry set_aside;
 };
 
 // What the merge that wrote a master knows of its entries, in file order: each entry's size with
@@ -58,10 +59,10 @@ struct MasterIndex {
 // its index serves the next pass.
 struct MergeLog {
     std::optional<FileStamp> written;
-    MasterIndex index;              // of the master `written`
-    MasterIndex next;               // built by the pass under way
-    std::uint64_t passed_over = 0;  // master entries copied without a merge step
-    RecordWriter record;            // of the master, NAME.zd-record
+    MasterIndex index;                 // of the master `written`
+    MasterIndex next;                  // built by the pass under way
+    std::uint64_t passed_over = 0;     // master entries copied without a merge step
+    concordance::RecordWriter record;  // of the master, NAME.zd-record
 };
 
 // Sorts "TempCord.txt" into runs and merges every run into the master file `master_name`. A book

@@ -24,6 +24,9 @@
 
 namespace zd {
 
+using concordance::EntryStatus;
+using concordance::kDataEnd;
+using concordance::kEntryMarker;
 using scanner::kWordRecordSize;
 
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
@@ -44,7 +47,7 @@ Status MergePass::Merge() {
     while ((has_run_ || held_.holding()) && !failed()) Step();
     if (failed()) return status_;
     row_.Flush();
-    if (WriteResult r = writer_.Flush(); !r.ok()) return WriteFailed(r);
+    if (concordance::WriteResult r = writer_.Flush(); !r.ok()) return WriteFailed(r);
     // A master that could not be read to its end must not be replaced by a shorter file.
     if (master_ && master_->error() != 0) {
         return Status::RuntimeError(master_->error(), "MergeRun read master");
@@ -67,7 +70,7 @@ void MergePass::Step() {
     } else if (!held_.holding()) {
         BeginEntry();
         ReadRunRecord();
-    } else if (int order = CompareWords(run_word_, held_.Word()); order > 0) {
+    } else if (int order = concordance::CompareWords(run_word_, held_.Word()); order > 0) {
         WriteHeldEntry();
         if (!failed()) PassOverEntries(true);
         if (!failed()) ReadMasterEntry();
@@ -111,7 +114,7 @@ void MergePass::ReadRunRecord() {
             run_exhausted_ = true;
             return;
         }
-        std::memcpy(run_ref_, record + scanner::kWordFieldSize, kReferenceSize);
+        std::memcpy(run_ref_, record + scanner::kWordFieldSize, concordance::kReferenceSize);
         const char* word = reinterpret_cast<const char*>(record);
         SetRunWord(
             std::string_view(word, std::find(word, word + scanner::kWordFieldSize, '\0') - word));
@@ -139,7 +142,7 @@ void MergePass::ReadMasterEntry() {
     if (check_master_) check_.Begin(*master_);
     EntryStatus status = EntryStatus::kEntry;
     if (!held_.HoldInBlock(*master_)) {
-        status = ReadEntry(*master_, held_.entry(), kEntryBufferSize);
+        status = concordance::ReadEntry(*master_, held_.entry(), concordance::kEntryBufferSize);
         if (status == EntryStatus::kTooLong) {
             Fail(BufferOverflow());
             return;
@@ -148,7 +151,7 @@ void MergePass::ReadMasterEntry() {
     // Merged on, a damaged master would pass its damage (or lose what stands behind it)
     // into the new one, which then replaces it.
     if (check_master_) {
-        std::optional<Damage> damage =
+        std::optional<concordance::Damage> damage =
             check_.After(*master_, status, held_.Word(), held_.References());
         if (damage) {
             Damaged(*damage);
@@ -171,7 +174,8 @@ void MergePass::ReadMasterEntry() {
 void MergePass::WriteHeldEntry() {
     if (!held_.holding()) return;
     const HeldEntry::Pieces p = held_.ToWrite();
-    WriteResult r = writer_.WriteEntryBytes({p.word, kWordEndByte, p.before, p.added, p.after});
+    concordance::WriteResult r =
+        writer_.WriteEntryBytes({p.word, kWordEndByte, p.before, p.added, p.after});
     if (!r.ok()) {
         status_ = WriteFailed(r);
         return;
@@ -189,8 +193,8 @@ void MergePass::WriteHeldEntry() {
         const std::string_view word = p.word;
         if ((!word.empty() && (static_cast<std::uint8_t>(word[0]) == kEntryMarker ||
                                static_cast<std::uint8_t>(word[0]) == kDataEnd)) ||
-            holds(word, kWordEnd) || holds(p.before, kEntryMarker) || holds(p.before, kDataEnd) ||
-            holds(p.after, kEntryMarker) || holds(p.after, kDataEnd)) {
+            holds(word, concordance::kWordEnd) || holds(p.before, kEntryMarker) ||
+            holds(p.before, kDataEnd) || holds(p.after, kEntryMarker) || holds(p.after, kDataEnd)) {
             pass_over_.Invalidate();
         }
     }
@@ -198,7 +202,7 @@ void MergePass::WriteHeldEntry() {
     held_.Done();
 }
 
-void MergePass::Damaged(const Damage& damage) {
+void MergePass::Damaged(const concordance::Damage& damage) {
     row_.Flush();
     out_.Discard();
     status_ =
@@ -206,7 +210,7 @@ void MergePass::Damaged(const Damage& damage) {
                      damage.reason);
 }
 
-Status MergePass::WriteFailed(const WriteResult& r) {
+Status MergePass::WriteFailed(const concordance::WriteResult& r) {
     row_.Flush();
     if (r.error != 0) return Status::RuntimeError(r.error, "MergeRun write ZanDore.new");
     return Status::Stop("Disaster writing Master output");

@@ -29,7 +29,7 @@
 
 namespace zd {
 
-inline constexpr char kWordEndChar = static_cast<char>(kWordEnd);
+inline constexpr char kWordEndChar = static_cast<char>(concordance::kWordEnd);
 inline constexpr std::string_view kWordEndByte(&kWordEndChar, 1);
 
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
@@ -64,7 +64,7 @@ class MergePass {
 
     std::uint64_t passed_over() const { return pass_over_.passed_over(); }
     // The new master as written: its size and checksum.
-    MasterState written() const { return {writer_.total(), writer_.checksum()}; }
+    concordance::MasterState written() const { return {writer_.total(), writer_.checksum()}; }
 
   private:
     bool failed() const { return !status_.ok(); }
@@ -101,9 +101,9 @@ class MergePass {
     }
 
     // The master stays as it is, and the unfinished new one goes.
-    void Damaged(const Damage& damage);
+    void Damaged(const concordance::Damage& damage);
 
-    Status WriteFailed(const WriteResult& r);
+    Status WriteFailed(const concordance::WriteResult& r);
 
     // Begins an entry from the run record (HeldEntry::Begin).
     void BeginEntry();
@@ -115,10 +115,10 @@ class MergePass {
     std::optional<BlockReader> master_;
     const std::string master_name_;
     const bool check_master_;
-    LayoutCheck check_;
+    concordance::LayoutCheck check_;
     ReplaceFile& out_;
     PassOver pass_over_;
-    ConcordanceWriter writer_{out_.file()};
+    concordance::ConcordanceWriter writer_{out_.file()};
     Status status_;  // the failure that ended the pass
 
     HeldEntry held_;
@@ -126,7 +126,7 @@ class MergePass {
     std::string_view run_word_;  // in run_word_bytes_
     WordRow row_;                // row 3
     bool run_watched_ = false;   // the run word is one of the four watched
-    std::uint8_t run_ref_[kReferenceSize] = {};
+    std::uint8_t run_ref_[concordance::kReferenceSize] = {};
     bool has_run_ = false;  // a run record is current (its word is run_word_)
     bool run_exhausted_ = false;
     bool master_exhausted_ = false;

@@ -10,6 +10,8 @@
 
 namespace zd {
 
+using concordance::WriteResult;
+
 // The four words the merge says "Whats wrong" behind. The words and the message's spelling are
 // kept on purpose: the screens stay byte for byte what users and their tools know.
 bool IsWatchedWord(std::string_view word) {
@@ -32,13 +34,14 @@ void PassOver::Index(std::string_view word, std::size_t size) {
         return;
     }
     bool stops = IsWatchedWord(word) || FailsWordTest(word) || word.size() > UINT8_MAX ||
-                 size - 1 > static_cast<std::size_t>(kEntryBufferSize);
+                 size - 1 > static_cast<std::size_t>(concordance::kEntryBufferSize);
     next_.entries.push_back({static_cast<std::uint16_t>(size),
                              static_cast<std::uint8_t>(stops ? 0 : word.size()), stops});
 }
 
-std::optional<WriteResult> PassOver::Run(BlockReader& master, ConcordanceWriter& writer,
-                                         WordRow& row, bool bounded, std::string_view run_word) {
+std::optional<WriteResult> PassOver::Run(BlockReader& master,
+                                         concordance::ConcordanceWriter& writer, WordRow& row,
+                                         bool bounded, std::string_view run_word) {
     if (index_ == nullptr) return std::nullopt;
     if (master.offset() != read_end_) {
         index_ = nullptr;  // the master is not read as its index says: every step is taken
@@ -53,12 +56,13 @@ std::optional<WriteResult> PassOver::Run(BlockReader& master, ConcordanceWriter&
         const MasterIndex::Entry& e = entries[end];
         if (e.stops || used + e.size >= block.size()) break;
         const char* at = bytes + used;
-        if (static_cast<std::uint8_t>(at[0]) != kEntryMarker ||
-            static_cast<std::uint8_t>(at[1 + e.word_size]) != kWordEnd) {
+        if (static_cast<std::uint8_t>(at[0]) != concordance::kEntryMarker ||
+            static_cast<std::uint8_t>(at[1 + e.word_size]) != concordance::kWordEnd) {
             index_ = nullptr;
             return std::nullopt;
         }
-        if (bounded && CompareWords(run_word, std::string_view(at + 1, e.word_size)) <= 0) {
+        if (bounded &&
+            concordance::CompareWords(run_word, std::string_view(at + 1, e.word_size)) <= 0) {
             break;
         }
         used += e.size;

@@ -45,13 +45,13 @@ Status Refuse(const std::string& message) {
     std::memcpy(&first, record, 8);
     std::memcpy(&second, record + 8, 8);
     bool word_fits = record[0] != 0;
-    if ((HighSeparators(first) | HighSeparators(second)) != 0) {
+    if ((concordance::HighSeparators(first) | concordance::HighSeparators(second)) != 0) {
         for (int i = 0; i < kWordFieldSize && record[i] != 0; ++i) {
-            if (IsSeparator(record[i])) word_fits = false;
+            if (concordance::IsSeparator(record[i])) word_fits = false;
         }
     }
-    return word_fits && FitsReference(record[16]) && FitsReference(record[17]) &&
-           FitsReference(record[18]);
+    return word_fits && concordance::FitsReference(record[16]) &&
+           concordance::FitsReference(record[17]) && concordance::FitsReference(record[18]);
 }
 
 // The stop for a record that does not fit, number `number` of "TempCord.txt": it ends the book

@@ -17,6 +17,9 @@
 
 namespace zd {
 
+using concordance::kDataEnd;
+using concordance::kEntryMarker;
+using concordance::kWordEnd;
 using scanner::kBadWordName;
 
 namespace {
@@ -34,7 +37,7 @@ constexpr int kInlineSteps = 8;  // reference steps tried before memchr: most wo
 class BlockCursor {
   public:
     // `sum`, when given, takes every byte read.
-    BlockCursor(File& file, Checksum* sum)
+    BlockCursor(File& file, concordance::Checksum* sum)
         : file_(file), sum_(sum), buffer_(kVerifyBlock + 1 + kPadding, 0) {
         pos_ = kVerifyBlock + 1;
         Advance();
@@ -134,7 +137,7 @@ class BlockCursor {
 
   private:
     File& file_;
-    Checksum* sum_;
+    concordance::Checksum* sum_;
     bool ended_ = false;                // a read delivered less than a block: the file's end
     std::vector<std::uint8_t> buffer_;  // positions 1 to 32,000 receive the file
     std::size_t pos_;
@@ -191,7 +194,7 @@ std::size_t FirstHighByte(const std::uint8_t* p) {
         for (std::size_t at = 0; at < kWordRoom; at += 8) {
             std::uint64_t v;
             std::memcpy(&v, p + at, 8);
-            if (std::uint64_t found = HighSeparators(v); found != 0) {
+            if (std::uint64_t found = concordance::HighSeparators(v); found != 0) {
                 return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
             }
         }
@@ -228,8 +231,9 @@ class Verification {
         result_.highest_count = 0;
         // A master with a record is read whole and held to it: one cut at an entry's end reads
         // as a shorter concordance in order.
-        const std::optional<MasterState> recorded = ReadRecord(master_name_);
-        Checksum sum;
+        const std::optional<concordance::MasterState> recorded =
+            concordance::ReadRecord(master_name_);
+        concordance::Checksum sum;
         BlockCursor at(master_, recorded ? &sum : nullptr);
         watched_ = console::Watched();
         for (;;) {
@@ -256,12 +260,12 @@ class Verification {
             return Status::RuntimeError(at.error(), "VerifyConcordance read master");
         }
         if (recorded) {
-            const MasterState found{sum.size(), sum.Value()};
+            const concordance::MasterState found{sum.size(), sum.Value()};
             if (found != *recorded) {
                 ShowRow1();
                 console::GotoXY(1, 12);
                 console::WriteLine(master_name_ + " does not match its record:");
-                return Status::Stop(RecordMismatch(found, *recorded) + ".");
+                return Status::Stop(concordance::RecordMismatch(found, *recorded) + ".");
             }
         }
         return Summary();

@@ -5,7 +5,7 @@
 #include "concordance/layout.h"
 #include "concordance/reader.h"
 
-namespace zd::damage {
+namespace zd::concordance::damage {
 
 std::string EndsAfterMarker() { return "the file ends after an entry marker, before any word"; }
 std::string ZeroWhereWordBegins() { return "byte 0 where a word begins"; }
@@ -54,4 +54,4 @@ std::string TooLong(std::string_view word, bool word_whole) {
 }
 std::string ReadFailed() { return "the file cannot be read on"; }
 
-}  // namespace zd::damage
+}  // namespace zd::concordance::damage

@@ -6,7 +6,7 @@
 #include "platform/block_reader.h"
 #include "platform/file.h"
 
-namespace zd {
+namespace zd::concordance {
 
 std::optional<HeldBooks> BooksHeld(std::string_view dos_name) {
     File file;
@@ -24,4 +24,4 @@ std::optional<HeldBooks> BooksHeld(std::string_view dos_name) {
     return held;
 }
 
-}  // namespace zd
+}  // namespace zd::concordance

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zd {
+namespace zd::concordance {
 
 using HeldBooks = std::bitset<256>;  // indexed by the reference's book byte (1 to 253)
 
@@ -13,4 +13,4 @@ using HeldBooks = std::bitset<256>;  // indexed by the reference's book byte (1 
 // opened (there is no master yet). A damaged file gives the books read up to the damage.
 std::optional<HeldBooks> BooksHeld(std::string_view dos_name);
 
-}  // namespace zd
+}  // namespace zd::concordance

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zd {
+namespace zd::concordance {
 
 std::string Printable(std::string_view word) {
     static const char kHex[] = "0123456789abcdef";
@@ -27,4 +27,4 @@ std::string Quoted(std::string_view word) {
     return shown;
 }
 
-}  // namespace zd
+}  // namespace zd::concordance

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zd {
+namespace zd::concordance {
 
 inline constexpr std::uint8_t kEntryMarker = 255;  // opens an entry
 inline constexpr std::uint8_t kWordEnd = 254;      // closes the word
@@ -78,4 +78,4 @@ std::string Printable(std::string_view word);
 // The same in double quotes.
 std::string Quoted(std::string_view word);
 
-}  // namespace zd
+}  // namespace zd::concordance

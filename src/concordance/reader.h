@@ -18,7 +18,7 @@
 
 #include "concordance/layout.h"
 
-namespace zd {
+namespace zd::concordance {
 
 // A source of bytes: Get() consumes and returns the next byte, Peek() returns it without
 // consuming; both give -1 at the end of the data (or after a read error). BlockReader and
@@ -413,4 +413,4 @@ class LayoutCheck {
     bool have_previous_ = false;
 };
 
-}  // namespace zd
+}  // namespace zd::concordance

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace zd {
+namespace zd::concordance {
 namespace {
 
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
@@ -170,4 +170,4 @@ std::string RecordMismatch(const MasterState& found, const MasterState& recorded
            " bytes are not the bytes written (the checksum differs)";
 }
 
-}  // namespace zd
+}  // namespace zd::concordance

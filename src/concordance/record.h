@@ -16,7 +16,7 @@
 
 #include "platform/file.h"
 
-namespace zd {
+namespace zd::concordance {
 
 // XXH64 over bytes given in pieces of any size.
 class Checksum {
@@ -77,4 +77,4 @@ int ReadState(File& file, MasterState& state);
 // bytes are not the bytes written (the checksum differs)".
 std::string RecordMismatch(const MasterState& found, const MasterState& recorded);
 
-}  // namespace zd
+}  // namespace zd::concordance

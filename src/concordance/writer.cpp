@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zd {
+namespace zd::concordance {
 
 void AppendEntry(std::string& out, const ConcordanceEntry& entry) {
     out.push_back(static_cast<char>(kEntryMarker));
@@ -85,4 +85,4 @@ WriteResult ConcordanceWriter::WriteBytes(std::string_view bytes) {
 
 WriteResult ConcordanceWriter::Flush() { return Drain(); }
 
-}  // namespace zd
+}  // namespace zd::concordance

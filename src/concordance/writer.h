@@ -13,7 +13,7 @@
 #include "concordance/record.h"
 #include "platform/file.h"
 
-namespace zd {
+namespace zd::concordance {
 
 // Appends the entry's file form to `out`: 255, the word, 254, the references.
 void AppendEntry(std::string& out, const ConcordanceEntry& entry);
@@ -68,4 +68,4 @@ class ConcordanceWriter {
     Checksum checksum_;  // of the bytes drained
 };
 
-}  // namespace zd
+}  // namespace zd::concordance

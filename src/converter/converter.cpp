@@ -61,11 +61,11 @@ class Conversion {
   private:
     void Convert() {
         ReadBlock();
-        if (in_[0] == kEntryMarker) {
+        if (in_[0] == concordance::kEntryMarker) {
             result_.outcome = Outcome::kAlreadyConverted;
             return;
         }
-        out_[0] = kEntryMarker;
+        out_[0] = concordance::kEntryMarker;
         out_pos_ = 1;
         // Only the first pass can meet a 0 here (an empty input, or one that starts with 0):
         // every later pass starts on the non-zero byte the loop condition saw.
@@ -75,10 +75,10 @@ class Conversion {
                 if (word_pending_) EndWord(b);
                 CopyReferences(b);
                 OpenNextEntry();
-            } else if (b != kDataEnd) {
+            } else if (b != concordance::kDataEnd) {
                 CopyLetters();
             }
-        } while (in_[in_pos_] != kDataEnd);
+        } while (in_[in_pos_] != concordance::kDataEnd);
         EndData();
     }
 
@@ -86,7 +86,7 @@ class Conversion {
     void EndWord(int book_byte) {
         // Only the data's first byte can be a book byte with no letter before it.
         if (word_length_ == 0) Fail(Outcome::kReferenceBeforeWord, in_pos_, book_byte, "", 0);
-        Put(kWordEnd);
+        Put(concordance::kWordEnd);
         word_pending_ = false;
         ShowWord(word_);
         // Kept for a message about the entry's references.
@@ -106,10 +106,10 @@ class Conversion {
         if (ip + 3 >= kBlockSize || op + 3 >= kBlockSize) {
             Put(static_cast<std::uint8_t>(book_byte - kBookOffset));
             Advance();
-            if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
+            if (!concordance::FitsReference(in[in_pos_])) Unstorable(in_pos_);
             Put(in[in_pos_]);
             Advance();
-            if (!FitsReference(in[in_pos_])) Unstorable(in_pos_);
+            if (!concordance::FitsReference(in[in_pos_])) Unstorable(in_pos_);
             Put(in[in_pos_]);
             Advance();
             return;
@@ -129,7 +129,7 @@ class Conversion {
             std::memcpy(&word4, from, 4);
             if (!BothStorable(word4)) [[unlikely]] {
                 std::size_t at = static_cast<std::size_t>(from - in);
-                Unstorable(FitsReference(in[at + 1]) ? at + 2 : at + 1);
+                Unstorable(concordance::FitsReference(in[at + 1]) ? at + 2 : at + 1);
             }
             word4 -= kBookOffset;  // the first byte is the lowest in memory order
             std::memcpy(to, &word4, 4);
@@ -148,7 +148,7 @@ class Conversion {
         int next = in_[in_pos_];
         if (next >= 1 && next <= kLastEntryOpener) {
             word_pending_ = true;
-            Put(kEntryMarker);
+            Put(concordance::kEntryMarker);
         } else if (next == kLastLetter) [[unlikely]] {
             Fail(Outcome::kByte188BehindReference, in_pos_, next, entry_word_, entry_word_length_);
         }
@@ -159,7 +159,8 @@ class Conversion {
     void CopyLetters() {
         const std::uint8_t* in = in_.data();
         std::size_t end = in_pos_ + 1;
-        while (end < kBlockSize && in[end] != kDataEnd && in[end] <= kLastLetter) ++end;
+        while (end < kBlockSize && in[end] != concordance::kDataEnd && in[end] <= kLastLetter)
+            ++end;
         std::size_t run = end - in_pos_;
         if (word_.size() < kShownWordLength) {
             word_.append(reinterpret_cast<const char*>(in + in_pos_),
@@ -538,8 +539,8 @@ class Program {
         if (int error = input_.Close(); error != 0) ReportRemoving(error, "zdconv close input");
         // The output is a master: the record of what stood there goes before it is replaced, so
         // that the conversion is taken as it is (a record left would refuse it).
-        if (int error = RemoveRecord(output_name_); error != 0) {
-            ReportRemoving(error, "zdconv delete " + RecordName(output_name_));
+        if (int error = concordance::RemoveRecord(output_name_); error != 0) {
+            ReportRemoving(error, "zdconv delete " + concordance::RecordName(output_name_));
         }
         Status put = CommitFailure(output_.Commit(), "zdconv", temporary_, output_name_);
         if (!put.ok()) {

@@ -24,6 +24,7 @@
 
 namespace zd::finder {
 
+using concordance::ReadStatus;
 using settings::ExcludeList;
 
 namespace {
@@ -48,8 +49,9 @@ struct WordChoice {
             if (m->Matches(word)) return true;
         }
         for (const Range& r : ranges) {
-            if (CompareWords(word, r.from) >= 0 &&
-                (r.to.empty() || CompareWords(word, r.to) <= 0 || word.starts_with(r.to)))
+            if (concordance::CompareWords(word, r.from) >= 0 &&
+                (r.to.empty() || concordance::CompareWords(word, r.to) <= 0 ||
+                 word.starts_with(r.to)))
                 return true;
         }
         return false;
@@ -96,9 +98,10 @@ bool Choose(const Options& options, bool ranges, Stemmer* stemmer, const Exclude
 }
 
 std::uint64_t CountIn(std::string_view references, const BookSet& books) {
-    if (books.all) return references.size() / kReferenceSize;
+    if (books.all) return references.size() / concordance::kReferenceSize;
     std::uint64_t n = 0;
-    for (std::size_t i = 0; i + kReferenceSize <= references.size(); i += kReferenceSize)
+    for (std::size_t i = 0; i + concordance::kReferenceSize <= references.size();
+         i += concordance::kReferenceSize)
         n += books.Contains(Verse{static_cast<std::uint8_t>(references[i]),
                                   static_cast<std::uint8_t>(references[i + 1]),
                                   static_cast<std::uint8_t>(references[i + 2])})
@@ -117,8 +120,8 @@ bool ChosenWords(const WordChoice& choice, const BookSet& books, const ShownName
         return false;
     }
     BlockReader source(master);
-    EntryReader reader(source);
-    ConcordanceEntry entry;
+    concordance::EntryReader reader(source);
+    concordance::ConcordanceEntry entry;
     ReadStatus status;
     while ((status = reader.Next(entry, [&](std::string_view w) { return choice.Wants(w); })) ==
            ReadStatus::kEntry) {
@@ -217,8 +220,8 @@ int RunBook(const Options& options, const ShownNames& shown, const std::string* 
         return kExitError;
     }
     BlockReader source(master);
-    EntryReader reader(source);
-    ConcordanceEntry entry;
+    concordance::EntryReader reader(source);
+    concordance::ConcordanceEntry entry;
     std::vector<std::uint32_t> per_book(plan.book_labels.size());
     std::vector<Verse> verses;
     std::vector<Span> places;

@@ -57,6 +57,7 @@
 
 namespace zd::finder {
 
+using concordance::ReadStatus;
 using settings::ExcludeList;
 
 namespace {
@@ -91,7 +92,8 @@ bool OpenMaster(const ShownNames& shown, File& master) {
         ReportOpenFailure(shown, error);
         return false;
     }
-    std::optional<MasterState> recorded = ReadRecord(Settings.ConcordanceName);
+    std::optional<concordance::MasterState> recorded =
+        concordance::ReadRecord(Settings.ConcordanceName);
     if (!recorded) return true;
     int error = 0;
     const std::int64_t size = master.Size(&error);
@@ -101,7 +103,7 @@ bool OpenMaster(const ShownNames& shown, File& master) {
     }
     if (static_cast<std::uint64_t>(size) == recorded->size) return true;
     Complain(shown.Name(Settings.ConcordanceName) + ": does not match its record: " +
-             RecordMismatch({static_cast<std::uint64_t>(size), 0}, *recorded));
+             concordance::RecordMismatch({static_cast<std::uint64_t>(size), 0}, *recorded));
     return false;
 }
 
@@ -112,7 +114,7 @@ bool SearchMaster(const ShownNames& shown, std::vector<Term>& terms, std::vector
     File master;  // read only: closed when it goes, nothing to lose
     if (!OpenMaster(shown, master)) return false;
     BlockReader source(master);
-    EntryReader reader(source);
+    concordance::EntryReader reader(source);
     found = Search(reader, terms, not_terms, how, books);
     if (found.status == ReadStatus::kDamaged) {
         ReportDamage(shown, reader.damage());
@@ -126,9 +128,9 @@ int RunDump(const ShownNames& shown, const std::string* label) {
     File master;
     if (!OpenMaster(shown, master)) return kExitError;
     BlockReader source(master);
-    EntryReader reader(source);
+    concordance::EntryReader reader(source);
     if (label != nullptr) Out(BlockLabel(*label));
-    ConcordanceEntry entry;
+    concordance::ConcordanceEntry entry;
     std::uint64_t entries = 0;
     ReadStatus status;
     while ((status = reader.Next(entry)) == ReadStatus::kEntry) {
@@ -180,7 +182,7 @@ bool MakeTerms(const std::vector<std::string>& words, const Options& options, St
 // built, which a bare "0 verses" would hide. Read only when nothing was found, so a search that
 // finds something pays nothing.
 void ReportBooksNotBuilt(const BookSet& books) {
-    std::optional<HeldBooks> held = BooksHeld(Settings.ConcordanceName);
+    std::optional<concordance::HeldBooks> held = concordance::BooksHeld(Settings.ConcordanceName);
     if (!held) return;
     std::string names;
     int count = 0, first = 0, last = 0;

@@ -8,7 +8,8 @@
 namespace zd::finder {
 
 void AppendVerses(std::string_view bytes, std::vector<Verse>& out) {
-    for (std::size_t i = 0; i + kReferenceSize <= bytes.size(); i += kReferenceSize) {
+    for (std::size_t i = 0; i + concordance::kReferenceSize <= bytes.size();
+         i += concordance::kReferenceSize) {
         out.push_back({static_cast<std::uint8_t>(bytes[i]), static_cast<std::uint8_t>(bytes[i + 1]),
                        static_cast<std::uint8_t>(bytes[i + 2])});
     }

@@ -49,7 +49,7 @@ class VerseSink {
 };
 
 // The highest chapter and verse number a reference can carry.
-inline constexpr int kMaxNumber = kLastReferenceNumber;
+inline constexpr int kMaxNumber = concordance::kLastReferenceNumber;
 
 // Takes the next line off `rest` into `line`, without its end: a line ends at LF, CR LF or a
 // lone CR (texts saved on old Macs end lines so). False when `rest` is empty.

@@ -28,7 +28,8 @@ class TextCursor {
 
 std::int64_t MaxVersesOfWord(std::string_view word) {
     // The entry holds its marker, the word, the word's end and 3 bytes a verse.
-    return (kMaxEntryInsert - 2 - static_cast<std::int64_t>(word.size())) / kReferenceSize;
+    return (concordance::kMaxEntryInsert - 2 - static_cast<std::int64_t>(word.size())) /
+           concordance::kReferenceSize;
 }
 
 namespace {

@@ -18,7 +18,7 @@ namespace zd::settings {
 
 // A book's number is its reference byte in the concordance, so the list holds at most as many
 // books as a reference byte has numbers.
-inline constexpr int kMaxBooks = kLastReferenceNumber;
+inline constexpr int kMaxBooks = concordance::kLastReferenceNumber;
 // The longest path the programs form from the settings (DIR= and a file name); the rest is cut.
 inline constexpr std::size_t kMaxPath = 255;
 

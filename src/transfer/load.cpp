@@ -135,8 +135,8 @@ class Load {
     void PutInPlace() {
         // The target is a master: the record of what stood there goes before it is replaced, so
         // that the load is taken as it is (a record left would refuse it).
-        if (int error = RemoveRecord(target_); error != 0) {
-            Fail(error, "ZDLOAD delete " + RecordName(target_));
+        if (int error = concordance::RemoveRecord(target_); error != 0) {
+            Fail(error, "ZDLOAD delete " + concordance::RecordName(target_));
         }
         Status put = CommitFailure(output_.Commit(), "ZDLOAD", temporary_, target_);
         if (!put.ok()) {

@@ -12,6 +12,9 @@
 #include "platform/block_reader.h"
 
 namespace zd {
+
+using concordance::ConcordanceEntry;
+
 namespace {
 
 using namespace testing_builder;
@@ -72,12 +75,12 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
     for (const std::string& file : Damaged()) {
         Write("ZANDORE.KJV", file);
         MemoryReader check_source(file);
-        EntryReader<MemoryReader> checker(check_source);
+        concordance::EntryReader<MemoryReader> checker(check_source);
         ConcordanceEntry checked;
-        ReadStatus status;
-        while ((status = checker.Next(checked)) == ReadStatus::kEntry) {
+        concordance::ReadStatus status;
+        while ((status = checker.Next(checked)) == concordance::ReadStatus::kEntry) {
         }
-        if (status == ReadStatus::kDamaged) {
+        if (status == concordance::ReadStatus::kDamaged) {
             ++refused;
             MergeMemory memory;
             try {
@@ -95,7 +98,8 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
         std::vector<ConcordanceEntry> before;
         MemoryReader source(file);
         ConcordanceEntry entry;
-        while (ReadEntry(source, entry) == EntryStatus::kEntry) before.push_back(entry);
+        while (concordance::ReadEntry(source, entry) == concordance::EntryStatus::kEntry)
+            before.push_back(entry);
         MergeMemory memory;
         try {
             EndOn(MergeRun('A', memory, master_, merged_));
@@ -107,7 +111,8 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
         std::string after = Read("ZANDORE.KJV");
         MemoryReader merged(after);
         std::vector<ConcordanceEntry> now;
-        while (ReadEntry(merged, entry) == EntryStatus::kEntry) now.push_back(entry);
+        while (concordance::ReadEntry(merged, entry) == concordance::EntryStatus::kEntry)
+            now.push_back(entry);
         for (const ConcordanceEntry& e : before) {
             bool kept = false;
             for (const ConcordanceEntry& n : now) {

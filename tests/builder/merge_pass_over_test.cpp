@@ -33,7 +33,7 @@ struct RunRecord {
 // one word in the order given, which the run sort does not judge either.
 std::string RunFile(std::vector<RunRecord> records) {
     std::stable_sort(records.begin(), records.end(), [](const RunRecord& a, const RunRecord& b) {
-        return WordLess(a.word, b.word);
+        return concordance::WordLess(a.word, b.word);
     });
     std::string out;
     for (const RunRecord& r : records) out += Record(r.word, r.ref[0], r.ref[1], r.ref[2]);
@@ -187,7 +187,7 @@ TEST_F(MergePassOver, FlaggedWordsAmongThePassedOverEntries) {
     std::vector<std::string> words = {"Abc", "Abd"};
     for (int i = 0; i < 600; ++i) words.push_back(Word("", i * 37, 4));
     for (const char* w : {"utterly", "v", "various", "violently"}) words.push_back(w);
-    std::sort(words.begin(), words.end(), WordLess);
+    std::sort(words.begin(), words.end(), concordance::WordLess);
     words.erase(std::unique(words.begin(), words.end()), words.end());
     std::string master;
     for (std::size_t i = 0; i < words.size(); ++i)

@@ -176,8 +176,9 @@ ModelPass ModelVerify(const std::string& file, const std::string& most_before) {
             ++m.word_count;
             continue;
         }
-        if (CompareWords(word, previous[0]) < 0 || CompareWords(word, previous[1]) < 0 ||
-            CompareWords(word, previous[2]) < 0) {
+        if (concordance::CompareWords(word, previous[0]) < 0 ||
+            concordance::CompareWords(word, previous[1]) < 0 ||
+            concordance::CompareWords(word, previous[2]) < 0) {
             m.bad_word = previous[2] + "," + previous[1] + "," + previous[0] + "," + word + "\r\n";
             m.row12 = previous[0] + "," + word;
             return m;
@@ -333,9 +334,9 @@ using namespace testing_builder;
 // merge wrote it, at an entry's end is a concordance in order and would pass.
 TEST_F(BuilderDir, VerificationHoldsTheMasterToItsRecord) {
     const std::string whole = Bytes({255, 'a', 254, 1, 1, 1, 255, 'b', 254, 1, 1, 2});
-    Checksum sum;
+    concordance::Checksum sum;
     sum.Add(whole);
-    const MasterState written{whole.size(), sum.Value()};
+    const concordance::MasterState written{whole.size(), sum.Value()};
     struct Case {
         std::string master;
         std::string row13;  // empty: the pass ends as always
@@ -350,7 +351,7 @@ TEST_F(BuilderDir, VerificationHoldsTheMasterToItsRecord) {
         console::ClearScreen();
         console::Window(1, 6, 80, 25);
         Write("ZANDORE.KJV", c.master);
-        RecordWriter record;
+        concordance::RecordWriter record;
         ASSERT_EQ(record.Clear(master_), 0);
         ASSERT_EQ(record.Put(written), 0);
         VerifyResult result;

@@ -10,7 +10,7 @@
 #include "platform/file.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::concordance {
 namespace {
 
 using testkit::TempDir;
@@ -235,9 +235,9 @@ TEST(ConcordanceWriter, AFullDiskIsReportedAsFullNotAsAnError) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::concordance
 
-namespace zd {
+namespace zd::concordance {
 namespace {
 
 // The first damage each reader finds in `bytes`, as "offset: reason", or "sound".
@@ -309,4 +309,4 @@ TEST(OneSetOfRules, TheMergesCheckAndTheCheckingReaderFindTheSameDamage) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::concordance

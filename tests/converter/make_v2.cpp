@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string v3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<zd::ConcordanceEntry> entries = ReadV3(v3);
+    std::vector<zd::concordance::ConcordanceEntry> entries = ReadV3(v3);
     if (V3Bytes(entries) + (v3.empty() || v3.back() != '\0' ? "" : std::string(1, '\0')) != v3) {
         std::fprintf(stderr, "zdconv_make_v2: %s is not a plain version 3 file\n", argv[1]);
         return 1;

@@ -12,6 +12,8 @@
 
 namespace zd::converter_test {
 
+using concordance::ConcordanceEntry;
+
 inline std::string Bytes(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out.push_back(static_cast<char>(v));
@@ -72,7 +74,8 @@ inline std::vector<ConcordanceEntry> ReadV3(const std::string& bytes) {
     MemoryReader source(bytes);
     std::vector<ConcordanceEntry> entries;
     ConcordanceEntry entry;
-    while (ReadEntry(source, entry) == EntryStatus::kEntry) entries.push_back(entry);
+    while (concordance::ReadEntry(source, entry) == concordance::EntryStatus::kEntry)
+        entries.push_back(entry);
     return entries;
 }
 

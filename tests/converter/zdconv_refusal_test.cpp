@@ -16,6 +16,9 @@
 #include "zdconv_run.h"
 
 namespace zd::converter_test {
+
+using concordance::ConcordanceEntry;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,9 @@
 #include "zdconv_run.h"
 
 namespace zd::converter_test {
+
+using concordance::ConcordanceEntry;
+
 namespace {
 
 using testkit::ReadFile;

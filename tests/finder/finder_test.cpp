@@ -18,6 +18,11 @@
 #include "testkit.h"
 
 namespace zd::finder {
+
+using concordance::ConcordanceEntry;
+using concordance::Printable;
+using concordance::ReadStatus;
+
 namespace {
 
 // One entry in file form: 255, the word, 254, the references.
@@ -118,11 +123,11 @@ TEST(FinderWordTest, PrefixesMatchTheirRunOfWordsAndArePassedByAfterIt) {
 struct Read {
     std::vector<std::string> words;
     ReadStatus status;
-    Damage damage;
+    concordance::Damage damage;
 };
 template <typename Source>
 Read ReadAll(Source& source) {
-    EntryReader reader(source);
+    concordance::EntryReader reader(source);
     Read result;
     ConcordanceEntry entry;
     while ((result.status = reader.Next(entry)) == ReadStatus::kEntry) {
@@ -249,17 +254,19 @@ TEST(FinderReaderTest, AcceptedEntriesAreThoseOfReadEntry) {
     }
     for (const std::string& bytes : files) {
         MemoryReader checked_source(bytes);
-        EntryReader checked(checked_source);
+        concordance::EntryReader checked(checked_source);
         MemoryReader plain(bytes);
         ConcordanceEntry mine, theirs;
         ReadStatus status;
         while ((status = checked.Next(mine)) == ReadStatus::kEntry) {
-            ASSERT_EQ(ReadEntry(plain, theirs), EntryStatus::kEntry) << Printable(bytes);
+            ASSERT_EQ(concordance::ReadEntry(plain, theirs), concordance::EntryStatus::kEntry)
+                << Printable(bytes);
             EXPECT_EQ(mine.word, theirs.word) << Printable(bytes);
             EXPECT_EQ(mine.references, theirs.references) << Printable(bytes);
         }
         if (status == ReadStatus::kEnd) {
-            EXPECT_EQ(ReadEntry(plain, theirs), EntryStatus::kEnd) << Printable(bytes);
+            EXPECT_EQ(concordance::ReadEntry(plain, theirs), concordance::EntryStatus::kEnd)
+                << Printable(bytes);
         }
     }
 }
@@ -274,7 +281,7 @@ SearchResult Find(const std::string& bytes, const std::vector<std::string>& word
         terms.push_back(std::move(term));
     }
     MemoryReader source(bytes);
-    EntryReader reader(source);
+    concordance::EntryReader reader(source);
     return Search(reader, terms, none, Combination{false, &excluded}, BookSet{});
 }
 

@@ -12,7 +12,8 @@ bool Matches(const Query& query, std::string_view word) {
 
 bool PassedBy(const Query& query, std::string_view word) {
     // The words that begin with a prefix stand together, right behind the prefix itself.
-    return CompareWords(word, query.word) > 0 && !(query.prefix && word.starts_with(query.word));
+    return concordance::CompareWords(word, query.word) > 0 &&
+           !(query.prefix && word.starts_with(query.word));
 }
 
 namespace {

@@ -9,7 +9,7 @@ const char* const kExcludedNote =
     "verses are not listed here (zdfind WORD still finds them in the book texts).";
 
 std::string BookHeading(const WordCount& word) {
-    return Printable(word.word) + " (" + std::to_string(word.verses) +
+    return concordance::Printable(word.word) + " (" + std::to_string(word.verses) +
            (word.verses == 1 ? " verse)" : " verses)");
 }
 
@@ -20,7 +20,7 @@ void Fill(const std::vector<std::string>& words, std::size_t width, std::string_
           std::string& out) {
     std::string line;
     for (const std::string& word : words) {
-        std::string shown = Printable(word);
+        std::string shown = concordance::Printable(word);
         if (!line.empty() && line.size() + 1 + shown.size() > width) {
             out += line;
             out += '\n';

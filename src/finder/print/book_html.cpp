@@ -162,7 +162,7 @@ class HtmlBook : public BookWriter {
                 index += "<h3>" + name + "</h3><p>";
             }
             index += "<a href=\"#" + Anchor(w.word) + "\">";
-            AppendEscaped(index, Printable(w.word));
+            AppendEscaped(index, concordance::Printable(w.word));
             index += "</a>";
         }
         if (!index.empty()) index += "</p>\n";
@@ -182,7 +182,7 @@ class HtmlBook : public BookWriter {
                    std::string(1, l == '#' ? '#' : static_cast<char>(l - 'a' + 'A')) + "</h2>\n";
         }
         out += "<section class=\"w\" id=\"" + Anchor(word.word) + "\"><h3>";
-        AppendEscaped(out, Printable(word.word));
+        AppendEscaped(out, concordance::Printable(word.word));
         out += " <small>" + Grouped(word.verses) + (word.verses == 1 ? " verse" : " verses") +
                "</small>";
         Chart(per_book, out);
@@ -229,7 +229,7 @@ class HtmlBook : public BookWriter {
             out += "</p><p class=\"x\">";
             for (std::size_t i = 0; i < plan_->excluded.size(); ++i) {
                 if (i > 0) out += ' ';
-                AppendEscaped(out, Printable(plan_->excluded[i]));
+                AppendEscaped(out, concordance::Printable(plan_->excluded[i]));
             }
             out += "</p></section>\n";
         }

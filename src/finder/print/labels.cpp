@@ -31,10 +31,10 @@ std::string CountLine(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " verse" : " verses");
 }
 
-std::string DumpLine(const ConcordanceEntry& entry) {
+std::string DumpLine(const concordance::ConcordanceEntry& entry) {
     // Words from zdbuild are a-z and the apostrophe; a converted file may hold any byte up to
     // 253, which is escaped so that every entry stays one line.
-    std::string line = Printable(entry.word);
+    std::string line = concordance::Printable(entry.word);
     line.push_back('\t');
     std::vector<Verse> verses;
     AppendVerses(entry.references, verses);

@@ -22,6 +22,6 @@ std::string BlockLabel(std::string_view dir);
 
 // One line of --dump: the word (as Printable shows it), a tab, the references as "GE 1:1"
 // joined by ", ".
-std::string DumpLine(const ConcordanceEntry& entry);
+std::string DumpLine(const concordance::ConcordanceEntry& entry);
 
 }  // namespace zd::finder

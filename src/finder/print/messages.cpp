@@ -21,7 +21,7 @@ void ReportOpenFailure(const ShownNames& shown, int error) {
     Complain(message);
 }
 
-void ReportDamage(const ShownNames& shown, const Damage& damage) {
+void ReportDamage(const ShownNames& shown, const concordance::Damage& damage) {
     const std::string name = shown.Name(Settings.ConcordanceName);
     if (damage.read_error != 0) {
         Complain(name + ": read error at offset " + std::to_string(damage.offset) + ": " +

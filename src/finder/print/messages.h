@@ -19,7 +19,7 @@ void ReportSettings(const ShownNames& shown, const Status& status);
 // to use, how to tell it.
 void ReportOpenFailure(const ShownNames& shown, int error);
 // The master file broke its layout, or could not be read, at an offset.
-void ReportDamage(const ShownNames& shown, const Damage& damage);
+void ReportDamage(const ShownNames& shown, const concordance::Damage& damage);
 // The book texts a search could not read, and its notes.
 void ReportProblems(const ShownNames& shown, const SearchResult& found);
 // A word the concordance has no entry for, with the nearest words it has.

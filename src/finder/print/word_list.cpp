@@ -14,7 +14,7 @@ void SortWords(std::vector<WordCount>& words, WordOrder order) {
 }
 
 std::string WordLine(const WordCount& word) {
-    return Printable(word.word) + "\t" + std::to_string(word.verses);
+    return concordance::Printable(word.word) + "\t" + std::to_string(word.verses);
 }
 
 std::string WordJson(const WordCount& word) {

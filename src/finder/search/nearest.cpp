@@ -41,7 +41,7 @@ std::vector<std::string> NearestInMaster(const std::string& master, const std::s
     std::vector<std::string> near;
     if (again.OpenRead(master) == 0) {
         BlockReader source(again);
-        EntryReader reader(source);
+        concordance::EntryReader reader(source);
         near = NearestWords(reader, word);
     }
     return near;

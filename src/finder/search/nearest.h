@@ -16,15 +16,17 @@ int EditDistance(std::string_view a, std::string_view b, int limit);
 
 // The words of the concordance nearest to `word` by edit distance: those at the least distance
 // found, at most 2, and at most 3 of them in word order.
-template <OffsetSource Source>
-std::vector<std::string> NearestWords(EntryReader<Source>& reader, const std::string& word) {
+template <concordance::OffsetSource Source>
+std::vector<std::string> NearestWords(concordance::EntryReader<Source>& reader,
+                                      const std::string& word) {
     struct Near {
         int distance;
         std::string word;
     };
     std::vector<Near> near;
-    ConcordanceEntry entry;
-    while (reader.Next(entry, [](std::string_view) { return false; }) == ReadStatus::kEntry) {
+    concordance::ConcordanceEntry entry;
+    while (reader.Next(entry, [](std::string_view) { return false; }) ==
+           concordance::ReadStatus::kEntry) {
         int d = EditDistance(word, entry.word, 2);
         if (d <= 2) near.push_back({d, entry.word});
     }

@@ -60,10 +60,10 @@ bool AnswerNumbers(std::vector<Term>& terms, std::vector<Term>& not_terms, const
         return false;
     }
     BlockReader source(master);
-    EntryReader reader(source);
-    ConcordanceEntry entry;
+    concordance::EntryReader reader(source);
+    concordance::ConcordanceEntry entry;
     std::vector<bool> hit(asked.size(), false);
-    ReadStatus status;
+    concordance::ReadStatus status;
     for (;;) {
         status = reader.Next(entry, [&](std::string_view word) {
             bool any = false;
@@ -73,7 +73,7 @@ bool AnswerNumbers(std::vector<Term>& terms, std::vector<Term>& not_terms, const
             }
             return any;
         });
-        if (status != ReadStatus::kEntry) break;
+        if (status != concordance::ReadStatus::kEntry) break;
         bool all_passed = true;
         for (std::size_t i = 0; i < asked.size(); ++i) {
             if (hit[i]) {
@@ -84,8 +84,8 @@ bool AnswerNumbers(std::vector<Term>& terms, std::vector<Term>& not_terms, const
         }
         if (all_passed) break;
     }
-    if (status == ReadStatus::kDamaged) {
-        const Damage& d = reader.damage();
+    if (status == concordance::ReadStatus::kDamaged) {
+        const concordance::Damage& d = reader.damage();
         complain(NumbersMaster() + ": damaged at offset " + std::to_string(d.offset) + ": " +
                  (d.read_error != 0 ? DosErrorText(d.read_error) : d.reason));
         return false;

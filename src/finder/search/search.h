@@ -32,18 +32,19 @@ struct Combination {
 // What a search found, and where it went wrong.
 struct SearchResult {
     std::vector<Verse> verses;
-    ReadStatus status = ReadStatus::kEnd;  // kDamaged: see the reader's damage
-    bool texts_complete = true;            // false when a book text could not be read
-    std::vector<std::string> notes;        // one line each, for standard error
-    std::vector<std::string> missing;      // words without an entry (for the nearest words)
-    std::vector<FileProblem> unreadable;   // book texts a phrase check could not read
+    concordance::ReadStatus status =
+        concordance::ReadStatus::kEnd;    // kDamaged: see the reader's damage
+    bool texts_complete = true;           // false when a book text could not be read
+    std::vector<std::string> notes;       // one line each, for standard error
+    std::vector<std::string> missing;     // words without an entry (for the nearest words)
+    std::vector<FileProblem> unreadable;  // book texts a phrase check could not read
 };
 
 // Runs the search. The reader's entries are read once, front to back, and only as far as the
 // terms need. `books` limits the verses; book texts that cannot be read are named in
 // `unreadable`.
-template <OffsetSource Source>
-SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
+template <concordance::OffsetSource Source>
+SearchResult Search(concordance::EntryReader<Source>& reader, std::vector<Term>& terms,
                     std::vector<Term>& not_terms, const Combination& how, const BookSet& books);
 
 // ---- Implementation ---------------------------------------------------------------------
@@ -56,8 +57,8 @@ void Combine(std::vector<Term>& terms, std::vector<Term>& not_terms,
              const BookSet& books, SearchResult& result);
 }  // namespace detail
 
-template <OffsetSource Source>
-SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
+template <concordance::OffsetSource Source>
+SearchResult Search(concordance::EntryReader<Source>& reader, std::vector<Term>& terms,
                     std::vector<Term>& not_terms, const Combination& how, const BookSet& books) {
     SearchResult result;
     // Every word a term needs from the concordance becomes a slot: a term of its own, or one of
@@ -94,7 +95,7 @@ SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
     add(not_terms);
     std::vector<std::vector<Verse>> found(slots.size());
     std::vector<bool> hit(slots.size(), false), phrase_hit(slots.size(), false);
-    ConcordanceEntry entry;
+    concordance::ConcordanceEntry entry;
     if (!slots.empty()) {
         for (;;) {
             result.status = reader.Next(entry, [&](std::string_view word) {
@@ -106,7 +107,7 @@ SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
                 }
                 return false;
             });
-            if (result.status != ReadStatus::kEntry) break;
+            if (result.status != concordance::ReadStatus::kEntry) break;
             bool all_passed = true;
             for (std::size_t s = 0; s < slots.size(); ++s) {
                 if (hit[s]) {
@@ -120,8 +121,8 @@ SearchResult Search(EntryReader<Source>& reader, std::vector<Term>& terms,
             }
             if (all_passed) break;
         }
-        if (result.status == ReadStatus::kDamaged) return result;
-        result.status = ReadStatus::kEnd;
+        if (result.status == concordance::ReadStatus::kDamaged) return result;
+        result.status = concordance::ReadStatus::kEnd;
     }
     for (std::size_t s = 0; s < slots.size(); ++s) {
         Normalise(found[s]);

@@ -38,7 +38,7 @@ inline std::size_t PlainMarker(std::string_view bytes, std::uint8_t& chapter, st
 // Walks the verses of one book text: for each verse marker, want(chapter, verse) says whether
 // its text is wanted; if so, take(chapter, verse, text) gets the raw bytes behind the marker's
 // "chapter:verse " up to the next marker or the end, and returns false to stop the walk.
-template <BlockByteSource Source, typename Want, typename Take>
+template <concordance::BlockByteSource Source, typename Want, typename Take>
 void ForEachVerse(Source& source, Want want, Take take) {
     using booktext::kVerseMarker;
     std::string text;
@@ -86,7 +86,7 @@ struct VerseText {
     bool found = false;
 };
 
-template <BlockByteSource Source>
+template <concordance::BlockByteSource Source>
 void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
     std::size_t missing = wanted.size();
     if (missing == 0) return;
