@@ -85,16 +85,16 @@ void CheckMaster(std::string_view bytes, bool padded) {
 
     std::vector<Read> entries = ReadAllFromMemory(bytes, SIZE_MAX);
     // Reads of a byte or a few at a time only where they stay cheap.
-    for (std::size_t block :
-         {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{zd::kVerifyBlock}}) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4093},
+                              std::size_t{zd::builder::kVerifyBlock}}) {
         if (!padded || block > 1000) CheckFileReads(entries, block);
     }
     CheckLimit(entries, bytes, 24);
     CheckLimit(entries, bytes, zd::concordance::kEntryBufferSize);
 
     try {
-        zd::VerifyResult result;
-        zd::EndOn(zd::VerifyConcordance(std::string(kMaster), result));
+        zd::builder::VerifyResult result;
+        zd::EndOn(zd::builder::VerifyConcordance(std::string(kMaster), result));
         ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
     } catch (const zd::ProgramExit&) {
     }
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string padded = zd::fuzz::PadToBlockBoundary(
         "\xff"
         "a\xfe",
-        "\x01\x01\x01", 3, bytes, zd::kVerifyBlock);
+        "\x01\x01\x01", 3, bytes, zd::builder::kVerifyBlock);
     if (!padded.empty()) CheckMaster(padded, true);
     return 0;
 }

@@ -63,7 +63,7 @@ void ScanBooks(const imp::BookCollection& books) {
         if (!books.Has(book)) continue;
         CheckBookBytes(books.Bytes(book));
         zd::fuzz::WriteFile(kBook, books.Bytes(book));
-        zd::FileWord step(kBook, kNoExclusions);
+        zd::builder::FileWord step(kBook, kNoExclusions);
         try {
             zd::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
         } catch (const zd::ProgramExit&) {

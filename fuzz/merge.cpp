@@ -144,8 +144,8 @@ void CheckMerge(std::string_view master) {
 
     bool completed = false;
     try {
-        zd::MergeLog log;  // a fresh run for every input
-        zd::EndOn(zd::MergeBook(std::string(kMaster), log));
+        zd::builder::MergeLog log;  // a fresh run for every input
+        zd::EndOn(zd::builder::MergeBook(std::string(kMaster), log));
         completed = true;
     } catch (const zd::ProgramExit&) {
     }

@@ -47,7 +47,7 @@ ZD_FUZZ_HARNESS void CheckTempCord(int book) {
 
 void ScanWithFileWord(int book, const zd::settings::ExcludeList& excluded,
                       zd::scanner::VerseState& verse) {
-    zd::FileWord step(kBook, excluded);
+    zd::builder::FileWord step(kBook, excluded);
     try {
         zd::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
         CheckTempCord(book);

@@ -22,7 +22,7 @@
 #include "settings/exclude.h"
 #include "settings/settings.h"
 
-namespace zd {
+namespace zd::builder {
 
 using scanner::kBookDoneName;
 
@@ -211,13 +211,10 @@ void RunBuilder(std::span<const std::string_view> arguments) {
     for (int k = last; k >= first; --k) BuildBook(k, run);
 }
 
-namespace builder {
-
 int Run(std::span<const std::string_view> arguments) {
     StartProgram();
     RunBuilder(arguments);
     Finish();
 }
 
-}  // namespace builder
-}  // namespace zd
+}  // namespace zd::builder

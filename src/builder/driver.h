@@ -7,7 +7,7 @@
 
 #include "scanner/work_files.h"
 
-namespace zd {
+namespace zd::builder {
 
 inline constexpr std::string_view kBuilderBanner =
     "ZDBUILD version 3.0 - builds the concordance from the book texts";
@@ -25,9 +25,7 @@ int ReadBookNumber(std::string_view argument);
 // number is outside 1 to BookCount, and wherever a called step stops it.
 void RunBuilder(std::span<const std::string_view> arguments);
 
-namespace builder {
 // The program zdbuild: RunBuilder on a fresh screen, then the final screen and exit 0.
 int Run(std::span<const std::string_view> arguments);
-}  // namespace builder
 
-}  // namespace zd
+}  // namespace zd::builder

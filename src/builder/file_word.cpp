@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "settings/exclude.h"
 
-namespace zd {
+namespace zd::builder {
 
 using concordance::FitsReference;
 using scanner::kBadWordName;
@@ -213,4 +213,4 @@ void FileWord::RefuseReference(std::string_view verse_text, std::string_view why
     Stop();
 }
 
-}  // namespace zd
+}  // namespace zd::builder

@@ -15,7 +15,7 @@
 #include "scanner/work_files.h"
 #include "settings/exclude.h"
 
-namespace zd {
+namespace zd::builder {
 
 class FileWord : public scanner::WordStep {
   public:
@@ -85,4 +85,4 @@ class FileWord : public scanner::WordStep {
     std::int64_t records_ = 0;       // records of this book so far
 };
 
-}  // namespace zd
+}  // namespace zd::builder

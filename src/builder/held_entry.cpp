@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace zd {
+namespace zd::builder {
 
 using concordance::CompareReferences;
 using concordance::kReferenceSize;
@@ -272,4 +272,4 @@ HeldEntry::Pieces HeldEntry::ToWrite() {
     return {Word(), refs.substr(0, split), added, refs.substr(split), in_block_};
 }
 
-}  // namespace zd
+}  // namespace zd::builder

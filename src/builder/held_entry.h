@@ -17,7 +17,7 @@
 #include "concordance/record.h"
 #include "platform/block_reader.h"
 
-namespace zd {
+namespace zd::builder {
 
 // Run references gathered for one place of an entry's ordered references, between the two
 // around byte at() of them, in the order they came, some perhaps twice.
@@ -141,4 +141,4 @@ class HeldEntry {
     GatheredReferences tail_;
 };
 
-}  // namespace zd
+}  // namespace zd::builder

@@ -23,7 +23,7 @@
 #include "scanner/scanner.h"
 #include "scanner/work_files.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 // The test switch that turns the pass-over off, and AddReference's shortcuts, so that the tests
@@ -166,4 +166,4 @@ Status MergeBook(const std::string& master_name, MergeLog& log) {
     return Status::Ok();
 }
 
-}  // namespace zd
+}  // namespace zd::builder

@@ -20,7 +20,7 @@
 #include "platform/file.h"
 #include "platform/status.h"
 
-namespace zd {
+namespace zd::builder {
 
 // The merge's working memory, reserved once per book with the run sort's: the held entry and
 // the set-aside entry, each with room for the 32,761 bytes of the entry buffer.
@@ -77,4 +77,4 @@ struct MergeLog {
 [[nodiscard]] Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name,
                               MergeLog& log);
 
-}  // namespace zd
+}  // namespace zd::builder

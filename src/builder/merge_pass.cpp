@@ -22,7 +22,7 @@
 #include "scanner/scanner.h"
 #include "scanner/work_files.h"
 
-namespace zd {
+namespace zd::builder {
 
 using concordance::EntryStatus;
 using concordance::kDataEnd;
@@ -237,4 +237,4 @@ void MergePass::AddReference() {
     }
 }
 
-}  // namespace zd
+}  // namespace zd::builder

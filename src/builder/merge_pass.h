@@ -27,7 +27,7 @@
 #include "platform/status.h"
 #include "scanner/scanner.h"
 
-namespace zd {
+namespace zd::builder {
 
 inline constexpr char kWordEndChar = static_cast<char>(concordance::kWordEnd);
 inline constexpr std::string_view kWordEndByte(&kWordEndChar, 1);
@@ -132,4 +132,4 @@ class MergePass {
     bool master_exhausted_ = false;
 };
 
-}  // namespace zd
+}  // namespace zd::builder

@@ -8,7 +8,7 @@
 
 #include "concordance/layout.h"
 
-namespace zd {
+namespace zd::builder {
 
 using concordance::WriteResult;
 
@@ -122,4 +122,4 @@ std::optional<WriteResult> PassOver::Run(BlockReader& master,
     return std::nullopt;
 }
 
-}  // namespace zd
+}  // namespace zd::builder

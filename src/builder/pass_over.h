@@ -14,7 +14,7 @@
 #include "concordance/writer.h"
 #include "platform/block_reader.h"
 
-namespace zd {
+namespace zd::builder {
 
 inline constexpr int kFirstWordByte = 97;  // every word begins with 'a' or a greater byte
 
@@ -71,4 +71,4 @@ class PassOver {
     std::uint64_t passed_over_ = 0;  // master entries copied without a step
 };
 
-}  // namespace zd
+}  // namespace zd::builder

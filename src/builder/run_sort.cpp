@@ -11,7 +11,7 @@
 #include "platform/file.h"
 #include "scanner/scanner.h"
 
-namespace zd {
+namespace zd::builder {
 
 using scanner::kTempCordName;
 using scanner::kWordFieldSize;
@@ -320,4 +320,4 @@ Status WriteSortedRuns(SortMemory& memory, int& runs) {
     return RunSortPass(memory).Run(runs);
 }
 
-}  // namespace zd
+}  // namespace zd::builder

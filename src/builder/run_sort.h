@@ -16,7 +16,7 @@
 #include "platform/status.h"
 #include "scanner/work_files.h"
 
-namespace zd {
+namespace zd::builder {
 
 inline constexpr int kMaxSliceRecords = 3120;
 inline constexpr int kSortReadBlock = 32760;  // "TempCord.txt" is read in requests of this size
@@ -53,4 +53,4 @@ void SortSlice(std::span<RecordSlot> table, int n);
 // "TempCord.txt" fails. Every failure here comes before the master file is touched.
 [[nodiscard]] Status WriteSortedRuns(SortMemory& memory, int& runs);
 
-}  // namespace zd
+}  // namespace zd::builder

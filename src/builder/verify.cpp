@@ -15,7 +15,7 @@
 #include "platform/file.h"
 #include "scanner/work_files.h"
 
-namespace zd {
+namespace zd::builder {
 
 using concordance::kDataEnd;
 using concordance::kEntryMarker;
@@ -392,4 +392,4 @@ Status VerifyConcordance(const std::string& master_name, VerifyResult& result) {
     return Verification(master_name, result).Run();
 }
 
-}  // namespace zd
+}  // namespace zd::builder

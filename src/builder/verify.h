@@ -7,7 +7,7 @@
 
 #include "platform/status.h"
 
-namespace zd {
+namespace zd::builder {
 
 inline constexpr int kVerifyBlock = 32000;  // the master is read in blocks of this size
 
@@ -28,4 +28,4 @@ struct VerifyResult {
 // than 32,767 words is counted right.
 [[nodiscard]] Status VerifyConcordance(const std::string& master_name, VerifyResult& result);
 
-}  // namespace zd
+}  // namespace zd::builder

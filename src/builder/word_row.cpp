@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 constexpr int kWidth = WordRow::kWordWidth;
@@ -94,4 +94,4 @@ void WordRow::Flush() {
     shown_valid_ = true;
 }
 
-}  // namespace zd
+}  // namespace zd::builder

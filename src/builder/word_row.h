@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 
-namespace zd {
+namespace zd::builder {
 
 class WordRow {
   public:
@@ -41,4 +41,4 @@ class WordRow {
     bool shown_valid_ = false;
 };
 
-}  // namespace zd
+}  // namespace zd::builder

@@ -25,7 +25,7 @@
 #include "settings/settings.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -350,4 +350,4 @@ TEST_F(BuildTest, KillAtAnyMomentLeavesTheOldOrTheNewConcordance) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

@@ -74,7 +74,7 @@ class BuilderDir : public ::testing::Test {
 
     testkit::TempWorkDir dir_;
     std::string master_ = "ZANDORE.KJV";  // the master file the steps merge into and verify
-    MergeLog merged_;                     // what this test's merges wrote, as one run's
+    builder::MergeLog merged_;            // what this test's merges wrote, as one run's
 
   private:
     ExitTrap trap_;

@@ -11,7 +11,7 @@
 #include "concordance/reader.h"
 #include "platform/block_reader.h"
 
-namespace zd {
+namespace zd::builder {
 
 using concordance::ConcordanceEntry;
 
@@ -132,4 +132,4 @@ TEST_F(DamagedFile, MergeRefusesWhatTheCheckingReaderCallsDamagedAndKeepsEveryEn
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

@@ -16,7 +16,7 @@
 #include "drive_c.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using testkit::RunResult;
@@ -263,4 +263,4 @@ TEST_F(ZdbuildTest, DataFolderFromTheDefaultsFile) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

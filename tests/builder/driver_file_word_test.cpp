@@ -16,7 +16,7 @@
 #include "settings/settings.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using testkit::Verse;
@@ -198,4 +198,4 @@ TEST_F(FileWordTest, WorkFileThatCannotBeCreatedIsARuntimeError) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

@@ -19,7 +19,7 @@
 #include "settings/settings.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using namespace testing_builder;
@@ -466,4 +466,4 @@ TEST_F(BuildPassOver, AFullDiskIsMetAtTheSameEntry) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

@@ -10,7 +10,7 @@
 
 #include "builder_fixture.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using namespace testing_builder;
@@ -374,4 +374,4 @@ TEST_F(Merge, RunReferencesGoWhereASearchFromTheStartPutsThem) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

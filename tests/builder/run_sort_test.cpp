@@ -13,7 +13,7 @@
 #include "builder_fixture.h"
 #include "scanner/scanner.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using namespace testing_builder;
@@ -390,4 +390,4 @@ TEST_F(RunSort, EveryRecordIsTestedByTheRuleOfItsBytes) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

@@ -11,7 +11,7 @@
 #include "drive_c.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using testkit::RunResult;
@@ -139,4 +139,4 @@ TEST(StopReasons, AFoundWordOrAWholeSearchAddsNothing) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

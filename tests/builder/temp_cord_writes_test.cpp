@@ -22,7 +22,7 @@
 #include "drive_c.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -306,4 +306,4 @@ TEST_F(TempCordWrites, ManyVersesGoOutInOneRequest) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

@@ -10,7 +10,7 @@
 #include "builder_fixture.h"
 #include "concordance/record.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using namespace testing_builder;
@@ -323,9 +323,9 @@ TEST_F(Verify, EntriesAtTheBlockEdgesAreReadAsTheRulesSay) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 using namespace testing_builder;
@@ -368,4 +368,4 @@ TEST_F(BuilderDir, VerificationHoldsTheMasterToItsRecord) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder

@@ -11,7 +11,7 @@
 #include "drive_c.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::builder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,4 +93,4 @@ TEST_F(WordlessBook, LeavesAMasterAsItWas) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::builder
