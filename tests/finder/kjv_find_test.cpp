@@ -26,6 +26,13 @@ struct KjvVerse {
     std::string text;
 };
 
+// The chapter and verse of the label ("GE 1:31": 1 and 31).
+std::pair<int, int> PlaceOf(const KjvVerse& v) {
+    std::size_t blank = v.label.rfind(' '), colon = v.label.find(':', blank);
+    return {std::stoi(v.label.substr(blank + 1, colon - blank - 1)),
+            std::stoi(v.label.substr(colon + 1))};
+}
+
 bool EndsToken(unsigned char c) {
     return c <= 32 ||
            std::string_view("!,.:;?)-").find(static_cast<char>(c)) != std::string_view::npos;
@@ -161,6 +168,27 @@ TEST(FindKjv, EveryFormAgreesWithAnIndependentCount) {
         {{"the lamb", "--in", "REV"},
          [](const KjvVerse& v) {
              return v.book == 66 && HasPhrase(v, {"the", "lamb"});
+         }},
+        // Chapters and verses in --in, the excluded word's (read from the texts) among them.
+        {{"lamb", "--in", "Rev 5-7"},
+         [](const KjvVerse& v) {
+             auto [chapter, verse] = PlaceOf(v);
+             return v.book == 66 && chapter >= 5 && chapter <= 7 && Has(v, "lamb");
+         }},
+        {{"the", "--in", "Ps 119; Mt 5:3-12"},
+         [](const KjvVerse& v) {
+             auto [chapter, verse] = PlaceOf(v);
+             return ((v.book == 19 && chapter == 119) ||
+                     (v.book == 40 && chapter == 5 && verse >= 3 && verse <= 12)) &&
+                    Has(v, "the");
+         }},
+        {{"the lamb", "--in", "Rev 5:6-7:17, 14:1"},
+         [](const KjvVerse& v) {
+             auto [chapter, verse] = PlaceOf(v);
+             return v.book == 66 &&
+                    ((chapter == 5 && verse >= 6) || chapter == 6 || chapter == 7 ||
+                     (chapter == 14 && verse == 1)) &&
+                    HasPhrase(v, {"the", "lamb"});
          }},
         {{"lord", "god", "israel"},
          [](const KjvVerse& v) { return Has(v, "lord") && Has(v, "god") && Has(v, "israel"); }},

@@ -355,6 +355,12 @@ TEST(FinderBooksTest, ReferencesNameBookChapterAndVerses) {
         {{"Gen 1:1, 3-5"}, {{1, 1, 1, 1, 1}, {1, 1, 3, 1, 5}}},
         {{"John 3:16; Rom 5:8"}, {{43, 3, 16, 3, 16}, {45, 5, 8, 5, 8}}},
         {{"Mt 5:3, 1 John 1:1"}, {{40, 5, 3, 5, 3}, {62, 1, 1, 1, 1}}},
+        // After a comma CHAPTER:VERSE, or after a chapter more chapters, stay in the book.
+        {{"John 3:16, 4:1"}, {{43, 3, 16, 3, 16}, {43, 4, 1, 4, 1}}},
+        {{"Rev 5:6-7:17, 14:1-3"}, {{66, 5, 6, 7, 17}, {66, 14, 1, 14, 3}}},
+        {{"Ps 23, 24-25"}, {{19, 23, 1, 23, 255}, {19, 24, 1, 25, 255}}},
+        {{"Ps 23, 1 John 2"}, {{19, 23, 1, 23, 255}, {62, 2, 1, 2, 255}}},
+        {{"Jude 3, 5"}, {{65, 1, 3, 1, 3}, {65, 1, 5, 1, 5}}},
     };
     for (const Case& c : cases) {
         std::vector<Reference> refs;

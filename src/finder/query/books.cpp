@@ -204,19 +204,26 @@ bool ParseReferences(const std::vector<std::string>& arguments, const BookNames&
         }
         if (i == text.size()) break;
         const std::size_t start = i;
-        // "Gen 1:1,3": after a comma, a number alone (or N-M) is more verses of the chapter
-        // before; "1 John" after a comma still names a book, as a letter follows its number.
-        if (comma && !references.empty() && IsDigit(text[i]) && references.back().from_verse != 0 &&
-            references.back().from_chapter == references.back().to_chapter &&
-            !(references.back().from_verse == 1 && references.back().to_verse == 255)) {
+        // After a comma a number goes on in the book before: "Gen 1:1,3" (more verses of the
+        // chapter), "John 3:16, 4:1" (a chapter and verse), "Ps 23, 24" (more chapters). "1 John"
+        // after a comma still names a book, as a letter follows its number.
+        int carried = 0;
+        if (comma && !references.empty() && IsDigit(text[i])) {
             std::size_t j = i;
             while (j < text.size() && IsDigit(text[j])) ++j;
             std::size_t k = j;
             while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
-            const bool book_follows =
-                k < text.size() && !IsDigit(text[k]) && !separator(text[k]) && text[k] != '-';
-            if (!book_follows) {
-                Reference ref = references.back();
+            const bool book_follows = k < text.size() && !IsDigit(text[k]) && !separator(text[k]) &&
+                                      text[k] != '-' && text[k] != ':';
+            const Reference& before = references.back();
+            const bool whole_chapters = before.from_verse == 1 && before.to_verse == 255;
+            if (j < text.size() && text[j] == ':') {
+                carried = before.book;
+            } else if (!book_follows && whole_chapters) {
+                carried = before.book;
+            } else if (!book_follows && before.from_verse != 0 &&
+                       before.from_chapter == before.to_chapter) {
+                Reference ref = before;
                 bool ok = ReadNumber(text, i, ref.from_verse);
                 ref.to_verse = ref.from_verse;
                 if (ok && i < text.size() && text[i] == '-') {
@@ -234,15 +241,19 @@ bool ParseReferences(const std::vector<std::string>& arguments, const BookNames&
                 continue;
             }
         }
-        // The book: a leading ordinal, then everything up to the first digit behind a letter.
-        while (i < text.size() && IsDigit(text[i])) ++i;
-        while (i < text.size() && !IsDigit(text[i])) ++i;
-        std::string_view book_name = Trim(std::string_view(text).substr(start, i - start));
         Reference ref;
-        ref.book = names.Find(book_name);
-        if (ref.book == 0) {
-            problem = "no book \"" + std::string(book_name) + "\" in the book list";
-            return false;
+        if (carried != 0) {
+            ref.book = carried;
+        } else {
+            // The book: a leading ordinal, then everything up to the first digit behind a letter.
+            while (i < text.size() && IsDigit(text[i])) ++i;
+            while (i < text.size() && !IsDigit(text[i])) ++i;
+            std::string_view book_name = Trim(std::string_view(text).substr(start, i - start));
+            ref.book = names.Find(book_name);
+            if (ref.book == 0) {
+                problem = "no book \"" + std::string(book_name) + "\" in the book list";
+                return false;
+            }
         }
         bool ok = ReadNumber(text, i, ref.from_chapter);
         ref.from_verse = 1;
