@@ -350,6 +350,30 @@ void Folder::Write(std::string& out, FoldCounts& counts) {
         return Next::kBlank;
     };
 
+    // Whether a single quote `c` (the straight one included) is a quotation mark, written `,
+    // rather than an apostrophe, by what stands before it and after it.
+    auto is_quote = [&](char32_t c, Next next) {
+        const bool straight = c == '\'';
+        const bool after_word = IsAlnum(last);
+        if (after_word && next == Next::kLetter) {
+            // Between letters every single quote is an apostrophe (Lord's, Yahweh‘s misprinted).
+            return false;
+        }
+        if (c == 0x2018 || c == 0x201B) return next != Next::kBlank;
+        if (after_word && next == Next::kOther && !straight) {
+            // It closes a quotation or a plural's possessive before punctuation (walk’?, the
+            // priests’.): outside the word, as it is before a blank. A straight one keeps the
+            // old rules (bible -f's "asses'." stores asses').
+            return true;
+        }
+        if (after_word || next == Next::kBlank) {
+            // After a letter it may close a quotation or a plural's possessive (the asses'):
+            // an apostrophe, which the word rules drop before a blank.
+            return false;
+        }
+        return straight ? next == Next::kLetter : true;
+    };
+
     for (std::size_t i = 0; i < latin_.size(); ++i) {
         const Unit& u = latin_[i];
         const bool own = u.length > 0;  // a character of the input, not of a transliteration
@@ -376,37 +400,33 @@ void Folder::Write(std::string& out, FoldCounts& counts) {
             }
             if (own) ++counts.to_ascii;
             if (std::string_view(form) != "'") {
-                for (const char* p = form; *p != 0; ++p) emit(static_cast<unsigned char>(*p), true);
+                // The apostrophes of a longer form (the triple prime's three) are single quotes
+                // like any other, so that the folded text folds to itself.
+                for (const char* p = form; *p != 0; ++p) {
+                    if (*p != '\'') {
+                        emit(static_cast<unsigned char>(*p), true);
+                        continue;
+                    }
+                    const auto b = static_cast<unsigned char>(p[1]);
+                    const Next next = b == 0       ? next_of(i + 1)
+                                      : IsAlnum(b) ? Next::kLetter
+                                      : b <= ' '   ? Next::kBlank
+                                                   : Next::kOther;
+                    const bool quote = is_quote('\'', next);
+                    if (quote) ++counts.quotes;
+                    emit(quote ? '`' : '\'', false);
+                }
                 continue;
             }
         }
         // A single quote or an apostrophe.
         const bool straight = c == '\'';
-        const bool after_word = IsAlnum(last);
-        const Next next = next_of(i + 1);
-        bool quote;
-        if (after_word && next == Next::kLetter) {
-            // Between letters every single quote is an apostrophe (Lord's, Yahweh‘s misprinted).
-            quote = false;
-        } else if (c == 0x2018 || c == 0x201B) {
-            quote = next != Next::kBlank;
-        } else if (after_word && next == Next::kOther && !straight) {
-            // It closes a quotation or a plural's possessive before punctuation (walk’?, the
-            // priests’.): outside the word, as it is before a blank. A straight one keeps the
-            // old rules (bible -f's "asses'." stores asses').
-            quote = true;
-        } else if (after_word || next == Next::kBlank) {
-            // After a letter it may close a quotation or a plural's possessive (the asses'):
-            // an apostrophe, which the word rules drop before a blank.
-            quote = false;
-        } else if (straight) {
-            quote = !after_word && next == Next::kLetter;
-        } else {
-            quote = true;
-        }
+        const bool quote = is_quote(c, next_of(i + 1));
         if (quote) {
             ++counts.quotes;
-            if (straight) counts.bytes += 1;
+            // A typed one changed; one a transliteration wrote (Hebrew's geresh) is counted with
+            // the letters it came from.
+            if (straight && own) counts.bytes += 1;
         }
         emit(quote ? '`' : '\'', false);
     }

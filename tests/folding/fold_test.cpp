@@ -35,6 +35,8 @@ const Case kCases[] = {
     {"blanks", "a\u00A0b\u2003c\u3000d", "a b c d"},
     {"invisible", "soft\u00ADhyphen zero\u200Bwidth", "softhyphen zerowidth"},
     {"ellipsis prime", "so…  5′ 6″", "so...  5' 6\""},
+    // A form of several single quotes: each one is a quote or an apostrophe as a typed one.
+    {"triple prime", "a‴ ‴b", "a''' ''`b"},
     // Single quotes: an apostrophe between letters; a quotation mark elsewhere.
     {"curly apostrophe", "Lord’s don’t", "Lord's don't"},
     {"opening left quote", "me, ‘Behold, I", "me, `Behold, I"},
@@ -73,6 +75,11 @@ TEST(FoldTest, Cases) {
         std::optional<FoldError> error = folder.Fold(c.in, out);
         ASSERT_FALSE(error.has_value()) << c.name << ": " << error->Message();
         EXPECT_EQ(out, c.out) << c.name;
+        // What the folding gives folds to itself: a query typed as the book text holds it
+        // finds it.
+        std::string again;
+        ASSERT_FALSE(folder.Fold(out, again).has_value()) << c.name;
+        EXPECT_EQ(again, out) << c.name;
     }
 }
 
