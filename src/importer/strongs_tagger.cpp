@@ -32,24 +32,32 @@ void StrongsTagger::Close(int depth, std::size_t at) {
 }
 
 std::vector<strongs::Mark> StrongsTagger::Marks(std::string_view raw) const {
-    std::vector<Span> spans = spans_;
+    // The spans in the order they begin (the elements left open end with the text), pointed to
+    // rather than copied with their numbers.
+    std::vector<Span> ended;
+    ended.reserve(open_.size());
+    std::vector<const Span*> spans;
+    spans.reserve(spans_.size() + open_.size());
+    for (const Span& s : spans_) spans.push_back(&s);
     for (const Span& s : open_) {
         if (!s.numbers.empty() && raw.size() > s.begin) {
-            spans.push_back(s);
-            spans.back().end = raw.size();
+            ended.push_back(s);
+            ended.back().end = raw.size();
+            spans.push_back(&ended.back());
         }
     }
     std::vector<strongs::Mark> marks;
     if (spans.empty()) return marks;
     std::stable_sort(spans.begin(), spans.end(),
-                     [](const Span& a, const Span& b) { return a.begin < b.begin; });
+                     [](const Span* a, const Span* b) { return a->begin < b->begin; });
 
     // The words begun before each offset, and whether a word runs through it, counted over the
     // text in the book text's bytes: the text is converted piece by piece, offset to offset.
     std::vector<std::size_t> offsets;
-    for (const Span& s : spans) {
-        offsets.push_back(std::min(s.begin, raw.size()));
-        offsets.push_back(std::min(s.end, raw.size()));
+    offsets.reserve(2 * spans.size());
+    for (const Span* s : spans) {
+        offsets.push_back(std::min(s->begin, raw.size()));
+        offsets.push_back(std::min(s->end, raw.size()));
     }
     std::sort(offsets.begin(), offsets.end());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
@@ -74,16 +82,16 @@ std::vector<strongs::Mark> StrongsTagger::Marks(std::string_view raw) const {
         return at[static_cast<std::size_t>(
             std::lower_bound(offsets.begin(), offsets.end(), offset) - offsets.begin())];
     };
-    for (const Span& s : spans) {
-        At begin = find(s.begin);
-        At end = find(s.end);
+    for (const Span* s : spans) {
+        At begin = find(s->begin);
+        At end = find(s->end);
         // A stretch that starts inside a counted word (<w>love</w>th) shares that word.
-        bool continues = begin.in_word && s.begin < raw.size() &&
-                         !booktext::EndsWord(static_cast<std::uint8_t>(raw[s.begin]));
+        bool continues = begin.in_word && s->begin < raw.size() &&
+                         !booktext::EndsWord(static_cast<std::uint8_t>(raw[s->begin]));
         int first = continues ? begin.words : begin.words + 1;
         int last = end.words;
         if (last < first) continue;
-        for (const strongs::Number& n : s.numbers) marks.push_back({first, last, n});
+        for (const strongs::Number& n : s->numbers) marks.push_back({first, last, n});
     }
     return marks;
 }

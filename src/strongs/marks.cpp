@@ -41,23 +41,53 @@ std::vector<WordSpan> WordSpans(std::string_view text) {
     return spans;
 }
 
+namespace {
+
+// The decimal digits of `value` (not negative) behind `line`: a line is made for every verse,
+// so without the strings of std::to_string.
+void AppendDecimal(std::string& line, int value) {
+    char digits[12];
+    char* at = digits + sizeof digits;
+    auto v = static_cast<unsigned>(value);
+    do {
+        *--at = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    line.append(at, digits + sizeof digits);
+}
+
+}  // namespace
+
 std::string MarksLine(const std::vector<Mark>& marks) {
     std::string line;
-    std::vector<bool> done(marks.size(), false);
+    // Which marks are written already: on the stack for any verse, on the heap past that.
+    constexpr std::size_t kOnStack = 256;
+    bool on_stack[kOnStack] = {};
+    std::vector<bool> on_heap;
+    if (marks.size() > kOnStack) on_heap.assign(marks.size(), false);
+    auto done = [&](std::size_t i) { return marks.size() > kOnStack ? on_heap[i] : on_stack[i]; };
+    auto set_done = [&](std::size_t i) {
+        if (marks.size() > kOnStack) {
+            on_heap[i] = true;
+        } else {
+            on_stack[i] = true;
+        }
+    };
     for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (done[i]) continue;
+        if (done(i)) continue;
         if (!line.empty()) line.push_back(' ');
-        line += Label(marks[i].number);
+        line.push_back(marks[i].number.language);
+        AppendDecimal(line, marks[i].number.value);
         char joint = '=';
         for (std::size_t j = i; j < marks.size(); ++j) {
-            if (done[j] || marks[j].number != marks[i].number) continue;
-            done[j] = true;
+            if (done(j) || marks[j].number != marks[i].number) continue;
+            set_done(j);
             line.push_back(joint);
             joint = ',';
-            line += std::to_string(marks[j].first);
+            AppendDecimal(line, marks[j].first);
             if (marks[j].last != marks[j].first) {
                 line.push_back('-');
-                line += std::to_string(marks[j].last);
+                AppendDecimal(line, marks[j].last);
             }
         }
     }
