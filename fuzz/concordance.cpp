@@ -30,7 +30,7 @@ struct Read {
 
 std::vector<Read> ReadAllFromMemory(std::string_view bytes, std::size_t limit) {
     std::vector<Read> reads;
-    zd::MemoryReader source(bytes);
+    zd::platform::MemoryReader source(bytes);
     for (;;) {
         std::size_t start = source.offset();
         while (start < bytes.size() &&
@@ -47,9 +47,9 @@ std::vector<Read> ReadAllFromMemory(std::string_view bytes, std::size_t limit) {
 }
 
 void CheckFileReads(const std::vector<Read>& expected, std::size_t block_size) {
-    zd::File file;
+    zd::platform::File file;
     ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
-    zd::BlockReader source(file, block_size);
+    zd::platform::BlockReader source(file, block_size);
     zd::concordance::ConcordanceEntry entry;
     for (const Read& want : expected) {
         EntryStatus status = zd::concordance::ReadEntry(source, entry);
@@ -94,9 +94,9 @@ void CheckMaster(std::string_view bytes, bool padded) {
 
     try {
         zd::builder::VerifyResult result;
-        zd::EndOn(zd::builder::VerifyConcordance(std::string(kMaster), result));
+        zd::platform::EndOn(zd::builder::VerifyConcordance(std::string(kMaster), result));
         ZD_FUZZ_CHECK(result.word_count >= 0 && result.highest_count >= 0);
-    } catch (const zd::ProgramExit&) {
+    } catch (const zd::platform::ProgramExit&) {
     }
 }
 

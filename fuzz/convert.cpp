@@ -79,7 +79,7 @@ ZD_FUZZ_HARNESS std::optional<std::string> ExpectedOutput(std::string_view in) {
 // real concordance - zdfind's checked reader, with the same entries and no damage.
 void CheckReaders(std::string_view output) {
     std::vector<zd::concordance::ConcordanceEntry> entries;
-    zd::MemoryReader source(output);
+    zd::platform::MemoryReader source(output);
     zd::concordance::ConcordanceEntry entry;
     bool ascending = true;
     while (zd::concordance::ReadEntry(source, entry) == zd::concordance::EntryStatus::kEntry) {
@@ -98,8 +98,8 @@ void CheckReaders(std::string_view output) {
     }
     ZD_FUZZ_CHECK(source.offset() + 1 == output.size());  // only the final 0 is left
     if (!ascending) return;
-    zd::MemoryReader bytes(output);
-    zd::concordance::EntryReader<zd::MemoryReader> reader(bytes);
+    zd::platform::MemoryReader bytes(output);
+    zd::concordance::EntryReader<zd::platform::MemoryReader> reader(bytes);
     for (const zd::concordance::ConcordanceEntry& want : entries) {
         ZD_FUZZ_CHECK(reader.Next(entry) == zd::concordance::ReadStatus::kEntry);
         ZD_FUZZ_CHECK(entry.word == want.word && entry.references == want.references);
@@ -116,13 +116,13 @@ void CheckConversion(std::string_view input) {
     int status = -1;
     try {
         zd::converter::Run(arguments);
-    } catch (const zd::ProgramExit& stop) {
+    } catch (const zd::platform::ProgramExit& stop) {
         status = stop.status;
     }
     const bool converted_already = size > 0 && static_cast<std::uint8_t>(input[0]) == 255;
     const std::optional<std::string> expected =
         converted_already ? std::nullopt : ExpectedOutput(input);
-    ZD_FUZZ_CHECK(status == (expected ? zd::kExitDone : zd::kExitStopped));
+    ZD_FUZZ_CHECK(status == (expected ? zd::platform::kExitDone : zd::platform::kExitStopped));
     ZD_FUZZ_CHECK(zd::fuzz::ReadFile(kInput) == input);
     ZD_FUZZ_CHECK(!zd::fuzz::Exists(kTemporary));
     std::string output = zd::fuzz::ReadFile(kOutput);

@@ -66,7 +66,7 @@ ZD_FUZZ_HARNESS void CheckSame(const Outcome& a, const Outcome& b) {
 
 // ReadEntry over a file zdfind accepts: the same entries, then the end.
 void CheckAgainstReadEntry(std::string_view bytes, const Outcome& accepted) {
-    zd::MemoryReader source(bytes);
+    zd::platform::MemoryReader source(bytes);
     ConcordanceEntry entry;
     for (const ConcordanceEntry& want : accepted.entries) {
         ZD_FUZZ_CHECK(zd::concordance::ReadEntry(source, entry) ==
@@ -102,8 +102,8 @@ void CheckSearches(std::string_view bytes, const Outcome& read) {
             return terms;
         };
         std::vector<find::Term> terms = make(c.words), not_terms = make(c.not_words);
-        zd::MemoryReader source(bytes);
-        zd::concordance::EntryReader<zd::MemoryReader> reader(source);
+        zd::platform::MemoryReader source(bytes);
+        zd::concordance::EntryReader<zd::platform::MemoryReader> reader(source);
         find::SearchResult result =
             find::Search(reader, terms, not_terms, find::Combination{c.any, &excluded}, {});
         if (read.status == ReadStatus::kEnd) ZD_FUZZ_CHECK(result.status == ReadStatus::kEnd);
@@ -135,7 +135,7 @@ void CheckVerseTexts(std::string_view bytes) {
     for (std::uint8_t chapter : {1, 3, 119}) {
         for (std::uint8_t verse : {1, 16, 176}) wanted.push_back({chapter, verse, {}, false});
     }
-    zd::MemoryReader source(bytes);
+    zd::platform::MemoryReader source(bytes);
     find::CollectVerseTexts(source, wanted);
     for (const find::VerseText& text : wanted) {
         if (!text.found) continue;
@@ -165,11 +165,11 @@ std::vector<Walked> Walk(Source& source) {
 }
 
 void CheckVerseWalk(std::string_view bytes) {
-    zd::MemoryReader memory(bytes);
+    zd::platform::MemoryReader memory(bytes);
     std::vector<Walked> from_memory = Walk(memory);
-    zd::File file;
+    zd::platform::File file;
     ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
-    zd::BlockReader bytewise(file, 1);
+    zd::platform::BlockReader bytewise(file, 1);
     ZD_FUZZ_CHECK(Walk(bytewise) == from_memory);
     file.Close();
 }
@@ -200,18 +200,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     find::Settings = zd::settings::SettingsRecord{};
     find::BookList = zd::settings::BookListRecord{};
     find::Settings.Dir = "";
-    zd::EndOn(
+    zd::platform::EndOn(
         zd::settings::ReadBookList(find::Settings,
                                    find::BookList));  // the built-in books: no "ConBooks.txt" here
     std::string_view bytes = zd::fuzz::AsText(data, size);
     zd::fuzz::WriteFile(kMaster, bytes);
 
-    zd::MemoryReader memory(bytes);
+    zd::platform::MemoryReader memory(bytes);
     Outcome outcome = ReadAll(memory);
     for (std::size_t buffer : {std::size_t{1}, std::size_t{7}, std::size_t{64 * 1024}}) {
-        zd::File file;
+        zd::platform::File file;
         ZD_FUZZ_CHECK(file.OpenRead(kMaster) == 0);
-        zd::BlockReader source(file, buffer);
+        zd::platform::BlockReader source(file, buffer);
         CheckSame(outcome, ReadAll(source));
         file.Close();
     }

@@ -29,6 +29,9 @@
 
 namespace zd::fuzz {
 
+namespace console = platform::console;
+using platform::ExitTrap;
+
 inline std::filesystem::path& WorkDir() {
     static std::filesystem::path dir;
     return dir;

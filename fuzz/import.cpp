@@ -65,8 +65,8 @@ void ScanBooks(const imp::BookCollection& books) {
         zd::fuzz::WriteFile(kBook, books.Bytes(book));
         zd::builder::FileWord step(kBook, kNoExclusions);
         try {
-            zd::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
-        } catch (const zd::ProgramExit&) {
+            zd::platform::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
+        } catch (const zd::platform::ProgramExit&) {
             std::fprintf(stderr, "zdbuild stops on imported book %d\n", book);
             std::abort();
         }

@@ -145,9 +145,9 @@ void CheckMerge(std::string_view master) {
     bool completed = false;
     try {
         zd::builder::MergeLog log;  // a fresh run for every input
-        zd::EndOn(zd::builder::MergeBook(std::string(kMaster), log));
+        zd::platform::EndOn(zd::builder::MergeBook(std::string(kMaster), log));
         completed = true;
-    } catch (const zd::ProgramExit&) {
+    } catch (const zd::platform::ProgramExit&) {
     }
     std::string after = zd::fuzz::ReadFile(kMaster);
     if (!completed) {

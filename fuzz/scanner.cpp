@@ -49,9 +49,9 @@ void ScanWithFileWord(int book, const zd::settings::ExcludeList& excluded,
                       zd::scanner::VerseState& verse) {
     zd::builder::FileWord step(kBook, excluded);
     try {
-        zd::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
+        zd::platform::EndOn(zd::scanner::ScanBook(book, kBook, step, verse));
         CheckTempCord(book);
-    } catch (const zd::ProgramExit&) {
+    } catch (const zd::platform::ProgramExit&) {
     }
 }
 
@@ -59,9 +59,9 @@ void ScanWithCountWord(std::string_view word, AfterSkip after) {
     zd::scanner::VerseState verse;
     zd::counter::CountWord step(zd::counter::MakeSearchWord(word), after);
     try {
-        zd::EndOn(zd::scanner::ScanBook(1, kBook, step, verse));
+        zd::platform::EndOn(zd::scanner::ScanBook(1, kBook, step, verse));
         ZD_FUZZ_CHECK(step.MatchCount() >= 0);
-    } catch (const zd::ProgramExit&) {
+    } catch (const zd::platform::ProgramExit&) {
     }
 }
 
@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zd::settings::ExcludeList excluded;
     zd::fuzz::WriteFile("EXCL.XCL", "the\r\nAND\r\nof\r\n");
     try {
-        zd::EndOn(zd::settings::LoadExcludeList("EXCL.XCL", excluded));
-    } catch (const zd::ProgramExit&) {
+        zd::platform::EndOn(zd::settings::LoadExcludeList("EXCL.XCL", excluded));
+    } catch (const zd::platform::ProgramExit&) {
         std::abort();  // the fixed list above is well within bounds
     }
 

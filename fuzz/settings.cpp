@@ -16,10 +16,10 @@
 namespace {
 
 ZD_FUZZ_HARNESS void CheckNumberReading(std::string_view text) {
-    std::optional<std::int64_t> number = zd::TryReadWholeNumber(text);
-    ZD_FUZZ_CHECK(zd::ReadWholeNumber(text) == number.value_or(0));
+    std::optional<std::int64_t> number = zd::platform::TryReadWholeNumber(text);
+    ZD_FUZZ_CHECK(zd::platform::ReadWholeNumber(text) == number.value_or(0));
     std::string upper(text);
-    zd::UpperCaseText(upper);
+    zd::platform::UpperCaseText(upper);
     ZD_FUZZ_CHECK(upper.size() == text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         // A file written whole reads whole: whatever it holds, it is no error.
         ZD_FUZZ_CHECK(zd::settings::ReadDefaults(settings).ok());
-    } catch (const zd::ProgramExit&) {
+    } catch (const zd::platform::ProgramExit&) {
         std::abort();  // always returns
     }
     ZD_FUZZ_CHECK(!settings.Dir.empty());
@@ -57,20 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.Dir.clear();
     settings.ExcludeName = "EXCL.XCL";
     try {
-        zd::EndOn(zd::settings::ReadBookList(settings, books));
+        zd::platform::EndOn(zd::settings::ReadBookList(settings, books));
         ZD_FUZZ_CHECK(books.BookCount >= 0 && books.BookCount <= zd::settings::kMaxBooks);
         for (int k = 1; k <= books.BookCount; ++k) {
             ZD_FUZZ_CHECK(books.BookFile[k].size() <= 12);
             ZD_FUZZ_CHECK(books.BookAbbrev[k].size() <= 4);
         }
-    } catch (const zd::ProgramExit&) {
+    } catch (const zd::platform::ProgramExit&) {
     }
     try {
         zd::settings::ExcludeList excluded;
-        zd::EndOn(zd::settings::LoadExcludeList(settings.ExcludeName, excluded));
+        zd::platform::EndOn(zd::settings::LoadExcludeList(settings.ExcludeName, excluded));
         ZD_FUZZ_CHECK(excluded.Count() >= 0 && excluded.Count() <= zd::settings::kMaxExclude);
         (void)excluded.IsExcluded("the");
-    } catch (const zd::ProgramExit&) {
+    } catch (const zd::platform::ProgramExit&) {
     }
     return 0;
 }

@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 namespace zd::booktext {
+
+using platform::IoResult;
+
 namespace {
 
 constexpr std::string_view kHeader = "zandore original text 1, ";

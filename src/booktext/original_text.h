@@ -50,7 +50,7 @@ class OriginalText {
   private:
     bool LoadBook(int book);
 
-    File file_;
+    platform::File file_;
     std::vector<std::int64_t> offsets_;  // [book - 1]; the end of the file last
     int loaded_ = 0;                     // the book whose lines are in lines_
     std::string lines_;

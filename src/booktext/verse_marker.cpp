@@ -6,6 +6,8 @@
 
 namespace zd::booktext {
 
+using platform::ReadWholeNumber;
+
 std::uint8_t MarkerNumber(std::string_view text) {
     // Up to three plain digits, as nearly every marker has: the same number, read directly.
     if (!text.empty() && text.size() <= 3 &&

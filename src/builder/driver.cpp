@@ -24,6 +24,26 @@
 
 namespace zd::builder {
 
+namespace console = platform::console;
+using platform::CheckOutputName;
+using platform::EndOn;
+using platform::File;
+using platform::Finish;
+using platform::IoResult;
+using platform::IsSameFile;
+using platform::kDiskFull;
+using platform::kInUseByAnotherProgram;
+using platform::kOk;
+using platform::LockFoldersOf;
+using platform::OpenFailure;
+using platform::ReadWholeNumber;
+using platform::RefusalLines;
+using platform::RuntimeError;
+using platform::SayWhy;
+using platform::StartProgram;
+using platform::Status;
+using platform::Stop;
+using platform::UpperCaseText;
 using scanner::kBookDoneName;
 
 namespace {

@@ -12,7 +12,16 @@
 
 namespace zd::builder {
 
+namespace console = platform::console;
 using concordance::FitsReference;
+using platform::EndOn;
+using platform::File;
+using platform::IoResult;
+using platform::kDiskFull;
+using platform::OneWritePerFlush;
+using platform::OpenFailure;
+using platform::RuntimeError;
+using platform::Stop;
 using scanner::kBadWordName;
 using scanner::kTempCordName;
 using scanner::kWordRecordSize;

@@ -71,7 +71,7 @@ class FileWord : public scanner::WordStep {
 
     std::string book_path_;
     const settings::ExcludeList& excluded_;
-    File temp_cord_, bad_word_;
+    platform::File temp_cord_, bad_word_;
     const bool together_;  // writes go out together (kHeldBytes)
     const bool watched_;   // the screen is drawn as it changes
     // Records not yet written, whole records only, in held_[0, held_end_): a buffer made once at

@@ -8,6 +8,7 @@ namespace zd::builder {
 
 using concordance::CompareReferences;
 using concordance::kReferenceSize;
+using platform::BlockReader;
 
 namespace {
 

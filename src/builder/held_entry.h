@@ -77,7 +77,7 @@ class HeldEntry {
     // 255 or a 0, is held where it stands: most entries are written out unchanged, and this
     // spares copying them twice. It is the entry ReadEntry would give (the same word and
     // references, the same limit); anything else is left to ReadEntry, into entry().
-    bool HoldInBlock(BlockReader& master);
+    bool HoldInBlock(platform::BlockReader& master);
     concordance::ConcordanceEntry& entry() { return held_; }
     // The master entry just read (in the block or into entry()) is held.
     void HoldRead() {

@@ -24,6 +24,16 @@
 #include "scanner/work_files.h"
 
 namespace zd::builder {
+
+namespace console = platform::console;
+using platform::File;
+using platform::FileStamp;
+using platform::kFileNotFound;
+using platform::kOk;
+using platform::OpenFailure;
+using platform::ReplaceFile;
+using platform::Status;
+
 namespace {
 
 // The test switch that turns the pass-over off, and AddReference's shortcuts, so that the tests

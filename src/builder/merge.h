@@ -58,7 +58,7 @@ struct MasterIndex {
 // this run wrote, unchanged since, was checked as it was written and is not checked again, and
 // its index serves the next pass.
 struct MergeLog {
-    std::optional<FileStamp> written;
+    std::optional<platform::FileStamp> written;
     MasterIndex index;                 // of the master `written`
     MasterIndex next;                  // built by the pass under way
     std::uint64_t passed_over = 0;     // master entries copied without a merge step
@@ -70,11 +70,11 @@ struct MergeLog {
 // (a stop with its message, or a run-time error) ends it and comes back to end the program on;
 // every failure leaves the master file as the last completed run left it, and no unfinished
 // "ZanDore.new".
-[[nodiscard]] Status MergeBook(const std::string& master_name, MergeLog& log);
+[[nodiscard]] platform::Status MergeBook(const std::string& master_name, MergeLog& log);
 
 // Merges the run file of `letter` into the master file and puts the result in its place. A
 // missing master file is a concordance without entries. Fails as MergeBook does.
-[[nodiscard]] Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name,
-                              MergeLog& log);
+[[nodiscard]] platform::Status MergeRun(char letter, MergeMemory& memory,
+                                        const std::string& master_name, MergeLog& log);
 
 }  // namespace zd::builder

@@ -24,9 +24,11 @@
 
 namespace zd::builder {
 
+namespace console = platform::console;
 using concordance::EntryStatus;
 using concordance::kDataEnd;
 using concordance::kEntryMarker;
+using platform::Status;
 using scanner::kWordRecordSize;
 
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with

@@ -34,18 +34,18 @@ inline constexpr std::string_view kWordEndByte(&kWordEndChar, 1);
 
 // An entry that would pass the 32,761 bytes of the entry buffer: the merge stops before it, with
 // a key wait, rather than cut the entry.
-Status BufferOverflow();
+platform::Status BufferOverflow();
 // The lines that refuse a master: where it is wrong, why, and that it was left as it is.
-Status RefuseMaster(const std::string& heading, const std::string& reason);
+platform::Status RefuseMaster(const std::string& heading, const std::string& reason);
 
 // One pass of one run over the master. Holds the merge's state between its steps.
 class MergePass {
   public:
     // `index` is the master's own when it may be used (a master this run wrote, unchanged),
     // else null; the index of the new master is built in `next`.
-    MergePass(MergeMemory& memory, File& run, File* master, std::string_view master_name,
-              ReplaceFile& out, bool check_master, const MasterIndex* index, MasterIndex& next,
-              bool by_step)
+    MergePass(MergeMemory& memory, platform::File& run, platform::File* master,
+              std::string_view master_name, platform::ReplaceFile& out, bool check_master,
+              const MasterIndex* index, MasterIndex& next, bool by_step)
         : run_(run, scanner::kWordRecordSize * 2048),
           master_name_(master_name),
           check_master_(check_master),
@@ -60,7 +60,7 @@ class MergePass {
     }
 
     // The whole pass; a failing step ends it with the status to end on.
-    Status Merge();
+    platform::Status Merge();
 
     std::uint64_t passed_over() const { return pass_over_.passed_over(); }
     // The new master as written: its size and checksum.
@@ -69,7 +69,7 @@ class MergePass {
   private:
     bool failed() const { return !status_.ok(); }
     // Ends the pass: the steps after a failure do nothing, as the program stops there.
-    void Fail(Status status) {
+    void Fail(platform::Status status) {
         row_.Flush();
         status_ = std::move(status);
     }
@@ -103,7 +103,7 @@ class MergePass {
     // The master stays as it is, and the unfinished new one goes.
     void Damaged(const concordance::Damage& damage);
 
-    Status WriteFailed(const concordance::WriteResult& r);
+    platform::Status WriteFailed(const concordance::WriteResult& r);
 
     // Begins an entry from the run record (HeldEntry::Begin).
     void BeginEntry();
@@ -111,15 +111,15 @@ class MergePass {
     // The run word equals the master word: the run reference goes to the held entry.
     void AddReference();
 
-    BlockReader run_;
-    std::optional<BlockReader> master_;
+    platform::BlockReader run_;
+    std::optional<platform::BlockReader> master_;
     const std::string master_name_;
     const bool check_master_;
     concordance::LayoutCheck check_;
-    ReplaceFile& out_;
+    platform::ReplaceFile& out_;
     PassOver pass_over_;
     concordance::ConcordanceWriter writer_{out_.file()};
-    Status status_;  // the failure that ended the pass
+    platform::Status status_;  // the failure that ended the pass
 
     HeldEntry held_;
     char run_word_bytes_[scanner::kWordFieldSize] = {};

@@ -11,6 +11,7 @@
 namespace zd::builder {
 
 using concordance::WriteResult;
+using platform::BlockReader;
 
 // The four words the merge says "Whats wrong" behind. The words and the message's spelling are
 // kept on purpose: the screens stay byte for byte what users and their tools know.

@@ -56,7 +56,7 @@ class PassOver {
     // writing them one by one would make, so that every write is the same; row 3 is kept as
     // the last step, or a failing one, would have left it. Reads nothing. A write that fails
     // comes back, to be reported as at its step.
-    std::optional<concordance::WriteResult> Run(BlockReader& master,
+    std::optional<concordance::WriteResult> Run(platform::BlockReader& master,
                                                 concordance::ConcordanceWriter& writer,
                                                 WordRow& row, bool bounded,
                                                 std::string_view run_word);

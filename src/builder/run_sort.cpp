@@ -13,6 +13,11 @@
 
 namespace zd::builder {
 
+namespace console = platform::console;
+using platform::File;
+using platform::IoResult;
+using platform::OpenFailure;
+using platform::Status;
 using scanner::kTempCordName;
 using scanner::kWordFieldSize;
 using scanner::kWordRecordSize;

@@ -36,7 +36,7 @@ struct SortMemory {
 
 // "Book too large: ..." on the status row, and the stop to end on: more records than 26 runs
 // can hold.
-[[nodiscard]] Status TooLargeBook();
+[[nodiscard]] platform::Status TooLargeBook();
 
 // Row 1 of the current window: 62 blanks, then `text` at column 1, no line end.
 void ShowStatus(std::string_view text);
@@ -51,6 +51,6 @@ void SortSlice(std::span<RecordSlot> table, int n);
 // byte that cannot go into the concordance, or the book needs more than 26 runs (each with its
 // message), and a run-time error when a run file cannot be created or closed or a read of
 // "TempCord.txt" fails. Every failure here comes before the master file is touched.
-[[nodiscard]] Status WriteSortedRuns(SortMemory& memory, int& runs);
+[[nodiscard]] platform::Status WriteSortedRuns(SortMemory& memory, int& runs);
 
 }  // namespace zd::builder

@@ -17,9 +17,14 @@
 
 namespace zd::builder {
 
+namespace console = platform::console;
 using concordance::kDataEnd;
 using concordance::kEntryMarker;
 using concordance::kWordEnd;
+using platform::File;
+using platform::IoResult;
+using platform::OpenFailure;
+using platform::Status;
 using scanner::kBadWordName;
 
 namespace {

@@ -26,6 +26,7 @@ struct VerifyResult {
 // one of the three before it (the "BadWord" line, the two words on row 12 and " sort error");
 // a run-time error when "BadWord" or a close fails. Counts are 64-bit: a concordance of more
 // than 32,767 words is counted right.
-[[nodiscard]] Status VerifyConcordance(const std::string& master_name, VerifyResult& result);
+[[nodiscard]] platform::Status VerifyConcordance(const std::string& master_name,
+                                                 VerifyResult& result);
 
 }  // namespace zd::builder

@@ -7,6 +7,9 @@
 #include <iterator>
 
 namespace zd::builder {
+
+namespace console = platform::console;
+
 namespace {
 
 constexpr int kWidth = WordRow::kWordWidth;

@@ -34,10 +34,10 @@ class WordRow {
     char run_[kWordWidth] = {};     // the run word's columns
     char master_[kWordWidth] = {};  // the master word's, when valid
     bool master_valid_ = false;
-    const bool watched_ = console::Watched();  // the screen is drawn as it changes
-    char line_[kBytes] = {};                   // row 3 as the current step shows it, then blanks
-    bool line_pending_ = false;                // line_ is not written to the model yet
-    char shown_[kBytes] = {};                  // row 3 as last written to the model, then blanks
+    const bool watched_ = platform::console::Watched();  // the screen is drawn as it changes
+    char line_[kBytes] = {};     // row 3 as the current step shows it, then blanks
+    bool line_pending_ = false;  // line_ is not written to the model yet
+    char shown_[kBytes] = {};    // row 3 as last written to the model, then blanks
     bool shown_valid_ = false;
 };
 

@@ -8,6 +8,9 @@
 
 namespace zd::concordance {
 
+using platform::BlockReader;
+using platform::File;
+
 std::optional<HeldBooks> BooksHeld(std::string_view dos_name) {
     File file;
     if (file.OpenRead(dos_name) != 0) return std::nullopt;

@@ -7,6 +7,11 @@
 #include <vector>
 
 namespace zd::concordance {
+
+using platform::DeleteFile;
+using platform::File;
+using platform::IoResult;
+
 namespace {
 
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;

@@ -65,12 +65,12 @@ class RecordWriter {
     int Put(const MasterState& state);
 
   private:
-    File file_;
+    platform::File file_;
 };
 
 // The state of the file open at `file`'s position 0, read to its end: its size and checksum.
 // The DOS error of a failed read, 0 on success.
-int ReadState(File& file, MasterState& state);
+int ReadState(platform::File& file, MasterState& state);
 
 // What the programs say of a master that does not match its record, behind "NAME does not
 // match its record": "it holds N bytes, but M were written", or, the size being right, "its N

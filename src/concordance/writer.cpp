@@ -4,6 +4,9 @@
 
 namespace zd::concordance {
 
+using platform::File;
+using platform::IoResult;
+
 void AppendEntry(std::string& out, const ConcordanceEntry& entry) {
     out.push_back(static_cast<char>(kEntryMarker));
     out.append(entry.word);

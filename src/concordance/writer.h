@@ -26,7 +26,7 @@ struct WriteResult {
 };
 
 // Writes one entry with one request directly behind what was written before.
-WriteResult WriteEntry(File& file, const ConcordanceEntry& entry);
+WriteResult WriteEntry(platform::File& file, const ConcordanceEntry& entry);
 
 // Collects entries (or raw bytes) and writes them to `file` in large requests. A failure is
 // seen at the write that meets it (a WriteEntry that fills the buffer, or Flush): the entry
@@ -34,7 +34,7 @@ WriteResult WriteEntry(File& file, const ConcordanceEntry& entry);
 // written or in the same failed request, and the file is not to be used either way.
 class ConcordanceWriter {
   public:
-    explicit ConcordanceWriter(File& file, std::size_t buffer_size = 256 * 1024);
+    explicit ConcordanceWriter(platform::File& file, std::size_t buffer_size = 256 * 1024);
     ConcordanceWriter(const ConcordanceWriter&) = delete;
     ConcordanceWriter& operator=(const ConcordanceWriter&) = delete;
 
@@ -61,7 +61,7 @@ class ConcordanceWriter {
     WriteResult MakeRoom(std::size_t size);
     WriteResult Added(std::size_t size);
 
-    File& file_;
+    platform::File& file_;
     std::string buffer_;
     std::size_t capacity_;
     std::uint64_t total_ = 0;

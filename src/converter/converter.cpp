@@ -18,6 +18,27 @@
 #include "platform/replace_file.h"
 
 namespace zd::converter {
+
+namespace console = platform::console;
+using platform::CheckOutputName;
+using platform::CommitFailure;
+using platform::EndOn;
+using platform::File;
+using platform::FileId;
+using platform::Finish;
+using platform::IdentifyFile;
+using platform::IoResult;
+using platform::kInUseByAnotherProgram;
+using platform::kNotEnoughMemory;
+using platform::LockFoldersOf;
+using platform::NameBeside;
+using platform::RefusalLines;
+using platform::ReplaceFile;
+using platform::RuntimeError;
+using platform::StartProgram;
+using platform::Status;
+using platform::Stop;
+
 namespace {
 
 static_assert(std::endian::native == std::endian::little,

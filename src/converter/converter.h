@@ -68,7 +68,7 @@ struct Result {
 // row 7, column 5 when an entry's first reference is met. On a failure it returns at once,
 // with the cursor where the last of these left it; the caller reports the failure there.
 // Throws std::bad_alloc when the two buffers cannot be reserved.
-Result Convert(File& input, File& output);
+Result Convert(platform::File& input, platform::File& output);
 
 // A count right-aligned in 8 columns (wider when it needs more).
 std::string Count8(std::uint64_t count);

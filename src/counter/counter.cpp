@@ -11,6 +11,14 @@
 
 namespace zd::counter {
 
+namespace console = platform::console;
+using platform::EndOn;
+using platform::Finish;
+using platform::ShowScreen;
+using platform::StartProgram;
+using platform::Stop;
+using platform::TryReadWholeNumber;
+
 namespace {
 
 // A book range argument counts with its first three characters only ("1000" reads as 100).

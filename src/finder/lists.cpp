@@ -25,6 +25,8 @@
 namespace zd::finder {
 
 using concordance::ReadStatus;
+using platform::BlockReader;
+using platform::File;
 using settings::ExcludeList;
 
 namespace {

@@ -58,6 +58,14 @@
 namespace zd::finder {
 
 using concordance::ReadStatus;
+using platform::BlockReader;
+using platform::ChangeDirectory;
+using platform::CurrentDirectory;
+using platform::DosErrorText;
+using platform::File;
+using platform::StandardOutputIsTerminal;
+using platform::Status;
+using platform::TerminalColumns;
 using settings::ExcludeList;
 
 namespace {

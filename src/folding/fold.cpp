@@ -9,6 +9,9 @@
 #include "platform/shared_module.h"
 
 namespace zd::folding {
+
+using platform::LoadFromModuleBesideProgram;
+
 namespace {
 
 // The tables written by make_tables from ICU's data (see CMakeLists.txt).

@@ -12,6 +12,22 @@
 #include "settings/settings.h"
 
 namespace zd::importer {
+
+using platform::DeleteFile;
+using platform::File;
+using platform::FileId;
+using platform::HostPath;
+using platform::IdentifyFile;
+using platform::IoResult;
+using platform::IsDirectory;
+using platform::IsRefusal;
+using platform::kFileNotFound;
+using platform::RefusalLines;
+using platform::RenameFile;
+using platform::ReplaceFile;
+using platform::ResolveExisting;
+using platform::SyncDirectoryOf;
+
 namespace {
 
 using books::CanonBookCount;

@@ -10,6 +10,9 @@
 #include "platform/path.h"
 
 namespace zd::importer {
+
+using platform::IdentifyFile;
+
 namespace {
 
 bool OnlyBlanks(std::string_view s) {

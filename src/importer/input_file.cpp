@@ -14,6 +14,10 @@
 
 namespace zd::importer {
 
+using platform::DosErrorText;
+using platform::File;
+using platform::IoResult;
+
 // The file's bytes as stored; a form reads them through Raw and hands out the text.
 class InputFile::Decoder {
   public:

@@ -18,6 +18,16 @@
 #include "platform/process.h"
 
 namespace zd::importer {
+
+namespace console = platform::console;
+using platform::Finish;
+using platform::kInUseByAnotherProgram;
+using platform::LockFoldersOf;
+using platform::SayWhy;
+using platform::StartProgram;
+using platform::Stop;
+using platform::StopUsage;
+
 namespace {
 
 constexpr std::string_view kBanner = " - Bible texts to book text files";

@@ -9,6 +9,14 @@
 #include "platform/path.h"
 
 namespace zd::importer {
+
+using platform::DeleteFile;
+using platform::HostPath;
+using platform::IdentifyFile;
+using platform::IsDirectory;
+using platform::kFileNotFound;
+using platform::ResolveExisting;
+
 namespace {
 
 bool HasWords(std::string_view text) {

@@ -8,6 +8,8 @@
 
 namespace zd::importer {
 
+using platform::LoadFromModuleBesideProgram;
+
 #ifndef ZD_HAVE_SWORD
 
 bool SwordAvailable() { return false; }

@@ -1,6 +1,6 @@
 #include "platform/block_reader.h"
 
-namespace zd {
+namespace zd::platform {
 
 bool BlockReader::Fill() {
     if (ended_) return false;
@@ -47,4 +47,4 @@ std::string TextReader::ReadLine() {
     return line;
 }
 
-}  // namespace zd
+}  // namespace zd::platform

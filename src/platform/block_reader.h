@@ -20,7 +20,7 @@
 
 #include "platform/file.h"
 
-namespace zd {
+namespace zd::platform {
 
 class BlockReader {
   public:
@@ -102,4 +102,4 @@ class TextReader {
     BlockReader reader_;
 };
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -6,7 +6,7 @@
 
 #include "platform/console_internal.h"
 
-namespace zd::console {
+namespace zd::platform::console {
 namespace {
 
 struct Screen {
@@ -175,4 +175,4 @@ void CursorOnScreen(int* column, int* row) {
 }
 }  // namespace internal
 
-}  // namespace zd::console
+}  // namespace zd::platform::console

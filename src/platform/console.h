@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zd::console {
+namespace zd::platform::console {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
@@ -48,4 +48,4 @@ bool TakeDirty();
 // last of it before anything else is written to the screen or the program ends.
 bool Watched();
 
-}  // namespace zd::console
+}  // namespace zd::platform::console

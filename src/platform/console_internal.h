@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zd::console::internal {
+namespace zd::platform::console::internal {
 
 // Called after every change of the model (set only when the screen is drawn live).
 void SetChangeHook(void (*hook)());
@@ -12,4 +12,4 @@ const std::string* KeptLines();
 // The cursor in whole-screen coordinates.
 void CursorOnScreen(int* column, int* row);
 
-}  // namespace zd::console::internal
+}  // namespace zd::platform::console::internal

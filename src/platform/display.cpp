@@ -14,7 +14,7 @@
 #include "platform/console_internal.h"
 #include "platform/file.h"
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 // The coarse monotonic clock costs a few nanoseconds a call, against ~30 for steady_clock; the
@@ -201,4 +201,4 @@ const std::string& OutputFailure() {
 }
 
 }  // namespace display
-}  // namespace zd
+}  // namespace zd::platform

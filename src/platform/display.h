@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace zd {
+namespace zd::platform {
 
 // Shows the screen at this point: on a terminal draws it now unless drawn within the last
 // ~50 ms (or `force`); elsewhere does nothing (the final screen is printed at exit).
@@ -37,4 +37,4 @@ int WriteAll(int fd, const std::string& text);
 const std::string& OutputFailure();
 
 }  // namespace display
-}  // namespace zd
+}  // namespace zd::platform

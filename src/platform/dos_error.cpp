@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace zd {
+namespace zd::platform {
 
 int DosErrorFromErrno(int err) {
     switch (err) {
@@ -71,4 +71,4 @@ std::string DosErrorText(int error) {
     return text;
 }
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zd {
+namespace zd::platform {
 
 // The numbers the programs report, as DOS numbered them.
 enum DosError : int {
@@ -47,4 +47,4 @@ int DosErrorFromErrno(int err);
 // "DOS error N" for a number without its own text.
 std::string DosErrorText(int error);
 
-}  // namespace zd
+}  // namespace zd::platform

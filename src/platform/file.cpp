@@ -16,7 +16,7 @@
 #include "platform/replace_file.h"
 #include "platform/text.h"
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 // Without this a write past RLIMIT_FSIZE kills the process; with it the write fails with EFBIG,
@@ -512,4 +512,4 @@ bool IsDirectory(std::string_view dos_name) {
     return host.error == 0 && ::stat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -15,7 +15,7 @@
 
 #include "platform/status.h"
 
-namespace zd {
+namespace zd::platform {
 
 struct IoResult {
     std::size_t count = 0;  // bytes moved
@@ -148,4 +148,4 @@ bool IsSameFile(std::string_view a, std::string_view b);
 // True when `dos_name` names an existing directory.
 bool IsDirectory(std::string_view dos_name);
 
-}  // namespace zd
+}  // namespace zd::platform

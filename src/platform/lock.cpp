@@ -12,7 +12,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 struct FolderId {
@@ -88,4 +88,4 @@ std::optional<std::size_t> LockFoldersOf(std::span<const std::string> dos_names)
     return refused;
 }
 
-}  // namespace zd
+}  // namespace zd::platform

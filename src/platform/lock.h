@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zd {
+namespace zd::platform {
 
 // Locks the folders that hold (or will hold) the files `dos_names` for the rest of the run, in
 // one fixed order so that two writers wanting the same two folders cannot refuse each other.
@@ -24,4 +24,4 @@ inline constexpr char kInUseByAnotherProgram[] = " is in use by another program.
 
 std::optional<std::size_t> LockFoldersOf(std::span<const std::string> dos_names);
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -13,7 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/text.h"
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -216,4 +216,4 @@ int ChangeDirectory(const std::string& host_path) {
     return 0;
 }
 
-}  // namespace zd
+}  // namespace zd::platform

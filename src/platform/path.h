@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zd {
+namespace zd::platform {
 
 struct HostPath {
     std::string path;  // host path; meaningful only when error == 0
@@ -38,4 +38,4 @@ std::string CurrentDirectory();
 // directory, for a program asked to act as if started there. A DOS error number, 0 on success.
 int ChangeDirectory(const std::string& host_path);
 
-}  // namespace zd
+}  // namespace zd::platform

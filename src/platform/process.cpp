@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 int g_traps = 0;  // ExitTraps standing
@@ -150,4 +150,4 @@ void WaitKey() {
     }
 }
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -11,7 +11,7 @@
 
 #include "platform/status.h"
 
-namespace zd {
+namespace zd::platform {
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitStopped = 1;
@@ -58,4 +58,4 @@ class ExitTrap {
     ExitTrap& operator=(const ExitTrap&) = delete;
 };
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -5,7 +5,7 @@
 
 #include "platform/dos_error.h"
 
-namespace zd {
+namespace zd::platform {
 
 std::string NameBeside(std::string_view target, std::string_view name) {
     std::size_t cut = target.find_last_of("\\/");
@@ -101,4 +101,4 @@ int MoveAcrossFileSystems(std::string_view from, std::string_view to) {
     return kOk;
 }
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -8,7 +8,7 @@
 
 #include "platform/file.h"
 
-namespace zd {
+namespace zd::platform {
 
 // `target`'s folder (its text up to the last '\' or '/', or its drive "X:") followed by `name`:
 // a temporary there is renamed over the target without crossing a file system.
@@ -75,4 +75,4 @@ Status CommitFailure(const ReplaceFile::Result& done, std::string_view label,
 // fault switch and the disk-size model see it like any other write. A full disk is error 39.
 int MoveAcrossFileSystems(std::string_view from, std::string_view to);
 
-}  // namespace zd
+}  // namespace zd::platform

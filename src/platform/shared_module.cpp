@@ -4,7 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
-namespace zd {
+namespace zd::platform {
 
 namespace {
 
@@ -42,4 +42,4 @@ void* LoadFromModuleBesideProgram(const std::string& relative_path, const char* 
     return address;
 }
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zd {
+namespace zd::platform {
 
 // The address of `symbol` in the shared module at `relative_path`, taken from the folder of the
 // running program (so the build folder, an install prefix and the package all work). The module
@@ -12,4 +12,4 @@ namespace zd {
 void* LoadFromModuleBesideProgram(const std::string& relative_path, const char* symbol,
                                   std::string& error);
 
-}  // namespace zd
+}  // namespace zd::platform

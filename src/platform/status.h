@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace zd {
+namespace zd::platform {
 
 struct [[nodiscard]] Status {
     enum class Kind { kOk, kStop, kRuntimeError };
@@ -51,4 +51,4 @@ struct [[nodiscard]] Status {
     }
 };
 
-}  // namespace zd
+}  // namespace zd::platform

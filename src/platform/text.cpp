@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 int HexValue(char c) {
@@ -64,4 +64,4 @@ std::optional<std::int64_t> TryReadWholeNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zd {
+namespace zd::platform {
 
 // Turns a to z into A to Z in place; every other character stays.
 void UpperCaseText(std::string& text);
@@ -25,4 +25,4 @@ std::int64_t ReadWholeNumber(std::string_view text);
 // line of zdtally treats "0" and "x" differently.
 std::optional<std::int64_t> TryReadWholeNumber(std::string_view text);
 
-}  // namespace zd
+}  // namespace zd::platform

@@ -16,6 +16,15 @@
 #include "settings/settings.h"
 
 namespace zd::scanner {
+
+namespace console = platform::console;
+using platform::File;
+using platform::IoResult;
+using platform::IsRefusal;
+using platform::kDiskFull;
+using platform::OpenFailure;
+using platform::Status;
+
 namespace {
 
 using booktext::IsBadByte;

@@ -93,7 +93,8 @@ class WordStep;
 // a read fails (before the step's EndBook) or "Garbage" cannot be written. The step's own
 // failures are its own.
 // `verse` is the run's verse state, read and updated by the scan.
-[[nodiscard]] Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse);
+[[nodiscard]] platform::Status ScanBook(int book, std::string_view path, WordStep& step,
+                                        VerseState& verse);
 
 // The step that receives every finished word: zdbuild's FileWord, zdtally's CountWord.
 class WordStep {
@@ -140,7 +141,8 @@ class WordStep {
     const VerseState& CurrentVerse() const { return *verse_; }
 
   private:
-    friend Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse);
+    friend platform::Status ScanBook(int book, std::string_view path, WordStep& step,
+                                     VerseState& verse);
     ScanControl* scan_ = nullptr;        // the scan this step is handed to, while it runs
     const VerseState* verse_ = nullptr;  // that scan's verse state
 };

@@ -11,6 +11,12 @@
 
 namespace zd::settings {
 
+using platform::File;
+using platform::kFileNotFound;
+using platform::kPathNotFound;
+using platform::Status;
+using platform::TextReader;
+
 ExcludeList::Key ExcludeList::KeyOf(const char* text, std::size_t length) {
     char bytes[2 * sizeof(std::uint64_t)] = {};
     if (length != 0) std::memcpy(bytes, text, length);

@@ -26,7 +26,7 @@ class ExcludeList {
     std::string_view Word(int i) const { return {words_[i].text, words_[i].length}; }
 
   private:
-    friend Status LoadExcludeList(std::string_view name, ExcludeList& list);
+    friend platform::Status LoadExcludeList(std::string_view name, ExcludeList& list);
     // An entry longer than the longest word could never match.
     static constexpr std::size_t kMaxWord = booktext::kMaxWordLength;
 
@@ -82,6 +82,6 @@ inline bool ExcludeList::IsExcludedField(std::string_view word) const {
 // lowered, nothing trimmed). A missing file leaves the list empty. Past 100 lines: a stop with
 // "Only 100 words can be excluded."; a file that cannot be opened or read: a run-time error
 // naming it. The list is empty after either.
-Status LoadExcludeList(std::string_view name, ExcludeList& list);
+platform::Status LoadExcludeList(std::string_view name, ExcludeList& list);
 
 }  // namespace zd::settings

@@ -10,6 +10,14 @@
 
 namespace zd::settings {
 
+using platform::File;
+using platform::IsDirectory;
+using platform::kFileNotFound;
+using platform::kPathNotFound;
+using platform::Status;
+using platform::TextReader;
+using platform::UpperCaseText;
+
 namespace {
 
 constexpr std::size_t kMaxBookFile = 12;

@@ -53,7 +53,7 @@ using books::DefaultBookFile;
 // Fills every field of `settings` from "ZANDORE.DEF" in the current directory; a missing file (or
 // a folder at its name), an unknown key or a bad value leaves the defaults. A file that is there
 // but fails to open or to read is the run-time error report naming ZANDORE.DEF.
-Status ReadDefaults(SettingsRecord& settings);
+platform::Status ReadDefaults(SettingsRecord& settings);
 
 // The path of book k of `books`: settings.Dir and its file name, cut to kMaxPath. zdbuild and
 // zdtally scan it and zdfind reads verse texts from it, so all three name the same file.
@@ -62,6 +62,6 @@ std::string BookPath(const SettingsRecord& settings, const BookListRecord& books
 // Fills `books` from settings.Dir + "ConBooks.txt", or from the built-in table when that file is
 // missing (or a folder). Past 253 lines: a stop with "Only 253 books can be used." and no books;
 // a list that fails to open or to read: the run-time error report naming it, and no books.
-Status ReadBookList(const SettingsRecord& settings, BookListRecord& books);
+platform::Status ReadBookList(const SettingsRecord& settings, BookListRecord& books);
 
 }  // namespace zd::settings

@@ -15,6 +15,9 @@
 #include "strongs/sword_lexicon_api.h"
 
 namespace zd::strongs {
+
+using platform::LoadFromModuleBesideProgram;
+
 namespace {
 
 // The records the child sends: 'E' key 0x1F entry 0x1E for an entry, '!' line 0x1E for the

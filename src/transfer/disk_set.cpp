@@ -9,6 +9,10 @@
 
 namespace zd::transfer {
 
+namespace console = platform::console;
+using platform::kInUseByAnotherProgram;
+using platform::Stop;
+
 std::string DiskFileName(std::string_view floppy_name, int disk_number) {
     std::string name(floppy_name);
     char digit = std::to_string(disk_number).front();
@@ -46,7 +50,7 @@ void RefuseLongName(const std::string& name) {
 
 void HoldFoldersOf(std::initializer_list<std::string> names) {
     const std::vector<std::string> held(names);
-    if (std::optional<std::size_t> refused = zd::LockFoldersOf(held)) {
+    if (std::optional<std::size_t> refused = zd::platform::LockFoldersOf(held)) {
         console::WriteLine(held[*refused] + std::string(kInUseByAnotherProgram));
         Stop();
     }

@@ -16,6 +16,25 @@
 #include "transfer/disk_set.h"
 
 namespace zd::transfer {
+
+namespace console = platform::console;
+using platform::CommitFailure;
+using platform::EndOn;
+using platform::File;
+using platform::FileId;
+using platform::Finish;
+using platform::IdentifyFile;
+using platform::IoResult;
+using platform::IsSameFile;
+using platform::NameBeside;
+using platform::OpenFailure;
+using platform::ReplaceFile;
+using platform::RuntimeError;
+using platform::StartProgram;
+using platform::Status;
+using platform::Stop;
+using platform::WaitKey;
+
 namespace {
 
 using console::GotoXY;
@@ -243,7 +262,7 @@ void RunLoad(const std::string& floppy_name, const std::string& target) {
 namespace zd::load {
 
 int Run(std::span<const std::string_view> arguments) {
-    StartProgram();
+    platform::StartProgram();
     using namespace transfer;
     RunLoad(NameArgument(arguments, 1, kDefaultFloppy),
             NameArgument(arguments, 2, kDefaultConcordance));

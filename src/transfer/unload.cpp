@@ -13,6 +13,22 @@
 #include "transfer/disk_set.h"
 
 namespace zd::transfer {
+
+namespace console = platform::console;
+using platform::EndOn;
+using platform::File;
+using platform::FileId;
+using platform::Finish;
+using platform::IdentifyFile;
+using platform::IoResult;
+using platform::IsRefusal;
+using platform::kInvalidParameter;
+using platform::OpenFailure;
+using platform::RuntimeError;
+using platform::StartProgram;
+using platform::Stop;
+using platform::WaitKey;
+
 namespace {
 
 using console::GotoXY;
@@ -198,7 +214,7 @@ void RunUnload(const std::string& source, const std::string& floppy_name) {
 namespace zd::unload {
 
 int Run(std::span<const std::string_view> arguments) {
-    StartProgram();
+    platform::StartProgram();
     using namespace transfer;
     RunUnload(NameArgument(arguments, 1, kDefaultConcordance),
               NameArgument(arguments, 2, kDefaultFloppy));

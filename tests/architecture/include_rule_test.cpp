@@ -112,7 +112,7 @@ std::vector<std::string> UpwardUses(const Rules& rules) {
 }
 
 // Rooms whose files still declare their names in the flat zd namespace.
-const std::set<std::string> kFlatRooms = {"platform", "transfer"};
+const std::set<std::string> kFlatRooms = {"transfer"};
 
 // A named namespace that a file of src/ROOM opens at the start of a line and that is not
 // zd::ROOM or one inside it, as "src/ROOM/FILE:LINE: namespace NAME". A namespace not starting

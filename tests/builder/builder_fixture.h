@@ -21,6 +21,9 @@
 
 namespace zd::testing_builder {
 
+namespace console = platform::console;
+using platform::ExitTrap;
+
 inline std::string Bytes(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out.push_back(static_cast<char>(v));
@@ -86,7 +89,7 @@ class BuilderDir : public ::testing::Test {
         try {                                                      \
             step;                                                  \
             ADD_FAILURE() << "no stop from " #step;                \
-        } catch (const ::zd::ProgramExit& stopped) {               \
+        } catch (const ::zd::platform::ProgramExit& stopped) {     \
             EXPECT_EQ(stopped.status, (expected_status)) << #step; \
         }                                                          \
     } while (0)

@@ -13,7 +13,11 @@
 
 namespace zd::builder {
 
+namespace console = platform::console;
 using concordance::ConcordanceEntry;
+using platform::EndOn;
+using platform::MemoryReader;
+using platform::ProgramExit;
 
 namespace {
 

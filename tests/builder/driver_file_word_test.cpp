@@ -17,6 +17,13 @@
 #include "testkit.h"
 
 namespace zd::builder {
+
+namespace console = platform::console;
+using platform::EndOn;
+using platform::ExitTrap;
+using platform::kExitStopped;
+using platform::ProgramExit;
+
 namespace {
 
 using testkit::Verse;

@@ -20,6 +20,11 @@
 #include "testkit.h"
 
 namespace zd::builder {
+
+namespace console = platform::console;
+using platform::EndOn;
+using platform::ProgramExit;
+
 namespace {
 
 using namespace testing_builder;

@@ -11,6 +11,11 @@
 #include "builder_fixture.h"
 
 namespace zd::builder {
+
+namespace console = platform::console;
+using platform::EndOn;
+using platform::ProgramExit;
+
 namespace {
 
 using namespace testing_builder;

@@ -14,6 +14,11 @@
 #include "scanner/scanner.h"
 
 namespace zd::builder {
+
+namespace console = platform::console;
+using platform::EndOn;
+using platform::ProgramExit;
+
 namespace {
 
 using namespace testing_builder;

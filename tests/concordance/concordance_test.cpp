@@ -11,6 +11,11 @@
 #include "testkit.h"
 
 namespace zd::concordance {
+
+using platform::BlockReader;
+using platform::File;
+using platform::MemoryReader;
+
 namespace {
 
 using testkit::TempDir;

@@ -13,6 +13,7 @@
 namespace zd::converter_test {
 
 using concordance::ConcordanceEntry;
+using platform::MemoryReader;
 
 inline std::string Bytes(std::initializer_list<int> values) {
     std::string out;

@@ -13,6 +13,8 @@
 
 namespace zd::counter {
 
+namespace console = platform::console;
+using platform::EndOn;
 using scanner::AfterSkip;
 using scanner::kBlockSize;
 using scanner::ScanBook;

@@ -18,6 +18,10 @@
 #include "testkit.h"
 
 namespace zd::counter {
+
+namespace console = platform::console;
+using platform::EndOn;
+
 namespace {
 
 constexpr const char* kBible = "/usr/bin/bible";

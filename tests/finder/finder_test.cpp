@@ -22,6 +22,10 @@ namespace zd::finder {
 using concordance::ConcordanceEntry;
 using concordance::Printable;
 using concordance::ReadStatus;
+using platform::BlockReader;
+using platform::EndOn;
+using platform::File;
+using platform::MemoryReader;
 
 namespace {
 

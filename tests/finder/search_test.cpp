@@ -16,6 +16,9 @@
 #include "settings/settings.h"
 
 namespace zd::finder {
+
+using platform::MemoryReader;
+
 namespace {
 
 TEST(FinderPatternTest, WildcardsMatchWholeWords) {

@@ -17,7 +17,7 @@
 #include "platform/path.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 using testkit::ReadFile;
@@ -432,4 +432,4 @@ TEST_F(ConsoleTest, LongTextWrapsAtTheWindowEdge) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::platform

@@ -13,7 +13,7 @@
 #include "platform/display.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::platform {
 namespace {
 
 using testkit::TempDir;
@@ -137,4 +137,4 @@ TEST(ProcessTest, TerminalColumnsAreThoseOfStandardOutputOrZero) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::platform

@@ -18,6 +18,14 @@
 #include "testkit.h"
 
 namespace zd::scanner {
+
+namespace console = platform::console;
+using platform::EndOn;
+using platform::ExitTrap;
+using platform::kExitStopped;
+using platform::ProgramExit;
+using platform::ReadWholeNumber;
+
 namespace {
 
 using testkit::PadTo;

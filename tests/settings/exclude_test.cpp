@@ -11,6 +11,10 @@
 #include "settings_fixture.h"
 
 namespace zd::settings {
+
+using platform::EndOn;
+using platform::Status;
+
 namespace {
 
 class ExcludeTest : public SettingsFixture {

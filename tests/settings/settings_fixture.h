@@ -16,6 +16,10 @@
 
 namespace zd::settings {
 
+namespace console = platform::console;
+using platform::EndOn;
+using platform::Status;
+
 class SettingsFixture : public ::testing::Test {
   protected:
     void SetUp() override {

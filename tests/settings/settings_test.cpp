@@ -10,6 +10,13 @@
 #include "settings_fixture.h"
 
 namespace zd::settings {
+
+using platform::EndOn;
+using platform::ReadWholeNumber;
+using platform::SameIgnoringCase;
+using platform::TryReadWholeNumber;
+using platform::UpperCaseText;
+
 namespace {
 
 using SettingsTest = SettingsFixture;

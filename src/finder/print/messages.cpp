@@ -6,6 +6,9 @@
 
 namespace zd::finder {
 
+using platform::DosErrorText;
+using platform::Status;
+
 void ReportSettings(const ShownNames& shown, const Status& status) {
     Complain(status.line ? *status.line
                          : shown.Name(status.location) + ": " + DosErrorText(status.error));

@@ -14,7 +14,7 @@ namespace zd::finder {
 
 // The settings' own stops: more than 253 books, more than 100 excluded words, an exclusion
 // list that cannot be read.
-void ReportSettings(const ShownNames& shown, const Status& status);
+void ReportSettings(const ShownNames& shown, const platform::Status& status);
 // The master file could not be opened: its name, and where nothing told zdfind which folder
 // to use, how to tell it.
 void ReportOpenFailure(const ShownNames& shown, int error);

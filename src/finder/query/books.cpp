@@ -7,6 +7,8 @@
 
 namespace zd::finder {
 
+using platform::SameIgnoringCase;
+
 namespace {
 
 std::string_view Trim(std::string_view text) {

@@ -7,6 +7,9 @@
 
 namespace zd::finder {
 
+using platform::BlockReader;
+using platform::File;
+
 int EditDistance(std::string_view a, std::string_view b, int limit) {
     const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
     if (std::abs(n - m) > limit) return limit + 1;

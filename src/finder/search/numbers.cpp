@@ -16,6 +16,10 @@
 
 namespace zd::finder {
 
+using platform::BlockReader;
+using platform::DosErrorText;
+using platform::File;
+
 std::string NumbersFolder() {
     std::string dir = Settings.Dir;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\' && dir.back() != ':')

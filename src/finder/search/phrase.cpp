@@ -10,6 +10,10 @@
 
 namespace zd::finder {
 
+using platform::BlockReader;
+using platform::File;
+using platform::kFileNotFound;
+
 bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& words) {
     if (words.empty()) return false;
     // The last words.size() words of the text, in a ring of fixed slots: an excluded word alone

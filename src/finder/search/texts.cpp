@@ -8,6 +8,10 @@
 
 namespace zd::finder {
 
+using platform::BlockReader;
+using platform::DosErrorText;
+using platform::File;
+
 int BookTextLastChapter(int book) { return LastChapter(BookPath(book)); }
 
 bool BookTexts::ForEach(const std::vector<Verse>& verses, const Emit& emit) {

@@ -9,6 +9,11 @@
 
 namespace zd::finder {
 
+using platform::BlockReader;
+using platform::DosErrorText;
+using platform::File;
+using platform::kFileNotFound;
+
 std::uint16_t WordHash(std::string_view word) {
     std::uint32_t h = 2166136261u;
     for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;

@@ -7,6 +7,11 @@
 
 namespace zd::finder {
 
+using platform::BlockReader;
+using platform::DosErrorText;
+using platform::File;
+using platform::IoResult;
+
 std::string OneLine(std::string_view raw) {
     std::string text;
     bool blank = false;

@@ -117,7 +117,7 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
 // bytes for ever or wait for a writer. The problem's number, beside the DOS ones (all positive).
 inline constexpr int kNotARegularFile = -1;
 // Opens the book text `path` (a DOS name) for reading: 0, a DOS error, or kNotARegularFile.
-int OpenBookText(File& file, std::string_view path);
+int OpenBookText(platform::File& file, std::string_view path);
 // A book text's problem in words: "not a regular file", or the DOS error's text.
 std::string BookTextProblem(int error);
 
