@@ -46,16 +46,14 @@ void HoldFoldersOf(std::initializer_list<std::string> names);
 // with the same exit codes.
 [[noreturn]] void RunLoad(const std::string& floppy_name, const std::string& target);
 
-}  // namespace zd::transfer
-
-namespace zd::unload {
+namespace unload {
 // The program zdunload [source [floppy name]].
 int Run(std::span<const std::string_view> arguments);
-}  // namespace zd::unload
+}  // namespace unload
 
-namespace zd::load {
+namespace load {
 // The program zdload [floppy name [target]].
 int Run(std::span<const std::string_view> arguments);
-}  // namespace zd::load
+}  // namespace load
 
-namespace zd::transfer {}  // namespace zd::transfer
+}  // namespace zd::transfer

@@ -257,15 +257,13 @@ void RunLoad(const std::string& floppy_name, const std::string& target) {
     Load(floppy_name, target).Run();
 }
 
-}  // namespace zd::transfer
-
-namespace zd::load {
+namespace load {
 
 int Run(std::span<const std::string_view> arguments) {
-    platform::StartProgram();
-    using namespace transfer;
+    StartProgram();
     RunLoad(NameArgument(arguments, 1, kDefaultFloppy),
             NameArgument(arguments, 2, kDefaultConcordance));
 }
 
-}  // namespace zd::load
+}  // namespace load
+}  // namespace zd::transfer

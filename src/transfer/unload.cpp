@@ -209,15 +209,13 @@ void RunUnload(const std::string& source, const std::string& floppy_name) {
     Unload(source, floppy_name).Run();
 }
 
-}  // namespace zd::transfer
-
-namespace zd::unload {
+namespace unload {
 
 int Run(std::span<const std::string_view> arguments) {
-    platform::StartProgram();
-    using namespace transfer;
+    StartProgram();
     RunUnload(NameArgument(arguments, 1, kDefaultConcordance),
               NameArgument(arguments, 2, kDefaultFloppy));
 }
 
-}  // namespace zd::unload
+}  // namespace unload
+}  // namespace zd::transfer

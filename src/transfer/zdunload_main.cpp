@@ -22,5 +22,5 @@ constexpr std::string_view kHelp =
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (auto status = zd::about::Answer(arguments, "zdunload", kHelp)) return *status;
-    return zd::unload::Run(arguments);
+    return zd::transfer::unload::Run(arguments);
 }

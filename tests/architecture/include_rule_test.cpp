@@ -111,14 +111,10 @@ std::vector<std::string> UpwardUses(const Rules& rules) {
     return found;
 }
 
-// Rooms whose files still declare their names in the flat zd namespace.
-const std::set<std::string> kFlatRooms = {"transfer"};
-
 // A named namespace that a file of src/ROOM opens at the start of a line and that is not
 // zd::ROOM or one inside it, as "src/ROOM/FILE:LINE: namespace NAME". A namespace not starting
 // with zd is taken as one inside the file's zd::ROOM, so it must come after it.
-std::vector<std::string> ForeignNamespaces(const fs::path& src,
-                                           const std::set<std::string>& flat_rooms) {
+std::vector<std::string> ForeignNamespaces(const fs::path& src) {
     std::vector<std::string> found;
     const std::regex opening(R"(^namespace ([A-Za-z_][A-Za-z_0-9:]*) *\{)");
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
@@ -127,7 +123,6 @@ std::vector<std::string> ForeignNamespaces(const fs::path& src,
         if (ext != ".h" && ext != ".cpp" && ext != ".c") continue;
         const fs::path relative = fs::relative(entry.path(), src);
         const std::string room = relative.begin()->string();
-        if (flat_rooms.count(room)) continue;
         const std::string own = "zd::" + room;
         std::istringstream lines(ReadAll(entry.path()));
         std::string line;
@@ -223,7 +218,7 @@ TEST(IncludeRule, APlantedBadIncludeIsFound) {
 }
 
 TEST(NamespaceRule, EveryFileOfARoomDeclaresItsNamesInZdRoom) {
-    const std::vector<std::string> found = ForeignNamespaces(kSource / "src", kFlatRooms);
+    const std::vector<std::string> found = ForeignNamespaces(kSource / "src");
     EXPECT_TRUE(found.empty()) << Joined(found);
 }
 
@@ -235,20 +230,17 @@ TEST(NamespaceRule, APlantedForeignNamespaceIsFound) {
     testkit::WriteFile(dir / "src/scanner/scanner.h",
                        "namespace zd::scanner {\nnamespace detail {\n}\n}\nnamespace {\n}\n");
     testkit::WriteFile(dir / "src/scanner/main.cpp", "namespace {\n}\nint main() {}\n");
-    EXPECT_TRUE(ForeignNamespaces(dir / "src", {}).empty())
-        << Joined(ForeignNamespaces(dir / "src", {}));
+    EXPECT_TRUE(ForeignNamespaces(dir / "src").empty()) << Joined(ForeignNamespaces(dir / "src"));
 
     testkit::WriteFile(dir / "src/scanner/flat.cpp", "namespace zd {\n}\n");
     testkit::WriteFile(dir / "src/scanner/other.cpp",
                        "namespace zd::scanner {\n}\nnamespace zd::books {\n}\n");
     testkit::WriteFile(dir / "src/scanner/bare.h", "namespace detail {\n}\n");
-    std::vector<std::string> found = ForeignNamespaces(dir / "src", {});
+    std::vector<std::string> found = ForeignNamespaces(dir / "src");
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"src/scanner/bare.h:1: namespace detail",
                                                "src/scanner/flat.cpp:1: namespace zd",
                                                "src/scanner/other.cpp:3: namespace zd::books"}));
-    // A room still listed as flat is not read.
-    EXPECT_TRUE(ForeignNamespaces(dir / "src", {"scanner"}).empty());
 }
 
 }  // namespace
