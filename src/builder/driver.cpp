@@ -173,7 +173,7 @@ void BuildBook(int k, BuildRun& run) {
     if (put.count < line.size()) RuntimeError(kDiskFull, kBookDoneName);
     CloseOrFail(book_done, kBookDoneName);
 
-    EndOn(VerifyConcordance(run.settings.ConcordanceName, run.verified));
+    EndOn(VerifyConcordance(run.settings.ConcordanceName, run.verified, run.merged.written));
 }
 
 }  // namespace

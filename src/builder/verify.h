@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/status.h"
 
 namespace zd::builder {
@@ -19,14 +21,20 @@ struct VerifyResult {
     std::string most_referenced;
 };
 
-// Reads the master file `master_name` from front to back in the current window: row 1 shows each
-// entry's word and reference count, row 3 the most-referenced word, its count and "Word count
-// is " with the number of entries. "BadWord" is created anew. Ok after a pass in order; a stop
-// when the master cannot be opened (path + " Not found.", no line end) or a word is smaller than
-// one of the three before it (the "BadWord" line, the two words on row 12 and " sort error");
-// a run-time error when "BadWord" or a close fails. Counts are 64-bit: a concordance of more
-// than 32,767 words is counted right.
-[[nodiscard]] platform::Status VerifyConcordance(const std::string& master_name,
-                                                 VerifyResult& result);
+// Reads the master file `master_name` from front to back in the current window, with the checking
+// reader (concordance/reader.h): row 1 shows each entry's word and reference count, row 3 the
+// most-referenced word, its count and "Word count is " with the number of entries. "BadWord" is
+// created anew. Ok after a pass over a master that keeps the layout; a stop when the master
+// cannot be opened (path + " Not found.", no line end), when a word does not sort after the one
+// before it (the "BadWord" line of the three words before and it, the last two on row 12 and
+// " sort error"), when the master breaks the layout otherwise (row 12: path + " is damaged at
+// offset N:", then the reason, as the merge and zdfind say it) or does not match its record; a
+// run-time error when a read, "BadWord" or a close fails. Counts are 64-bit: a concordance of
+// more than 32,767 words is counted right.
+// `written`: the stamp of the master the merge has just put in place; that master, unchanged
+// since, is not held to its record again (the merge wrote both).
+[[nodiscard]] platform::Status VerifyConcordance(
+    const std::string& master_name, VerifyResult& result,
+    const std::optional<platform::FileStamp>& written = std::nullopt);
 
 }  // namespace zd::builder

@@ -1,11 +1,13 @@
 // Reading the master concordance: two readers over the same byte sources, and one set of rules.
 //
-// ReadEntry is the builder's reader (the merge, the verification's tests, zdconv's checks): it
-// takes what the merge has always taken, any byte up to the 254 into the word, and ends the
-// references silently at a 0. EntryReader is the checking reader (zdfind): it gives the same
-// entries for every file it accepts, and for any other reports where and how the layout breaks.
+// ReadEntry is the merge's reader (and zdconv's checks): it takes what the merge has always
+// taken, any byte up to the 254 into the word, and ends the references silently at a 0.
+// EntryReader is the checking reader (zdfind, zdbuild's verification): it gives the same entries
+// for every file it accepts, and for any other reports where and how the layout breaks.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +17,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "concordance/layout.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zd::concordance {
 
@@ -126,11 +133,109 @@ concept OffsetSource = BlockByteSource<S> && requires(S s) {
     { s.error() } -> std::convertible_to<int>;
 };
 
+namespace reading {
+// The position of the first 0, 254 or 255 in `bytes`, or its size when none: sixteen bytes at a
+// time where the machine has SSE2, else eight.
+[[gnu::always_inline]] inline std::size_t FirstSeparator(std::string_view bytes) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i two = _mm_set1_epi8(2);
+    for (; at + 16 <= bytes.size(); at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        // A byte is 0, 254 or 255 exactly when it plus 2 (mod 256) is at most 2.
+        const __m128i t = _mm_add_epi8(v, two);
+        if (int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, two), t))) {
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+        }
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, bytes.data() + at, 8);
+            // The lowest mark of either test is exact, so the lowest of both is.
+            if (std::uint64_t found = HighSeparators(v) | ((v - kOnes) & ~v & kHighs)) {
+                return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+            }
+        }
+    }
+    while (at < bytes.size() && FitsReference(static_cast<std::uint8_t>(bytes[at]))) ++at;
+    return at;
+}
+// A reference as a number that sorts as it does (book << 16 | chapter << 8 | verse).
+inline std::uint32_t Key(const std::uint8_t* r) {
+    return std::uint32_t{r[0]} << 16 | std::uint32_t{r[1]} << 8 | r[2];
+}
+// True when the `size` / 3 whole references at `bytes` (size > 0) each sort after the one before,
+// the first after `previous` (0: none before; every reference is above it). One test at the
+// end, no branch per reference; where the machine has SSE2, five pairs at a time.
+[[gnu::always_inline]] inline bool Ascending(std::uint32_t previous, const std::uint8_t* bytes,
+                                             std::size_t size) {
+    bool out_of_order = Key(bytes) <= previous;
+    std::size_t at = 0;  // the pairs from the reference at `at` on are still to be tested
+#if defined(__SSE2__)
+    // Byte j of a reference against byte j of the next, 15 lanes: per reference three bits of
+    // "below" and of "above"; it sorts before the next when its first differing byte is below.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    std::uint32_t bad = 0;
+    auto five_pairs = [&](std::size_t from) {
+        const __m128i a =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), flip);
+        const __m128i b = _mm_xor_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + 3)), flip);
+        const std::uint32_t below =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(b, a))) & 0x7fff;
+        const std::uint32_t above =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(a, b))) & 0x7fff;
+        constexpr std::uint32_t kFirst = 0x1249, kSecond = kFirst << 1;  // bits 3g and 3g + 1
+        const std::uint32_t differ = below | above;
+        // The first differing byte of each reference, the shifts kept within it.
+        const std::uint32_t first =
+            differ & ~((differ << 1) & ~kFirst) & ~((differ << 2) & ~(kFirst | kSecond));
+        const std::uint32_t any = (differ | differ >> 1 | differ >> 2) & kFirst;
+        bad |= (first & above) | (kFirst & ~any);
+    };
+    if (size >= 18) {
+        for (; at + 18 <= size; at += 15) five_pairs(at);
+        // The last pairs in one more step back from the end (pairs tested twice test alike).
+        if (at + kReferenceSize < size) five_pairs(size - 18);
+        at = size - kReferenceSize;
+    }
+    out_of_order |= bad != 0;
+#endif
+    previous = Key(bytes + at);
+    for (at += kReferenceSize; at < size; at += kReferenceSize) {
+        const std::uint32_t reference = Key(bytes + at);
+        out_of_order |= reference <= previous;
+        previous = reference;
+    }
+    return !out_of_order;
+}
+// The word before, kept for the next comparison: copied into a buffer that only grows, without
+// a call for the usual short word.
+class KeptWord {
+  public:
+    void Keep(std::string_view word) {
+        if (word.size() > bytes_.size()) bytes_.resize(std::max(word.size(), 2 * bytes_.size()));
+        std::memcpy(bytes_.data(), word.data(), word.size());
+        size_ = word.size();
+    }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+  private:
+    std::vector<char> bytes_ = std::vector<char>(32);
+    std::size_t size_ = 0;
+};
+}  // namespace reading
+
 // Where and how the layout breaks; `offset` counts bytes from the start of the file.
 struct Damage {
     std::uint64_t offset = 0;
     std::string reason;
-    int read_error = 0;  // a DOS error number when a read failed rather than the layout
+    int read_error = 0;       // a DOS error number when a read failed rather than the layout
+    bool word_order = false;  // a word that does not sort after the one before (OutOfOrder)
 };
 
 enum class ReadStatus { kEntry, kEnd, kDamaged };
@@ -163,7 +268,7 @@ std::string ReadFailed();
 // within the entry buffer's 32,761 bytes (so that memory stays bounded whatever the file); words
 // strictly ascending; a 0 byte ending the data only as the file's last byte. The first break is
 // reported as Damage and ends the reading; so is a failed read, never taken for the end of the
-// data.
+// data. A word out of order is marked as such (Damage::word_order), the entry's word holding it.
 //
 // It gives the same entries as ReadEntry for every file it accepts (a test holds them to that).
 // It is its own code because ReadEntry takes any byte up to the 254 into the word and ends the
@@ -184,6 +289,8 @@ class EntryReader {
     ReadStatus Next(ConcordanceEntry& entry, Keep keep);
 
     const Damage& damage() const { return damage_; }
+    // The references of the last entry read, kept or not.
+    std::uint64_t reference_count() const { return reference_count_; }
 
   private:
     ReadStatus Fail(std::uint64_t offset, std::string reason) {
@@ -194,8 +301,9 @@ class EntryReader {
 
     Source& source_;
     Damage damage_;
-    std::string previous_;
+    reading::KeptWord previous_;
     bool have_previous_ = false;
+    std::uint64_t reference_count_ = 0;
 };
 
 template <OffsetSource Source>
@@ -212,6 +320,34 @@ template <typename Keep>
 ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     entry.word.clear();
     entry.references.clear();
+    // The usual entry stands whole in the bytes read ahead, a 255 behind it: it is checked and
+    // taken there at once. Any other (one across two blocks, the last, a damaged one) is read
+    // step by step below, which names where it breaks.
+    if (const std::string_view ahead = source_.Buffered(); !ahead.empty()) {
+        std::size_t at = 0;
+        while (at < ahead.size() && static_cast<std::uint8_t>(ahead[at]) == kEntryMarker) ++at;
+        const std::string_view rest = ahead.substr(at);
+        const std::size_t word_size = reading::FirstSeparator(rest);
+        if (word_size > 0 && word_size < rest.size() &&
+            static_cast<std::uint8_t>(rest[word_size]) == kWordEnd) {
+            const std::string_view word = rest.substr(0, word_size);
+            const std::string_view after = rest.substr(word_size + 1);
+            const std::size_t size = reading::FirstSeparator(after);
+            if (size < after.size() && static_cast<std::uint8_t>(after[size]) == kEntryMarker &&
+                size > 0 && size % kReferenceSize == 0 &&
+                word_size + 1 + size <= static_cast<std::size_t>(kEntryBufferSize) &&
+                (!have_previous_ || CompareWords(word, previous_.view()) > 0) &&
+                reading::Ascending(0, reinterpret_cast<const std::uint8_t*>(after.data()), size)) {
+                entry.word.assign(word);
+                if (keep(std::string_view(entry.word))) entry.references.assign(after.data(), size);
+                previous_.Keep(word);
+                have_previous_ = true;
+                reference_count_ = size / kReferenceSize;
+                source_.Consume(at + word_size + 1 + size);
+                return ReadStatus::kEntry;
+            }
+        }
+    }
     const std::uint64_t entry_offset = source_.offset();
     while (source_.Peek() == kEntryMarker) source_.Get();
     const std::uint64_t word_start = source_.offset();
@@ -249,8 +385,10 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
         entry.word.push_back(static_cast<char>(byte));
     }
     if (entry.word.empty()) return Fail(word_start, damage::NoWord());
-    if (have_previous_ && CompareWords(entry.word, previous_) <= 0) {
-        return Fail(word_start, damage::OutOfOrder(entry.word, previous_));
+    if (have_previous_ && CompareWords(entry.word, previous_.view()) <= 0) {
+        Fail(word_start, damage::OutOfOrder(entry.word, previous_.view()));
+        damage_.word_order = true;
+        return ReadStatus::kDamaged;
     }
 
     // The references: every byte of 1 to 253 up to the next 255, 0, 254 or the end.
@@ -265,21 +403,19 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     bool have_previous = false;
     for (std::string_view window = source_.Buffered(); !window.empty();
          window = source_.Buffered()) {
-        // Eight bytes at a time while none is a separator, then byte by byte to the stop.
-        std::size_t n = 0;
-        for (; n + 8 <= window.size(); n += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, window.data() + n, 8);
-            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-            constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-            if ((HighSeparators(v) | ((v - kOnes) & ~v & kHighs)) != 0) break;
-        }
-        while (n < window.size()) {
-            if (!FitsReference(static_cast<std::uint8_t>(window[n]))) break;
-            ++n;
-        }
+        const std::size_t n = reading::FirstSeparator(window);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
         std::size_t k = 0;
+        // The whole references the window begins with are checked at once; the loop below takes
+        // the rest, and finds the one out of order when there is one.
+        if (taken == 0 && n >= kReferenceSize) {
+            const std::size_t whole = n - n % kReferenceSize;
+            if (reading::Ascending(have_previous ? previous : 0, bytes, whole)) {
+                previous = reading::Key(bytes + whole - kReferenceSize);
+                have_previous = true;
+                k = whole;
+            }
+        }
         for (;;) {
             if (taken == 0 && k + kReferenceSize <= n) {
                 reference =
@@ -316,8 +452,9 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
     if (stop == kWordEnd) return Fail(end, damage::WordEndInReferences(entry.word));
     if (count == 0) return Fail(refs_start, damage::NoReferences(entry.word));
     if (count % kReferenceSize != 0) return Fail(end, damage::CutReference(entry.word, stop));
-    previous_ = entry.word;
+    previous_.Keep(entry.word);
     have_previous_ = true;
+    reference_count_ = count / kReferenceSize;
     return ReadStatus::kEntry;
 }
 
@@ -372,7 +509,9 @@ class LayoutCheck {
         }
         if (word.empty()) return At(word_offset_, damage::NoWord());
         if (have_previous_ && CompareWords(word, previous_) <= 0) {
-            return At(word_offset_, damage::OutOfOrder(word, previous_));
+            Damage out_of_order = At(word_offset_, damage::OutOfOrder(word, previous_));
+            out_of_order.word_order = true;
+            return out_of_order;
         }
         // The references up to a 254 in them, in order, each above the one before: a reader
         // taking them byte by byte meets a reference out of order before what follows it.

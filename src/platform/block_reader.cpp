@@ -9,6 +9,9 @@ bool BlockReader::Fill() {
     IoResult got = file_.Read(block_.get(), size_);
     end_ = got.count;
     if (got.error != 0) error_ = got.error;
+    if (watch_ != nullptr && end_ > 0) {
+        watch_(watch_context_, {reinterpret_cast<const char*>(block_.get()), end_});
+    }
     // File::Read delivers less than asked only at the end of the file or on an error.
     if (end_ < size_) ended_ = true;
     return end_ > 0;

@@ -48,6 +48,13 @@ class BlockReader {
     std::size_t Read(void* out, std::size_t n);
     std::uint64_t offset() const { return base_ + pos_; }
     int error() const { return error_; }
+    // Hands every block to `watch` as it is read, so that a reader that also sums the file
+    // reads it once.
+    using Watch = void (*)(void* context, std::string_view block);
+    void WatchBlocks(Watch watch, void* context) {
+        watch_ = watch;
+        watch_context_ = context;
+    }
 
   private:
     bool Fill();
@@ -59,6 +66,8 @@ class BlockReader {
     std::uint64_t base_ = 0;  // file offset of block_[0]
     int error_ = 0;
     bool ended_ = false;
+    Watch watch_ = nullptr;
+    void* watch_context_ = nullptr;
 };
 
 class MemoryReader {

@@ -1,7 +1,7 @@
 // Damaged master files: every structural byte of a good concordance changed in turn and the file
-// cut at every length. The verification and the merge must report or carry on, never crash or
-// read out of bounds (the sanitizer build runs these too), and the merge must never lose an
-// entry that ReadEntry finds in front of the damage.
+// cut at every length. The verification and the merge must report or carry on as the checking
+// reader rules, never crash or read out of bounds (the sanitizer build runs these too), and the
+// merge must never lose an entry that ReadEntry finds in front of the damage.
 #include <string>
 #include <vector>
 
@@ -15,12 +15,16 @@ namespace zd::builder {
 
 namespace console = platform::console;
 using concordance::ConcordanceEntry;
-using platform::EndOn;
-using platform::MemoryReader;
-using platform::ProgramExit;
+using concordance::Damage;
+using concordance::EntryReader;
+using concordance::Printable;
+using concordance::ReadStatus;
 
 namespace {
 
+using platform::EndOn;
+using platform::MemoryReader;
+using platform::ProgramExit;
 using namespace testing_builder;
 
 std::string GoodMaster() {
@@ -51,20 +55,41 @@ std::vector<std::string> Damaged() {
 
 class DamagedFile : public BuilderDir {};
 
-TEST_F(DamagedFile, VerificationReportsOrPassesNeverCrashes) {
+// The verification reads with the checking reader: it stops (exit 1) on exactly the files that
+// reader calls damaged, a word out of order as the sort error, any other damage named on rows 12
+// and 13 as zdfind and the merge name it; every other file is counted to its end.
+TEST_F(DamagedFile, VerificationStopsWhereTheCheckingReaderFindsDamage) {
+    int damaged = 0;
     for (const std::string& file : Damaged()) {
         Write("ZANDORE.KJV", file);
+        MemoryReader check_source(file);
+        EntryReader<MemoryReader> checker(check_source);
+        ConcordanceEntry checked;
+        ReadStatus status;
+        while ((status = checker.Next(checked)) == ReadStatus::kEntry) {
+        }
         console::ClearScreen();
         console::Window(1, 6, 80, 25);
         try {
             VerifyResult result;
             EndOn(VerifyConcordance(master_, result));
+            EXPECT_EQ(status, ReadStatus::kEnd) << Printable(file);
             EXPECT_NE(LowerRow(3).find("Word count is "), std::string::npos);
         } catch (const ProgramExit& stopped) {
             EXPECT_EQ(stopped.status, 1);
-            EXPECT_NE(LowerRow(12).find(" sort error"), std::string::npos);
+            ASSERT_EQ(status, ReadStatus::kDamaged) << Printable(file);
+            ++damaged;
+            const Damage& damage = checker.damage();
+            if (damage.word_order) {
+                EXPECT_TRUE(LowerRow(12).ends_with(" sort error")) << LowerRow(12);
+                continue;
+            }
+            EXPECT_EQ(LowerRow(12),
+                      master_ + " is damaged at offset " + std::to_string(damage.offset) + ":");
+            EXPECT_EQ(LowerRow(13), damage.reason + ".");
         }
     }
+    EXPECT_GT(damaged, 0);
 }
 
 // A file the checking reader (zdfind's) calls damaged is refused by the merge: it stops (exit 1)

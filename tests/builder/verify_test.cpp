@@ -8,16 +8,23 @@
 #include <vector>
 
 #include "builder_fixture.h"
+#include "concordance/reader.h"
 #include "concordance/record.h"
+#include "platform/block_reader.h"
 
 namespace zd::builder {
 
 namespace console = platform::console;
 using platform::EndOn;
+using platform::MemoryReader;
 using platform::ProgramExit;
 
 namespace {
 
+using concordance::ConcordanceEntry;
+using concordance::Damage;
+using concordance::EntryReader;
+using concordance::ReadStatus;
 using namespace testing_builder;
 
 std::string Entry(const std::string& word, int references) {
@@ -28,6 +35,12 @@ std::string Entry(const std::string& word, int references) {
 
 class Verify : public BuilderDir {
   protected:
+    // Rows r and r + 1 as one line: the line that begins on row r of a cleared window, and
+    // goes on below when longer than a row.
+    static std::string Line(int r) {
+        std::string line = console::Row(r + 5) + console::Row(r + 6);
+        return line.substr(0, line.find_last_not_of(' ') + 1);
+    }
     VerifyResult result_;  // one run's: the passes of a test share it
 };
 
@@ -59,10 +72,15 @@ TEST_F(Verify, WordSmallerThanTheThirdBeforeItFails) {
     EXPECT_EQ(LowerRow(12), "f,cz sort error");
 }
 
-TEST_F(Verify, EqualNeighboursAndPrefixesPass) {
-    Write("ZANDORE.KJV", Entry("abc", 1) + Entry("abc", 1) + Entry("abcd", 2) + Entry("abd", 1));
+TEST_F(Verify, PrefixesPassAndAWordTwiceIsASortError) {
+    Write("ZANDORE.KJV", Entry("ab", 1) + Entry("abc", 1) + Entry("abcd", 2) + Entry("abd", 1));
     EndOn(VerifyConcordance(master_, result_));
     EXPECT_EQ(LowerRow(3), "abcd 2 Word count is 4");
+    // Words stand strictly ascending: the same word twice is out of order.
+    Write("ZANDORE.KJV", Entry("abc", 1) + Entry("abc", 1) + Entry("abcd", 2));
+    EXPECT_STOPS(EndOn(VerifyConcordance(master_, result_)), 1);
+    EXPECT_EQ(Read("BadWord"), ",,abc,abc\r\n");
+    EXPECT_EQ(LowerRow(12), "abc,abc sort error");
 }
 
 TEST_F(Verify, WordCountAtTheEndOfTheData) {
@@ -131,86 +149,104 @@ TEST_F(Verify, MissingMasterStops) {
 TEST_F(Verify, MostReferencedWordIsKeptAcrossPasses) {
     Write("ZANDORE.KJV", Entry("lord", 3));
     EndOn(VerifyConcordance(master_, result_));
-    // A pass over entries without references keeps the word of the pass before.
-    Write("ZANDORE.KJV",
-          "\xff"
-          "god\xfe"
-          "\xff"
-          "lamb\xfe");
+    // A pass over no entries keeps the word of the pass before.
+    Write("ZANDORE.KJV", "");
     EndOn(VerifyConcordance(master_, result_));
-    EXPECT_EQ(LowerRow(3), "lord 0 Word count is 2");
+    EXPECT_EQ(LowerRow(3), "lord 0 Word count is 0");
 }
 
-TEST_F(Verify, WordLongerThanEighteenBytesIsCountedOnceWithoutTheOrderTest) {
-    // A converted file may hold long words; the pass must not read the tail as a word.
+TEST_F(Verify, AWordLongerThanEighteenBytesIsAnEntryLikeAnyOther) {
+    // A converted file may hold long words: counted, and held to the order whole.
+    Write("ZANDORE.KJV", Entry("b", 1) + Entry("bcdefghijklmnopqrstuvwxyz", 2) + Entry("c", 1));
+    EndOn(VerifyConcordance(master_, result_));
+    EXPECT_EQ(LowerRow(3), "bcdefghijklmnopqrstuvwxyz 2 Word count is 3");
     Write("ZANDORE.KJV", Entry("b", 1) + Entry("abcdefghijklmnopqrstuvwxyz", 2) + Entry("c", 1));
-    EndOn(VerifyConcordance(master_, result_));
-    EXPECT_EQ(LowerRow(3), "b 1 Word count is 3");
+    EXPECT_STOPS(EndOn(VerifyConcordance(master_, result_)), 1);
+    EXPECT_EQ(Read("BadWord"), ",,b,abcdefghijklmnopqrstuvwxyz\r\n");
 }
 
-// The pass as the rules say it, one byte at a time over the file (bytes behind its end are 0),
-// with every word compared to each of the three before it: what the verification must find.
+// Any other break of the layout is named on rows 12 and 13 as the merge and zdfind name it, row 1
+// showing the last entry counted.
+TEST_F(Verify, DamageIsNamedAsTheCheckingReaderNamesIt) {
+    struct Case {
+        const char* what;
+        std::string master;
+        std::string row13;
+    } cases[] = {
+        {"no references", Entry("a", 1) + Entry("b", 0) + Entry("c", 1),
+         "the entry of \"b\" has no references."},
+        {"a 255 in a word", Entry("a", 1) + "\xff" + "b\xff" + "c\xfe" + Bytes({1, 1, 1}),
+         "an entry marker inside the word that begins at offset 7 (its 254 is missing)."},
+        {"references out of order", Entry("a", 1) + "\xff" + "b\xfe" + Bytes({1, 2, 1, 1, 1, 9}),
+         "reference 1 1:9 of \"b\" does not sort after 1 2:1 before it."},
+        {"a cut reference", Entry("a", 1) + "\xff" + "b\xfe" + Bytes({1, 2}),
+         "the file ends inside a reference of \"b\"."},
+    };
+    for (const Case& c : cases) {
+        console::ClearScreen();
+        console::Window(1, 6, 80, 25);
+        Write("ZANDORE.KJV", c.master);
+        EXPECT_STOPS(EndOn(VerifyConcordance(master_, result_)), 1);
+        EXPECT_TRUE(LowerRow(12).starts_with("ZANDORE.KJV is damaged at offset ")) << c.what;
+        EXPECT_EQ(LowerRow(13), c.row13) << c.what;
+        EXPECT_EQ(LowerRow(1), "a 1") << c.what;
+        EXPECT_EQ(LowerRow(3).find("Word count"), std::string::npos) << c.what;
+    }
+}
+
+// What the pass must find in a master: the entries of the checking reader over the same bytes in
+// memory, shown and counted as the pass shows them, and its first damage.
 struct ModelPass {
     std::int64_t word_count = 0;
     std::int64_t highest = 0;
     std::string most_referenced;
     std::string row1;      // the last entry counted: its word and count
     std::string bad_word;  // the "BadWord" line of a sort error, else empty
-    std::string row12;     // the two words row 12 shows on a sort error
+    std::string row12;     // a stop's row 12, else empty
+    std::string row13;     // a damage's reason on row 13
+    bool stopped() const { return !row12.empty(); }
 };
 
 ModelPass ModelVerify(const std::string& file, const std::string& most_before) {
     ModelPass m;
     m.most_referenced = most_before;
-    auto at = [&](std::size_t i) -> std::uint8_t {
-        return i < file.size() ? static_cast<std::uint8_t>(file[i]) : 0;
-    };
+    MemoryReader source(file);
+    EntryReader<MemoryReader> reader(source);
+    ConcordanceEntry entry;
     std::string previous[3];
-    std::size_t i = 0;
     for (;;) {
-        while (at(i) == 0xff) ++i;
-        if (at(i) == 0) break;
-        std::string word;
-        while (at(i) != 0xfe && word.size() < 18) {
-            if (at(i) != 0xff) word.push_back(static_cast<char>(at(i)));
-            ++i;
-        }
-        if (at(i) != 0xfe) {
-            while (at(i) != 0xfe && at(i) != 0) ++i;
-            while (at(i) != 0xff && at(i) != 0) ++i;
-            ++m.word_count;
-            continue;
-        }
-        if (concordance::CompareWords(word, previous[0]) < 0 ||
-            concordance::CompareWords(word, previous[1]) < 0 ||
-            concordance::CompareWords(word, previous[2]) < 0) {
-            m.bad_word = previous[2] + "," + previous[1] + "," + previous[0] + "," + word + "\r\n";
-            m.row12 = previous[0] + "," + word;
+        const ReadStatus status = reader.Next(entry);
+        if (status == ReadStatus::kEnd) return m;
+        if (status == ReadStatus::kDamaged) {
+            const Damage& damage = reader.damage();
+            if (damage.word_order) {
+                m.bad_word =
+                    previous[2] + "," + previous[1] + "," + previous[0] + "," + entry.word + "\r\n";
+                m.row12 = previous[0] + "," + entry.word + " sort error";
+            } else {
+                m.row12 = "ZANDORE.KJV is damaged at offset " + std::to_string(damage.offset) + ":";
+                m.row13 = damage.reason + ".";
+            }
             return m;
         }
         previous[2] = previous[1];
         previous[1] = previous[0];
-        previous[0] = word;
-        ++i;
-        std::int64_t references = 0;
-        while (at(i) != 0xff && at(i) != 0) {
-            i += 3;
-            ++references;
-        }
-        m.row1 = word + " " + std::to_string(references);
+        previous[0] = entry.word;
+        const auto references = static_cast<std::int64_t>(entry.references.size() / 3);
+        m.row1 = entry.word + " " + std::to_string(references);
         if (references > m.highest) {
             m.highest = references;
-            m.most_referenced = word;
+            m.most_referenced = entry.word;
         }
         ++m.word_count;
     }
-    return m;
 }
 
-// Masters made to part a fast pass from the byte-by-byte one: entries in order or not, words of
-// 1 to 22 bytes (some with a 255 or a 0 inside), runs of references long and short, 255s and
-// 0s off the stride, zero-filled stretches (none of these in a third of them, few in another),
-// cut anywhere; sizes across the 32,000-byte blocks.
+// Masters made to part a pass over the file in blocks from the reader over its bytes in memory:
+// entries mostly in order, words of 1 to 22 bytes (some with a 255 or a 0 inside), runs of
+// ascending references long and short, 255s and 0s off the stride, zero-filled stretches (none
+// of these in a third of them, few in another), cut anywhere; sizes across the 32,000-byte
+// blocks.
 std::string RandomMaster(std::mt19937& random, std::size_t size) {
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     std::string out;
@@ -236,9 +272,9 @@ std::string RandomMaster(std::mt19937& random, std::size_t size) {
         if (kind == 3) shown[place] = '\0';
         if (kind == 4) shown[place] = static_cast<char>(0x80 + pick(0x7e));
         out += (pick(10) == 0 ? "\xff\xff" : "\xff") + shown + "\xfe";
-        int references = pick(40) == 0 ? pick(12000) : pick(12);
-        for (int r = 0; r < references; ++r) {
-            out += Bytes({1 + pick(66), 1 + pick(150), 1 + pick(176)});
+        int references = pick(40) == 0 ? pick(12000) : 1 + pick(12);
+        for (int r = 0, k = pick(1000); r < references; ++r, k += 1 + pick(5)) {
+            out += Bytes({1 + k / 40000, 1 + k / 200 % 200, 1 + k % 200});
         }
         if (kind >= 5 && kind < 8) out += Bytes({1, pick(2) ? 0xff : 0});  // off the stride
     }
@@ -246,10 +282,11 @@ std::string RandomMaster(std::mt19937& random, std::size_t size) {
     return out;
 }
 
-TEST_F(Verify, EveryPassFindsWhatTheByteByByteRulesFind) {
+TEST_F(Verify, EveryPassFindsWhatTheCheckingReaderFinds) {
     std::mt19937 random(17);
     std::vector<std::size_t> sizes = {0, 1, 18, 19, 31999, 32000, 32001, 64000, 64019};
     for (int k = 0; k < 120; ++k) sizes.push_back(random() % 140000);
+    int damaged = 0, sort_errors = 0;
     for (std::size_t size : sizes) {
         std::string file = RandomMaster(random, size);
         Write("ZANDORE.KJV", file);
@@ -265,58 +302,74 @@ TEST_F(Verify, EveryPassFindsWhatTheByteByByteRulesFind) {
             stopped = true;
             EXPECT_EQ(exit.status, 1) << size;
         }
-        ASSERT_EQ(stopped, !want.bad_word.empty()) << size;
+        ASSERT_EQ(stopped, want.stopped()) << size;
         EXPECT_EQ(Read("BadWord"), want.bad_word) << size;
         std::string row1 = LowerRow(1);
-        if (stopped) {
-            EXPECT_EQ(LowerRow(12), want.row12 + " sort error") << size;
-            EXPECT_EQ(row1, want.row1) << size;
-            continue;
-        }
+        // The figures of the entries counted, up to the damage when there is one.
         EXPECT_EQ(result.word_count, want.word_count) << size;
         EXPECT_EQ(result.highest_count, want.highest) << size;
         EXPECT_EQ(result.most_referenced, want.most_referenced) << size;
         EXPECT_EQ(row1, want.row1) << size;
+        if (stopped) {
+            // A sort error's line may go on to row 13; a damage's heading is row 12 alone.
+            if (want.row13.empty()) {
+                EXPECT_EQ(Line(12), want.row12) << size;
+            } else {
+                EXPECT_EQ(LowerRow(12), want.row12) << size;
+                EXPECT_EQ(Line(13), want.row13) << size;
+            }
+            damaged += !want.row13.empty();
+            sort_errors += want.row13.empty();
+            continue;
+        }
         EXPECT_EQ(LowerRow(3), want.most_referenced + " " + std::to_string(want.highest) +
                                    " Word count is " + std::to_string(want.word_count))
             << size;
     }
+    EXPECT_GT(damaged, 20);
+    EXPECT_GT(sort_errors, 5);
 }
 
 TEST_F(Verify, EntriesAtTheBlockEdgesAreReadAsTheRulesSay) {
     // An entry of a word of w bytes and r references placed so that its word, its 254 or its
-    // references meet byte 32,000 of the file at every offset, after a filler entry.
+    // references meet byte 32,000 of the file at every offset, after a filler entry; behind it a
+    // 255 and another entry, a 0 (damage: the file goes on) or a 1 (damage: a reference cut).
     for (int word_length : {1, 8, 17, 18, 19}) {
         for (int references : {0, 1, 7, 8, 9, 40}) {
             for (int end_marker : {0xff, 0x00, 0x01}) {
                 for (int offset = -30; offset <= 30; ++offset) {
                     std::string tail = "\xff" + std::string(word_length, 'q') + "\xfe";
-                    for (int r = 0; r < references; ++r) tail += Bytes({2, 3, 4});
+                    for (int r = 0; r < references; ++r) tail += Bytes({2, 3, 4 + r});
                     tail += Bytes({end_marker}) + "r\xfe" + Bytes({5, 6, 7});
-                    // The filler: a word, then references up to where the tail must start.
-                    long start = 32000 + offset - static_cast<long>(tail.size()) / 2;
-                    std::string file =
-                        "\xff"
-                        "a\xfe";
-                    while (static_cast<long>(file.size()) + 3 <= start) file += Bytes({1, 1, 1});
-                    file += std::string(static_cast<std::size_t>(start) - file.size(), 'p');
+                    // The filler: a word of 1 to 3 bytes and ascending references, up to where
+                    // the tail must start.
+                    const std::size_t start = static_cast<std::size_t>(
+                        32000 + offset - static_cast<long>(tail.size()) / 2);
+                    const std::size_t filler_word = 1 + (start - 3) % 3;
+                    std::string file = "\xff" + std::string(filler_word, 'a') + "\xfe";
+                    for (int k = 0; file.size() < start; ++k) {
+                        file += Bytes({1, 1 + k / 200, 1 + k % 200});
+                    }
+                    ASSERT_EQ(file.size(), start);
                     file += tail;
                     Write("ZANDORE.KJV", file);
                     ModelPass want = ModelVerify(file, "");
                     VerifyResult result;
+                    console::ClearScreen();
+                    console::Window(1, 6, 80, 25);
+                    bool stopped = false;
                     try {
                         EndOn(VerifyConcordance(master_, result));
                     } catch (const ProgramExit&) {
-                        result.word_count = -1;
+                        stopped = true;
                     }
                     std::string name = std::to_string(word_length) + "/" +
                                        std::to_string(references) + "/" +
                                        std::to_string(end_marker) + "/" + std::to_string(offset);
-                    if (!want.bad_word.empty()) {
-                        EXPECT_EQ(result.word_count, -1) << name;
-                        EXPECT_EQ(Read("BadWord"), want.bad_word) << name;
-                        continue;
-                    }
+                    ASSERT_EQ(stopped, want.stopped()) << name;
+                    EXPECT_EQ(Read("BadWord"), want.bad_word) << name;
+                    EXPECT_EQ(LowerRow(12), want.row12) << name;
+                    EXPECT_EQ(Line(13), want.row13) << name;
                     EXPECT_EQ(result.word_count, want.word_count) << name;
                     EXPECT_EQ(result.highest_count, want.highest) << name;
                     EXPECT_EQ(result.most_referenced, want.most_referenced) << name;

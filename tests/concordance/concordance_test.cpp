@@ -313,5 +313,59 @@ TEST(OneSetOfRules, TheMergesCheckAndTheCheckingReaderFindTheSameDamage) {
               "1: a word longer than 32761 bytes: its 254 is missing");
 }
 
+// Entries of many references and long words, so that the checks of whole runs of bytes (sixteen
+// at a time, five pairs of references at a time) are reached: every reference in turn put out of
+// order by each byte, made the one before it, or given a separator; every word byte made a
+// separator. Both readers find the same first damage.
+TEST(OneSetOfRules, LongEntriesAreCheckedAtEveryReferenceAndWordByte) {
+    std::string good;
+    std::vector<std::size_t> refs_at, words_at;
+    const std::string words[] = {"abcdefghijklmnopqrstu", "abcdefghijklmnopqrstv", "b", "bb"};
+    int counts[] = {40, 7, 1, 23};
+    for (int e = 0; e < 4; ++e) {
+        good += '\xff';
+        for (std::size_t c = 0; c < words[e].size(); ++c) words_at.push_back(good.size() + c);
+        good += words[e] + '\xfe';
+        for (int r = 0; r < counts[e]; ++r) {
+            refs_at.push_back(good.size());
+            good += Bytes({1 + r / 20, 1 + r % 20 * 3, 100 + r % 7});
+        }
+    }
+    ASSERT_EQ(CheckingReaderSays(good), "sound");
+    std::vector<std::string> files;
+    for (std::size_t at : refs_at) {
+        for (int b = 0; b < 3; ++b) {
+            for (int change : {-1, 1, 0}) {
+                std::string f = good;
+                f[at + b] = static_cast<char>(static_cast<std::uint8_t>(f[at + b]) + change);
+                if (change == 0) f[at + b] = '\0';
+                files.push_back(f);
+            }
+            std::string separator = good;
+            separator[at + b] = '\xfe';
+            files.push_back(separator);
+        }
+        if (at >= 3 && static_cast<std::uint8_t>(good[at - 1]) != 254) {
+            std::string twice = good;
+            twice.replace(at, 3, good.substr(at - 3, 3));
+            files.push_back(twice);
+        }
+    }
+    for (std::size_t at : words_at) {
+        for (char b : {'\0', '\xfe', '\xff'}) {
+            std::string f = good;
+            f[at] = b;
+            files.push_back(f);
+        }
+    }
+    int damaged = 0;
+    for (const std::string& f : files) {
+        const std::string said = CheckingReaderSays(f);
+        EXPECT_EQ(MergeCheckSays(f), said) << Printable(f);
+        damaged += said != "sound";
+    }
+    EXPECT_GT(damaged, static_cast<int>(files.size() * 2 / 3));
+}
+
 }  // namespace
 }  // namespace zd::concordance

@@ -1,5 +1,5 @@
-// One diagnosis per damage: the same damaged master, merged into by zdbuild and read by zdfind,
-// is named at the same offset with the same words by both.
+// One diagnosis per damage: the same damaged master, merged into or verified by zdbuild and read
+// by zdfind, is named at the same offset with the same words by both.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +100,23 @@ TEST_F(MasterDamage, ZdbuildAndZdfindNameEachDamageAlike) {
                   std::string::npos)
             << c.what << "\n"
             << find.err;
+
+        // A book without words leaves the master to the verification, which reads it with the
+        // same checking reader: a word out of order is its sort error, any other damage named
+        // as above.
+        WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1));
+        RunResult verified = Program("zdbuild", {"1", "1"}, "work");
+        WriteFile(Data("GEN.TXT"), testkit::Verse(1, 1, "In the beginning God created"));
+        EXPECT_EQ(verified.exit_code, 1) << c.what << verified.out << verified.err;
+        const bool word_order = c.reason.starts_with("\"");
+        EXPECT_NE(ScreenFrom(verified, 6)
+                      .find(word_order ? std::string(" sort error")
+                                       : "C:\\BIBLE\\ZANDORE.KJV is damaged at offset " +
+                                             std::to_string(c.offset) + ":\n" + c.reason + ".\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << ScreenFrom(verified, 6);
+        EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), c.master) << c.what;
     }
 }
 
