@@ -11,6 +11,7 @@ namespace zd::transfer {
 
 namespace console = platform::console;
 using platform::kInUseByAnotherProgram;
+using platform::LockFoldersOf;
 using platform::Stop;
 
 std::string DiskFileName(std::string_view floppy_name, int disk_number) {
@@ -50,7 +51,7 @@ void RefuseLongName(const std::string& name) {
 
 void HoldFoldersOf(std::initializer_list<std::string> names) {
     const std::vector<std::string> held(names);
-    if (std::optional<std::size_t> refused = zd::platform::LockFoldersOf(held)) {
+    if (std::optional<std::size_t> refused = LockFoldersOf(held)) {
         console::WriteLine(held[*refused] + std::string(kInUseByAnotherProgram));
         Stop();
     }

@@ -10,7 +10,7 @@
 
 #include "testkit.h"
 
-namespace zd {
+namespace zd::about {
 namespace {
 
 using testkit::RunResult;
@@ -89,4 +89,4 @@ TEST(About, AnUnwritableAnswerFails) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::about

@@ -16,7 +16,7 @@
 #include "kjv_dir.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::finder {
 namespace {
 
 const char* const kChromium = "/usr/bin/chromium";
@@ -159,4 +159,4 @@ TEST(ReadingBrowser, TheKjvPageOpensInChromiumAndShowsItsWords) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::finder

@@ -16,7 +16,7 @@
 #include "settings/settings.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::finder {
 namespace {
 
 struct KjvVerse {
@@ -233,4 +233,4 @@ TEST(FindKjv, EveryFormAgreesWithAnIndependentCount) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::finder

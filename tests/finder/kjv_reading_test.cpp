@@ -17,7 +17,7 @@
 #include "settings/settings.h"
 #include "testkit.h"
 
-namespace zd {
+namespace zd::finder {
 namespace {
 
 // Each verse's text as the book file has it, its blanks and line ends made single blanks: made
@@ -167,4 +167,4 @@ TEST(ReadingKjv, TheBookHasEveryWordOnceAndEveryReferenceOfTheMaster) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::finder

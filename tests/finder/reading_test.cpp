@@ -8,7 +8,7 @@
 
 #include "testkit.h"
 
-namespace zd {
+namespace zd::finder {
 namespace {
 
 std::string Verse(const std::string& book, const std::string& ref, const std::string& text) {
@@ -345,4 +345,4 @@ TEST(Reading, HitsAreMarkedInTheOriginalText) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::finder

@@ -11,7 +11,7 @@
 
 #include "testkit.h"
 
-namespace zd {
+namespace zd::finder {
 namespace {
 
 using testkit::TempDir;
@@ -558,4 +558,4 @@ TEST(ZdfindTest, ReadsWhatTheRealZdbuildWrites) {
 }
 
 }  // namespace
-}  // namespace zd
+}  // namespace zd::finder
