@@ -57,6 +57,10 @@ void AppendOriginalLine(std::string& lines, int chapter, int verse, std::string_
 std::string OriginalTextFile(const std::vector<std::string_view>& books) {
     std::string out = std::string(kHeader) + std::to_string(books.size()) + " books\n";
     std::int64_t at = static_cast<std::int64_t>(out.size() + kIndexLine * books.size());
+    // Made whole, once: a Bible's is megabytes, which growing by doubling would hold twice.
+    std::size_t size = static_cast<std::size_t>(at);
+    for (std::string_view lines : books) size += lines.size();
+    out.reserve(size);
     for (std::size_t k = 0; k < books.size(); ++k) {
         char line[64];
         std::snprintf(line, sizeof line, "%03zu %010lld\n", k + 1,

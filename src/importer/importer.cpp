@@ -1,6 +1,7 @@
 #include "importer/importer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "importer/input_file.h"
 #include "importer/osis_text.h"
@@ -104,7 +105,8 @@ ImportReport Import(const ImportOptions& options) {
         exclude = ParseExcludeWords(*options.exclude_file, ReadWholeFile(*options.exclude_file));
     }
 
-    BookCollection books(options.collect);
+    std::optional<BookCollection> held_books(std::in_place, options.collect);
+    BookCollection& books = *held_books;
     StrongsCollection numbers(options.collect);
     BothCollections sink(books, numbers);
     if (options.sword_module) {
@@ -173,6 +175,8 @@ ImportReport Import(const ImportOptions& options) {
     std::vector<std::string> inputs = options.inputs;
     if (options.exclude_file) inputs.push_back(*options.exclude_file);
     report.output = WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr, inputs);
+    // The book texts stand on disk: their memory goes to the numbers' book texts, made next.
+    held_books.reset();
     try {
         report.strongs = WriteStrongsFiles(numbers, options.out_dir, inputs);
     } catch (const ImportCutShort& e) {

@@ -166,6 +166,9 @@ const BookCollection& StrongsCollection::Numbers() {
         v.text = std::string_view(words_).substr(h.words_at, h.words_size);
         numbers_.Verse(v);
     }
+    // Held for this alone.
+    std::vector<Held>().swap(held_);
+    std::string().swap(words_);
     return numbers_;
 }
 
