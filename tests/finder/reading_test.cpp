@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::finder {
@@ -15,18 +16,12 @@ std::string Verse(const std::string& book, const std::string& ref, const std::st
     return "\x1f" + book + ref + " " + text + "\r\n";
 }
 
-// Drive C: is dir/c; C:\BIBLE\ holds GEN.TXT, EXO.TXT and the exclusion list (the, and, of);
-// zdbuild 1 2 is run in dir/work, where zdfind then runs too.
-struct Fixture {
-    testkit::TempDir dir;
-    std::string bible, work;
-    std::map<std::string, std::string> env;
-    Fixture() : bible(dir / "c/bible"), work(dir / "work") {
-        testkit::MakeDir(dir / "c");
-        testkit::MakeDir(bible);
-        testkit::MakeDir(work);
+// Drive C: is dir/c; C:\BIBLE\ (dir/c/bible) holds GEN.TXT, EXO.TXT and the exclusion list (the,
+// and, of); zdbuild 1 2 is run in dir/work, where zdfind then runs too.
+struct Fixture : testkit::DriveC {
+    Fixture() : DriveC("bible") {
         testkit::WriteFile(
-            bible + "/GEN.TXT",
+            Data("GEN.TXT"),
             Verse("0101", "1:1", "In the beginning God created the heaven and the earth.") +
                 Verse("0101", "1:2", "And the Spirit of God moved upon the face of the waters.") +
                 Verse("0101", "1:3", "And God said, Let there be light: and there was light.") +
@@ -36,24 +31,23 @@ struct Fixture {
                       "Behold the fire and the wood: but where is the lamb for a burnt offering?") +
                 Verse("0122", "22:8", "God will provide himself a lamb for a burnt offering."));
         testkit::WriteFile(
-            bible + "/EXO.TXT",
+            Data("EXO.TXT"),
             Verse("0212", "12:3",
                   "They shall take to them every man a lamb, according to the house of their "
                   "fathers, a lamb for an house.") +
                 Verse("0212", "12:4", "And if the household be too little for the lamb, let him.") +
                 Verse("0212", "12:5", "Your (lamb) shall be without blemish, as the lambs are."));
-        testkit::WriteFile(bible + "/CONWORD.XCL", "the\r\nand\r\nof\r\n");
-        env["ZANDORE_DRIVE_C"] = dir / "c";
-        env["COLUMNS"] = "60";
-        auto build = testkit::Run(testkit::ProgramPath("zdbuild"), {"1", "2"}, work, {.env = env});
+        testkit::WriteFile(Data("CONWORD.XCL"), "the\r\nand\r\nof\r\n");
+        auto build = Program("zdbuild", {"1", "2"}, {.env = {{"COLUMNS", "60"}}});
         built = build.exit_code == 0;
         EXPECT_TRUE(built) << build.out << build.err;
     }
+    // zdfind in the work folder, 60 columns wide unless `more` says otherwise.
     testkit::RunResult Find(const std::vector<std::string>& args,
                             const testkit::RunOptions& more = {}) const {
         testkit::RunOptions options = more;
-        for (const auto& [k, v] : env) options.env.emplace(k, v);
-        return testkit::Run(testkit::ProgramPath("zdfind"), args, work, options);
+        options.env.emplace("COLUMNS", "60");
+        return Program("zdfind", args, options);
     }
     bool built = false;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drive_c.h"
 #include "testkit.h"
 
 namespace zd::finder {
@@ -53,19 +54,16 @@ const std::string kDump =
     "spirit\tGE 1:2\n"
     "the\tGE 1:1, EX 3:4\n";
 
-// Drive C: is dir/c, the default data directory C:\BIBLE\ holds the books; the program runs in
-// dir/work, where no ZANDORE.DEF is (all defaults) unless a test writes one.
-struct Fixture {
-    TempDir dir;
-    std::string bible, work;
-    std::map<std::string, std::string> env;
-    Fixture() : bible(dir / "c/bible"), work(dir / "work") {
-        testkit::MakeDir(dir / "c");
-        testkit::MakeDir(bible);
-        testkit::MakeDir(work);
-        testkit::WriteFile(bible + "/GEN.TXT", kGenesis);
-        testkit::WriteFile(bible + "/EXO.TXT", kExodus);
-        env["ZANDORE_DRIVE_C"] = dir / "c";
+// Drive C: is dir/c, the default data directory C:\BIBLE\ (dir/c/bible) holds the books; the
+// program runs in dir/work, where no ZANDORE.DEF is (all defaults) unless a test writes one.
+struct Fixture : testkit::DriveC {
+    // The names the cases use for the test folder, C:\BIBLE\ and the work folder.
+    const TempDir& dir = dir_;
+    const std::string bible = DataFolder(), work = dir_ / "work";
+    std::map<std::string, std::string> env = Env();
+    Fixture() : DriveC("bible") {
+        testkit::WriteFile(Data("GEN.TXT"), kGenesis);
+        testkit::WriteFile(Data("EXO.TXT"), kExodus);
         env["COLUMNS"] = "40";
     }
     testkit::RunResult Find(const std::vector<std::string>& args) const {

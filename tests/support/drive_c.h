@@ -24,8 +24,9 @@ class DriveC {
         MakeDir(data_);
         MakeDir(dir_ / "a");
     }
-    // The host path of C:\BIBLE\NAME.
+    // The host path of C:\BIBLE\NAME, and of C:\BIBLE\ itself.
     std::string Data(const std::string& name) const { return data_ + "/" + name; }
+    const std::string& DataFolder() const { return data_; }
     // The drives mapped, for a test that starts a program its own way.
     std::map<std::string, std::string> Env() const {
         return {{"ZANDORE_DRIVE_C", dir_ / "c"}, {"ZANDORE_DRIVE_A", dir_ / "a"}};
