@@ -118,33 +118,30 @@ Status MergeRun(char letter, MergeMemory& memory, const std::string& master_name
     std::optional<FileStamp> written = out.file().Stamp();
     log.written.reset();
     log.index.valid = false;
-    // The record names the master at the name, never another: it is emptied before the master
-    // is replaced and written again once the new one is in place (a kill in between leaves an
-    // empty record, which is none, and the master is taken as it is).
-    if (int error = log.record.Clear(master_name); error != 0) {
-        return Status::RuntimeError(error,
+    // The new master replaces the old one in one step, in place of deleting the master and
+    // renaming: the name always holds a whole concordance, and its record names it, never
+    // another (CommitMaster). A failed rename leaves the old master, so it is reported, not
+    // ignored (the book would otherwise count as merged).
+    const concordance::MasterCommit done =
+        concordance::CommitMaster(out, master_name, state, log.record);
+    if (done.record_error != 0) {
+        return Status::RuntimeError(done.record_error,
                                     "MergeRun clear " + concordance::RecordName(master_name));
     }
-    // The new master replaces the old one in one step, in place of deleting the master and
-    // renaming: the name always holds a whole concordance. A failed rename leaves the old master,
-    // so it is reported, not ignored (the book would otherwise count as merged).
-    switch (ReplaceFile::Result done = out.Commit(); done.step) {
+    switch (done.commit.step) {
         case ReplaceFile::Step::kNone:
             break;
         case ReplaceFile::Step::kSync:
-            return Status::RuntimeError(done.error, "MergeRun sync ZanDore.new");
+            return Status::RuntimeError(done.commit.error, "MergeRun sync ZanDore.new");
         case ReplaceFile::Step::kClose:
-            return Status::RuntimeError(done.error, "MergeRun close ZanDore.new");
+            return Status::RuntimeError(done.commit.error, "MergeRun close ZanDore.new");
         case ReplaceFile::Step::kRename:
-            return OpenFailure(done.error, master_name, "MergeRun rename ZanDore.new");
+            return OpenFailure(done.commit.error, master_name, "MergeRun rename ZanDore.new");
         case ReplaceFile::Step::kSyncFolder:
-            return Status::RuntimeError(done.error, "MergeRun sync directory");
+            return Status::RuntimeError(done.commit.error, "MergeRun sync directory");
     }
     log.written = written;
     std::swap(log.index, log.next);
-    // Without a record the master is taken as it is: one that cannot be written is no failure
-    // of the build.
-    (void)log.record.Put(state);
     return Status::Ok();
 }
 

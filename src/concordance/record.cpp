@@ -153,6 +153,16 @@ int RecordWriter::Put(const MasterState& state) {
     return error;
 }
 
+MasterCommit CommitMaster(platform::ReplaceFile& out, std::string_view master_name,
+                          const MasterState& written, RecordWriter& record) {
+    MasterCommit done;
+    done.record_error = record.Clear(master_name);
+    if (done.record_error != 0) return done;
+    done.commit = out.Commit();
+    if (done.commit.ok()) (void)record.Put(written);
+    return done;
+}
+
 int ReadState(File& file, MasterState& state) {
     Checksum sum;
     std::vector<unsigned char> block(256 * 1024);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/replace_file.h"
 
 namespace zd::concordance {
 
@@ -67,6 +68,20 @@ class RecordWriter {
   private:
     platform::File file_;
 };
+
+// Puts the new master that `out` holds (sealed or not) in place at `master_name` with its
+// record, as every program that writes a master does (zdbuild's merge, zdconv, zdload): the
+// record is emptied first (made afresh the first time), then `out` is committed, and once the
+// new master stands the record of `written`, the bytes put into `out`, is written. A kill in
+// between leaves an empty record, which is none: the master is then taken as it is. So is a
+// master whose record cannot be written, which is no failure of the program.
+struct MasterCommit {
+    int record_error = 0;                  // the record could not be emptied: nothing was committed
+    platform::ReplaceFile::Result commit;  // the commit, once the record was emptied
+    bool ok() const { return record_error == 0 && commit.ok(); }
+};
+MasterCommit CommitMaster(platform::ReplaceFile& out, std::string_view master_name,
+                          const MasterState& written, RecordWriter& record);
 
 // The state of the file open at `file`'s position 0, read to its end: its size and checksum.
 // The DOS error of a failed read, 0 on success.

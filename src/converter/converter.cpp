@@ -73,6 +73,7 @@ class Conversion {
     Result Run() {
         try {
             Convert();
+            result_.master = {written_.size(), written_.Value()};
         } catch (const Stopped&) {
             // result_ already says what failed.
         }
@@ -278,6 +279,7 @@ class Conversion {
             throw Stopped{};
         }
         result_.output_count += put.count;
+        written_.Add(out_.data(), put.count);
         console::GotoXY(5, 5);
         console::Write("Out " + Count8(result_.output_count));
         out_pos_ = 0;
@@ -326,6 +328,7 @@ class Conversion {
 
     File& input_;
     File& output_;
+    concordance::Checksum written_;       // of every byte put into the output
     std::vector<std::uint8_t> in_, out_;  // zero-initialised: the output starts cleared
     std::size_t in_pos_ = 0;              // 0-based position of the byte under examination
     std::size_t out_pos_ = 0;             // 0-based position where the next byte goes
@@ -441,7 +444,7 @@ class Program {
         LockOutputFolder();
         OpenFiles();
         Result result = ConvertOrStop();
-        PutInPlace();
+        PutInPlace(result.master);
         console::GotoXY(5, 10);
         console::WriteLine();
         console::WriteLine("Number of input bytes  " + Count8(result.input_count));
@@ -556,16 +559,22 @@ class Program {
 
     // The converted file, flushed, replaces the output in one step: a close alone can still
     // lose it on a power cut, and the user trusts it once told.
-    void PutInPlace() {
+    void PutInPlace(const concordance::MasterState& written) {
         if (int error = input_.Close(); error != 0) ReportRemoving(error, "zdconv close input");
-        // The output is a master: the record of what stood there goes before it is replaced, so
-        // that the conversion is taken as it is (a record left would refuse it).
-        if (int error = concordance::RemoveRecord(output_name_); error != 0) {
-            ReportRemoving(error, "zdconv delete " + concordance::RecordName(output_name_));
+        // The output is a master: it goes in place with its record, as zdbuild puts one
+        // (CommitMaster); the record of what stood there never names the conversion.
+        concordance::RecordWriter record;
+        const concordance::MasterCommit done =
+            concordance::CommitMaster(output_, output_name_, written, record);
+        if (done.record_error != 0) {
+            ReportRemoving(done.record_error,
+                           "zdconv clear " + concordance::RecordName(output_name_));
         }
-        Status put = CommitFailure(output_.Commit(), "zdconv", temporary_, output_name_);
+        Status put = CommitFailure(done.commit, "zdconv", temporary_, output_name_);
         if (!put.ok()) {
             Discard();  // nothing pending once renamed
+            // The emptied record of the master left in place is none: it goes with the rest.
+            (void)concordance::RemoveRecord(output_name_);
             if (!left_behind_.empty()) console::WriteLine(left_behind_);
             EndOn(put);
         }

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "concordance/record.h"
 #include "platform/file.h"
 
 namespace zd::converter {
@@ -52,14 +53,15 @@ enum class Outcome {
 
 struct Result {
     Outcome outcome = Outcome::kDone;
-    std::uint64_t input_count = 0;   // bytes read so far
-    std::uint64_t output_count = 0;  // bytes written so far
-    int error = 0;                   // DOS error number of the failed read or write (0: disk full)
-    std::size_t written = 0;         // bytes the failed write put to the file
-    std::size_t wanted = 0;          // bytes that write was asked to put (BufOutSize)
-    std::uint64_t offset = 0;        // input offset (0 for the first byte) of the faulty input
-    int value = 0;                   // the byte that cannot be stored
-    std::string word;                // the entry's word: its first 17 bytes, "..." if longer
+    std::uint64_t input_count = 0;    // bytes read so far
+    std::uint64_t output_count = 0;   // bytes written so far
+    int error = 0;                    // DOS error number of the failed read or write (0: disk full)
+    std::size_t written = 0;          // bytes the failed write put to the file
+    std::size_t wanted = 0;           // bytes that write was asked to put (BufOutSize)
+    std::uint64_t offset = 0;         // input offset (0 for the first byte) of the faulty input
+    int value = 0;                    // the byte that cannot be stored
+    std::string word;                 // the entry's word: its first 17 bytes, "..." if longer
+    concordance::MasterState master;  // the output as written: its size and checksum (the record)
 };
 
 // Converts `input` (open for reading, at its start) into `output` (open for writing, empty).

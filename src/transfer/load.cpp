@@ -119,6 +119,7 @@ class Load {
                 Fail();
             }
             transferred += static_cast<std::int64_t>(got.count);
+            written_.Add(buffer_.data(), got.count);
             GotoXY(1, 5);
             // "Transfered" (here and in the summary) is spelled so on purpose: the screen stays
             // byte for byte what users and their tools know.
@@ -152,14 +153,18 @@ class Load {
     // The loaded file, flushed, replaces the target in one step. A close alone can still lose
     // the file on a power cut; the user trusts it once told.
     void PutInPlace() {
-        // The target is a master: the record of what stood there goes before it is replaced, so
-        // that the load is taken as it is (a record left would refuse it).
-        if (int error = concordance::RemoveRecord(target_); error != 0) {
-            Fail(error, "ZDLOAD delete " + concordance::RecordName(target_));
-        }
-        Status put = CommitFailure(output_.Commit(), "ZDLOAD", temporary_, target_);
+        // The target is a master: it goes in place with its record, as zdbuild puts one
+        // (CommitMaster); the record of what stood there never names the load.
+        concordance::RecordWriter record;
+        const concordance::MasterCommit done = concordance::CommitMaster(
+            output_, target_, {written_.size(), written_.Value()}, record);
+        if (done.record_error != 0)
+            Fail(done.record_error, "ZDLOAD clear " + concordance::RecordName(target_));
+        Status put = CommitFailure(done.commit, "ZDLOAD", temporary_, target_);
         if (!put.ok()) {
             output_.Discard();  // nothing pending once renamed
+            // The emptied record of the master left in place is none: it goes with the rest.
+            (void)concordance::RemoveRecord(target_);
             EndOn(put);
         }
     }
@@ -248,6 +253,7 @@ class Load {
     std::optional<FileId> target_id_;  // the file it will replace, if there is one
     std::vector<LoadedDisk> loaded_;
     std::vector<unsigned char> buffer_;  // the one block buffer of the run
+    concordance::Checksum written_;      // of every byte put into the temporary file
     int disk_number_ = 0;
 };
 

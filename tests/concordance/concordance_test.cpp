@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "concordance/reader.h"
+#include "concordance/record.h"
 #include "concordance/writer.h"
 #include "platform/block_reader.h"
 #include "platform/file.h"
@@ -277,6 +278,35 @@ std::string MergeCheckSays(std::string_view bytes) {
 // Every byte of a small master set to each separator and to a letter in turn, and the master
 // cut at every length: both readers find the same first damage, at the same offset, in the same
 // words (the merge's stop on an entry past the limit aside, which the limit case below shows).
+// The record's checksum is XXH64 with seed 0: the values `xxhsum -H64` prints for these bytes,
+// whether they are added at once or in pieces that straddle its 32-byte stripes.
+TEST(Checksum, IsXxh64AsXxhsumPrintsIt) {
+    std::string hundred;
+    for (int i = 0; i < 10; ++i) hundred += "0123456789";
+    const struct {
+        std::string bytes;
+        std::uint64_t xxh64;
+    } cases[] = {
+        {"", 0xef46db3751d8e999ull},
+        {"a", 0xd24ec4f1a98c6e5bull},
+        {"abc", 0x44bc2cf5ad770999ull},
+        {"The quick brown fox jumps over the lazy dog", 0x0b242d361fda71bcull},
+        {hundred, 0xf80e7b96315afffaull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{7}, std::size_t{33}, c.bytes.size()}) {
+            Checksum sum;
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+                sum.Add(std::string_view(c.bytes).substr(at, piece));
+            }
+            EXPECT_EQ(sum.Value(), c.xxh64) << "in pieces of " << piece;
+            EXPECT_EQ(sum.size(), c.bytes.size());
+        }
+    }
+}
+
 TEST(OneSetOfRules, TheMergesCheckAndTheCheckingReaderFindTheSameDamage) {
     std::string good;
     const char* words[] = {"a", "abc", "abcd", "god", "lord", "zion"};

@@ -499,7 +499,8 @@ TEST(ZdconvUnstorable, OverAnExistingOutputLeavesItAsItWas) {
 // The output names an existing concordance and a file operation of the run fails, each in turn
 // (DOS error 5 on any operation, a write the disk cuts short, or a kill just before it): the
 // concordance is replaced by the whole conversion when the run ends with exit 0, and otherwise
-// stays as it was. Only a kill leaves ZDCONV.$$$ behind.
+// stays as it was (a kill after the rename leaves the conversion, its record not yet written).
+// Only a kill leaves ZDCONV.$$$ behind.
 TEST(ZdconvFaultWalk, AnExistingOutputIsReplacedWholeOrNotAtAll) {
     const std::vector<ConcordanceEntry> entries = Varied(3000);
     const std::string input = V2Bytes(entries), converted = Converted(entries);
@@ -520,22 +521,31 @@ TEST(ZdconvFaultWalk, AnExistingOutputIsReplacedWholeOrNotAtAll) {
             if (fault == "short") options.env["ZANDORE_FAULT_OPS"] = "write";
             RunResult run = Zdconv(dir, {"in.v2", "out.v3"}, options);
             EXPECT_EQ(ReadFile(dir / "in.v2"), input);
+            // The record names the output at its name or is empty (none): a stop or a kill
+            // between the two, or a record that could not be written.
+            const std::string out = ReadFile(dir / "out.v3");
+            const std::string out_record = ReadFile(dir / "out.v3.zd-record");
+            EXPECT_TRUE(out_record.empty() || out_record == testkit::RecordOf(out)) << out_record;
             std::vector<std::string> left = Listing(dir);
             if (fault == "kill") std::erase(left, "ZDCONV.$$$");
+            std::erase(left, "out.v3.zd-record");
             EXPECT_EQ(left, names);
             if (!testkit::Exists(record / "hit")) {
                 EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-                EXPECT_EQ(ReadFile(dir / "out.v3"), converted);
+                EXPECT_EQ(out, converted);
+                EXPECT_EQ(out_record, testkit::RecordOf(converted));
                 break;
             }
             ++fired;
             if (run.exit_code == 0) {
-                EXPECT_EQ(ReadFile(dir / "out.v3"), converted) << ReadFile(record / "hit");
+                EXPECT_EQ(out, converted) << ReadFile(record / "hit");
             } else {
                 const int expected = fault == "kill" ? 128 + 9 : 1;
                 EXPECT_TRUE(run.exit_code == expected || (fault == "5" && run.exit_code == 5))
                     << run.exit_code;
-                EXPECT_EQ(ReadFile(dir / "out.v3"), old) << ReadFile(record / "hit");
+                // Killed before the record was written, the conversion stands without one.
+                const bool killed_after = fault == "kill" && out == converted && out_record.empty();
+                EXPECT_TRUE(out == old || killed_after) << ReadFile(record / "hit");
             }
             ASSERT_LT(n, 100) << "the walk does not end";
             if (HasFailure()) return;
@@ -575,8 +585,11 @@ TEST(ZdconvTemporaryFile, IsNeitherTheInputNorTheOutput) {
         RunResult run = Zdconv(dir, {c.input, c.output});
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
         EXPECT_EQ(ReadFile(dir / c.input), kOneEntry);
-        EXPECT_EQ(ReadFile(dir / c.output), Bytes({255, 97, 98, 254, 2, 3, 16, 0}));
-        std::vector<std::string> names = {c.input, c.output};
+        const std::string converted = Bytes({255, 97, 98, 254, 2, 3, 16, 0});
+        EXPECT_EQ(ReadFile(dir / c.output), converted);
+        EXPECT_EQ(ReadFile(dir / (std::string(c.output) + ".zd-record")),
+                  testkit::RecordOf(converted));
+        std::vector<std::string> names = {c.input, c.output, std::string(c.output) + ".zd-record"};
         std::sort(names.begin(), names.end());
         EXPECT_EQ(Listing(dir), names);
     }

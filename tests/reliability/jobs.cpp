@@ -61,6 +61,14 @@ std::string Describe(const std::string& name, const std::string& bytes) {
     return name + " (" + std::to_string(bytes.size()) + " bytes)";
 }
 
+// A master's record never names another master than the one at its name: none, an empty one
+// (the program stopped or was killed between the two), or the record of the master there.
+std::string RecordFault(const std::string& dir, const std::string& master) {
+    const std::string record = ReadFile(dir + "/" + master + ".zd-record");
+    if (record.empty() || record == testkit::RecordOf(ReadFile(dir + "/" + master))) return "";
+    return master + ".zd-record does not name the master at " + master;
+}
+
 // Bytes that differ from block to block, so a lost, doubled or moved block shows.
 std::string Pattern(std::size_t size, std::uint32_t seed) {
     std::string bytes(size, '\0');
@@ -284,9 +292,16 @@ class ConvertJob : public Job {
     std::string DataFolder() const override { return "."; }
     std::vector<std::string> Inputs() const override { return {"OLD.KJV"}; }
     std::string Done(const std::string& root) const override {
-        if (ReadFolder(root).size() != 2) return "files besides the input and the output were left";
-        std::string out = ReadFile(root + "/NEW.KJV");
-        return out == v3_ ? "" : Describe("NEW.KJV", out) + " is not the conversion";
+        Files files = ReadFolder(root);
+        if (files.size() != 3)
+            return "files besides the input, the output and its record were left";
+        if (files["NEW.KJV"] != v3_)
+            return Describe("NEW.KJV", files["NEW.KJV"]) + " is not the conversion";
+        // Its record, or an empty one where the record could not be written (no failure).
+        const std::string& record = files["NEW.KJV.zd-record"];
+        return record.empty() || record == testkit::RecordOf(v3_)
+                   ? ""
+                   : "NEW.KJV.zd-record is not the record of the conversion";
     }
     // A stop with the program's own message (exit 1) comes before the rename: the older file,
     // byte for byte, and no temporary file. A run-time error report may come after it (the sync of
@@ -294,8 +309,9 @@ class ConvertJob : public Job {
     // ZDCONV.$$$, holding part of the conversion.
     std::string Safe(const std::string& root) const override {
         const bool killed = last_exit_ == 128 + SIGKILL;
+        if (std::string fault = RecordFault(root, "NEW.KJV"); !fault.empty()) return fault;
         for (const auto& [name, bytes] : ReadFolder(root)) {
-            if (name == "OLD.KJV" || name == "NEW.KJV") continue;
+            if (name == "OLD.KJV" || name == "NEW.KJV" || name == "NEW.KJV.zd-record") continue;
             if (name != "ZDCONV.$$$") return name + " was left";
             if (!killed) return "ZDCONV.$$$ was left after a stop";
             if (bytes.size() > v3_.size() || v3_.compare(0, bytes.size(), bytes) != 0) {
@@ -409,11 +425,18 @@ class LoadJob : public Job {
     }
     std::string Done(const std::string& root) const override {
         Files top = ReadFolder(root);
-        if (top.size() != 2 || !top.count("a")) return "files besides the target were left behind";
+        if (top.size() != 3 || !top.count("a"))
+            return "files besides the target and its record were left behind";
         std::string target = ReadFile(root + "/ZANDORE.KJV");
-        return target == kSetData ? "" : Describe("ZANDORE.KJV", target) + " is not the set's file";
+        if (target != kSetData) return Describe("ZANDORE.KJV", target) + " is not the set's file";
+        // Its record, or an empty one where the record could not be written (no failure).
+        const std::string& record = top["ZANDORE.KJV.zd-record"];
+        return record.empty() || record == testkit::RecordOf(kSetData)
+                   ? ""
+                   : "ZANDORE.KJV.zd-record is not the record of the set's file";
     }
     std::string Safe(const std::string& root) const override {
+        if (std::string fault = RecordFault(root, "ZANDORE.KJV"); !fault.empty()) return fault;
         std::string target = ReadFile(root + "/ZANDORE.KJV");
         if (target == kOldMaster || target == kSetData) return "";
         return Describe("ZANDORE.KJV", target) +

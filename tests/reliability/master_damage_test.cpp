@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -271,17 +272,50 @@ TEST_F(MasterDamage, AMasterCutAtAnEntryOrAReferenceIsRefusedByItsRecord) {
               0u);
 }
 
-// zdconv and zdload replace a master: the record of the one before goes with it, so that what
-// they wrote is taken as it is.
-TEST_F(MasterDamage, ZdconvTakesAwayTheRecordOfTheMasterItReplaces) {
-    ASSERT_EQ(Program("zdbuild", {"1", "1"}, "work").exit_code, 0);
-    ASSERT_TRUE(testkit::Exists(Data("ZANDORE.KJV.zd-record")));
-    // "god" in 1:1 of book 1 in version 2 (letters, book + 188, chapter, verse; 0 ends).
-    WriteFile(dir_ / "old.kj2", std::string("god") + char(189) + char(1) + char(1) + '\0');
-    ASSERT_EQ(Program("zdconv", {dir_ / "old.kj2", "C:\\BIBLE\\ZANDORE.KJV"}, "work").exit_code, 0);
-    EXPECT_FALSE(testkit::Exists(Data("ZANDORE.KJV.zd-record")));
-    RunResult build = Program("zdbuild", {"1", "1"}, "work");
-    EXPECT_EQ(build.exit_code, 0) << build.out;
+// zdconv and zdload put a master in place as zdbuild does: with its record, so that a master they
+// wrote and that was cut since is caught too. (Before, they only took the old record away, and
+// the cut master below was merged into with exit 0.)
+TEST_F(MasterDamage, ZdconvAndZdloadWriteTheRecordOfTheMasterTheyPutInPlace) {
+    // "god" in 1:1 and "lamb" in 1:2 of book 1, as version 2 (book + 188) and as version 3.
+    const std::string v2 = std::string("god") + char(189) + char(1) + char(1) + "lamb" + char(189) +
+                           char(1) + char(2) + '\0';
+    const std::string v3 = Bytes({255, 'g', 'o', 'd', 254, 1, 1, 1}) +
+                           Bytes({255, 'l', 'a', 'm', 'b', 254, 1, 1, 2, 0});
+    WriteFile(dir_ / "old.kj2", v2);
+    WriteFile(dir_ / "a/ZANDORE.KJ1", v3);  // a disk set of one disk
+    struct Writer {
+        const char* program;
+        std::vector<std::string> args;
+    };
+    const Writer writers[] = {
+        {"zdconv", {dir_ / "old.kj2", "C:\\BIBLE\\ZANDORE.KJV"}},
+        {"zdload", {"A:ZANDORE.KJV", "C:\\BIBLE\\ZANDORE.KJV"}},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.program);
+        ASSERT_EQ(Program("zdbuild", {"1", "1"}, "work").exit_code, 0);  // a master of its own
+        RunResult wrote = Program(w.program, w.args, "work");
+        ASSERT_EQ(wrote.exit_code, 0) << wrote.out << wrote.err;
+        EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), v3);
+        EXPECT_EQ(ReadFile(Data("ZANDORE.KJV.zd-record")), testkit::RecordOf(v3));
+        std::set<std::string> listing;
+        for (const auto& e : std::filesystem::directory_iterator(Data("")))
+            listing.insert(e.path().filename().string());
+        EXPECT_EQ(listing,
+                  (std::set<std::string>{"GEN.TXT", "ZANDORE.KJV", "ZANDORE.KJV.zd-record"}));
+
+        // Cut behind its first entry, it is refused; whole, it is merged into.
+        WriteFile(Data("ZANDORE.KJV"), v3.substr(0, 8));
+        RunResult cut = Program("zdbuild", {"1", "1"}, "work");
+        EXPECT_EQ(cut.exit_code, 1) << cut.out;
+        EXPECT_NE(ScreenFrom(cut, 6).find("C:\\BIBLE\\ZANDORE.KJV does not match its record:\n"
+                                          "it holds 8 bytes, but 18 were written.\n"),
+                  std::string::npos)
+            << ScreenFrom(cut, 6);
+        WriteFile(Data("ZANDORE.KJV"), v3);
+        RunResult whole = Program("zdbuild", {"1", "1"}, "work");
+        EXPECT_EQ(whole.exit_code, 0) << whole.out;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "concordance/record.h"
+
 namespace zd::testkit {
 
 namespace fs = std::filesystem;
@@ -59,6 +61,15 @@ void WriteFile(const std::string& host_path, const std::string& bytes) {
 void WriteMaster(const std::string& host_path, const std::string& bytes) {
     WriteFile(host_path, bytes);
     std::remove((host_path + ".zd-record").c_str());
+}
+
+std::string RecordOf(const std::string& master_bytes) {
+    concordance::Checksum sum;
+    sum.Add(master_bytes);
+    char text[64];
+    std::snprintf(text, sizeof text, "zandore-record 1 %zu %016llx\n", master_bytes.size(),
+                  static_cast<unsigned long long>(sum.Value()));
+    return text;
 }
 
 bool Exists(const std::string& host_path) { return fs::exists(fs::symlink_status(host_path)); }

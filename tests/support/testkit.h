@@ -39,6 +39,9 @@ void WriteFile(const std::string& host_path, const std::string& bytes);
 // A master put in place by hand, as another program would: written, with no record beside it
 // (NAME.zd-record removed), so that the programs take it as it is.
 void WriteMaster(const std::string& host_path, const std::string& bytes);
+// The record (NAME.zd-record) that a program which wrote a master of these bytes puts beside
+// it: "zandore-record 1 SIZE XXH64" and a line end.
+std::string RecordOf(const std::string& master_bytes);
 bool Exists(const std::string& host_path);
 void MakeDir(const std::string& host_path);
 

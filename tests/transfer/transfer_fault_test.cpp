@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,7 +134,10 @@ TEST_F(TransferRun, LoadReplacesTheTargetOnlyWhenTheSetIsWhole) {
     RunResult named = Load({"A:ZANDORE.KJV", "C:\\DATA\\ZDLOAD.$$$"}, c);
     EXPECT_EQ(named.exit_code, 0) << named.out << named.err;
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/zdload.$$$"), data));
+    // Its record is named as the target was given (the programs find it in any case).
+    EXPECT_EQ(ReadFile(dir_ / "c/DATA/ZDLOAD.$$$.zd-record"), testkit::RecordOf(data));
     std::filesystem::remove(dir_ / "c/DATA/zdload.$$$");
+    std::filesystem::remove(dir_ / "c/DATA/ZDLOAD.$$$.zd-record");
     auto reset = [&] {
         WriteFile(dir_ / "c/DATA/ZANDORE.KJV", older);
         WriteFile(Disk(1), data.substr(0, 64000));
@@ -162,15 +167,18 @@ TEST_F(TransferRun, LoadReplacesTheTargetOnlyWhenTheSetIsWhole) {
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/ZANDORE.KJV"), older));
     EXPECT_FALSE(Exists(dir_ / "c/DATA/ZDLOAD.$$$"));
 
-    // The whole set replaces it, and only the target is left.
+    // The whole set replaces it, and only the target and its record (as zdbuild writes one)
+    // are left.
     reset();
     WriteFile(Disk(2), data.substr(64000));
     RunResult done = Load({"A:ZANDORE.KJV", "C:\\DATA\\ZANDORE.KJV"}, c);
     EXPECT_EQ(done.exit_code, 0) << done.out << done.err;
     EXPECT_TRUE(SameBytes(ReadFile(dir_ / "c/DATA/ZANDORE.KJV"), data));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "c/DATA"),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(ReadFile(dir_ / "c/DATA/ZANDORE.KJV.zd-record"), testkit::RecordOf(data));
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "c/DATA"))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"ZANDORE.KJV", "ZANDORE.KJV.zd-record"}));
 }
 
 // A restore as a user does it in a folder: at each prompt the previous disk's file is removed
