@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "builder/run_sort.h"
 #include "concordance/layout.h"
@@ -14,24 +16,28 @@ namespace zd::builder {
 
 namespace console = platform::console;
 using concordance::FitsReference;
-using platform::EndOn;
 using platform::File;
 using platform::IoResult;
 using platform::kDiskFull;
 using platform::OneWritePerFlush;
 using platform::OpenFailure;
-using platform::RuntimeError;
-using platform::Stop;
+using platform::Status;
 using scanner::kBadWordName;
 using scanner::kTempCordName;
 using scanner::kWordRecordSize;
 
 namespace {
 
-void WriteOrFail(File& file, std::string_view text, std::string_view name) {
+Status Written(File& file, std::string_view text, std::string_view name) {
     IoResult put = file.Write(text.data(), text.size());
-    if (put.error != 0) RuntimeError(put.error, name);
-    if (put.count < text.size()) RuntimeError(kDiskFull, name);
+    if (put.error != 0) return Status::RuntimeError(put.error, std::string(name));
+    if (put.count < text.size()) return Status::RuntimeError(kDiskFull, std::string(name));
+    return Status::Ok();
+}
+
+Status Closed(File& file, std::string_view name) {
+    if (int error = file.Close(); error != 0) return Status::RuntimeError(error, std::string(name));
+    return Status::Ok();
 }
 
 // A text written at column 1 of row 2 that stays within columns 1 to 7 and leaves the cursor
@@ -57,10 +63,12 @@ void FileWord::BeginBook() {
     open_from_ = 0;
     row_ = {};
     records_ = 0;
-    if (int error = bad_word_.Create(kBadWordName, File::AtLink::kRefuse); error != 0)
-        EndOn(OpenFailure(error, kBadWordName, std::string(kBadWordName)));
+    if (int error = bad_word_.Create(kBadWordName, File::AtLink::kRefuse); error != 0) {
+        Fail(OpenFailure(error, kBadWordName, std::string(kBadWordName)));
+        return;
+    }
     if (int error = temp_cord_.Create(kTempCordName, File::AtLink::kRefuse); error != 0) {
-        EndOn(OpenFailure(error, kTempCordName, std::string(kTempCordName)));
+        Fail(OpenFailure(error, kTempCordName, std::string(kTempCordName)));
     }
 }
 
@@ -86,23 +94,33 @@ void FileWord::Word(const scanner::WordRecord& record) {
 void FileWord::WordTested(const scanner::WordRecord& record, std::string_view word) {
     if (word.empty() || word[0] < 'a') {
         Flush();  // the records before this word go out first, as they came first
+        if (failed()) return;
         std::string line(word);
         line += "\r\n";
-        WriteOrFail(bad_word_, line, kBadWordName);
+        if (Status put = Written(bad_word_, line, kBadWordName); !put.ok()) Fail(std::move(put));
         return;
     }
-    if (!CurrentVerse().marker_in_book) RefuseReference({}, "word before the first verse marker");
+    if (!CurrentVerse().marker_in_book) {
+        RefuseReference({}, "word before the first verse marker");
+        return;
+    }
     scanner::VerseRef ref = record.Ref();
     if (!FitsReference(ref.chapter) || !FitsReference(ref.verse)) {
         RefuseReference(CurrentVerse().text, "chapter or verse not 1 to 253");
+        return;
     }
     // Past the limit the run sort would refuse the book anyway, after reading it all.
     if (++records_ > kMaxBookRecords) {
         WriteHeld();
+        if (failed()) return;
         ShowRow();
-        EndOn(TooLargeBook());
+        Fail(TooLargeBook());
+        return;
     }
-    if (held_end_ - open_from_ == kRecordsPerWrite * kWordRecordSize) EndWrite();
+    if (held_end_ - open_from_ == kRecordsPerWrite * kWordRecordSize) {
+        EndWrite();
+        if (failed()) return;
+    }
     if (held_capacity_ - held_end_ < kWordRecordSize) {
         auto more = std::make_unique_for_overwrite<unsigned char[]>(2 * held_capacity_);
         std::memcpy(more.get(), held_.get(), held_end_);
@@ -115,30 +133,39 @@ void FileWord::WordTested(const scanner::WordRecord& record, std::string_view wo
 
 void FileWord::Flush() {
     EndWrite();
+    if (failed()) return;
     WriteHeld();
+    if (failed()) return;
     ShowRow();
 }
 
 void FileWord::NextVerse(std::string_view text) {
     EndWrite();
+    if (failed()) return;
     if (together_ && IsPlainRow(text)) {
         std::copy(text.begin(), text.end(), row_.text.begin());
         row_.size = static_cast<std::uint8_t>(text.size());
         return;
     }
     WriteHeld();
+    if (failed()) return;
     ShowRow();
     scanner::ShowVerse(text);
 }
 
 void FileWord::EndBook() {
     Flush();
-    if (int error = temp_cord_.Close(); error != 0) RuntimeError(error, kTempCordName);
-    if (int error = bad_word_.Close(); error != 0) RuntimeError(error, kBadWordName);
+    if (failed()) return;
+    if (Status closed = Closed(temp_cord_, kTempCordName); !closed.ok()) {
+        Fail(std::move(closed));
+        return;
+    }
+    if (Status closed = Closed(bad_word_, kBadWordName); !closed.ok()) Fail(std::move(closed));
 }
 
 void FileWord::EndOnReadError() {
     WriteHeld();
+    if (failed()) return;
     ShowRow();
 }
 
@@ -153,6 +180,7 @@ void FileWord::EndWrite() {
         WriteHeld();
     } else if (held_end_ >= kHeldBytes) {
         WriteHeld();
+        if (failed()) return;
         // A live screen shows the verse reached whenever the records go out: a verse row 2
         // showed after that write when written one write per flush.
         if (watched_) ShowRow();
@@ -183,6 +211,7 @@ void FileWord::WriteHeld() {
             continue;
         }
         WriteFailed(put.error, writes_[at].row);
+        return;
     }
     std::memmove(held_.get(), held_.get() + end, held_end_ - end);
     held_end_ -= end;
@@ -203,7 +232,7 @@ void FileWord::WriteFailed(int error, const Row& row) {
     console::Write(error);
     console::Write(" on ");
     console::WriteLine(kTempCordName);
-    Stop();
+    Fail(Status::Stop());
 }
 
 // A word the concordance cannot place: said on a line of its own in the status window, since a
@@ -211,6 +240,7 @@ void FileWord::WriteFailed(int error, const Row& row) {
 // before its book's first marker would carry the previous book's reference.
 void FileWord::RefuseReference(std::string_view verse_text, std::string_view why) {
     Flush();
+    if (failed()) return;
     if (console::WhereX() != 1) console::WriteLine();
     console::Write(book_path_);
     if (!verse_text.empty()) {
@@ -219,7 +249,7 @@ void FileWord::RefuseReference(std::string_view verse_text, std::string_view why
     }
     console::Write(" - ");
     console::WriteLine(why);
-    Stop();
+    Fail(Status::Stop());
 }
 
 }  // namespace zd::builder

@@ -29,10 +29,13 @@ class FileWord : public scanner::WordStep {
     // not recorded.
     FileWord(std::string_view book_path, const settings::ExcludeList& excluded);
 
+    // Every failure below ends the scan with the Status to end on (WordStep::Fail): the program
+    // decides how to stop, with the screen and files as the step left them.
+    //
     // Creates "BadWord" and "TempCord.txt" anew; a failure is the run-time error report.
     void BeginBook() override;
     // Excluded words: nothing. An empty word or one that starts below 'a': its text and a line
-    // end in "BadWord". Any other: its record for "TempCord.txt". Stops the program, with a line
+    // end in "BadWord". Any other: its record for "TempCord.txt". A stop, after a line
     // naming the book text, when the word has no verse marker of its own book before it or its
     // chapter or verse byte is 0, 254 or 255, which the concordance cannot hold.
     void Word(const scanner::WordRecord& record) override;
@@ -66,8 +69,8 @@ class FileWord : public scanner::WordStep {
     void EndWrite();
     void WriteHeld();
     void ShowRow();
-    [[noreturn]] void WriteFailed(int error, const Row& row);
-    [[noreturn]] void RefuseReference(std::string_view verse_text, std::string_view why);
+    void WriteFailed(int error, const Row& row);
+    void RefuseReference(std::string_view verse_text, std::string_view why);
 
     std::string book_path_;
     const settings::ExcludeList& excluded_;

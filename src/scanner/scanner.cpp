@@ -151,6 +151,15 @@ class Scan final : public ScanControl {
         if (after == AfterSkip::kParseMarker) resume_on_marker_ = true;
     }
 
+    // The main loop ends at its test of the position against the bytes read, which comes next
+    // after every step call (the Advance behind a word does not reach the block's end from 1),
+    // so that the words and verses pay nothing for it.
+    void Halt() override {
+        bytes_read_ = 0;
+        pos_ = 1;
+        resume_on_marker_ = false;
+    }
+
     // The cursor the book text rules read through: the zero bytes behind the text's end are read
     // as they stand, as blanks.
     std::uint8_t At() const { return block_[static_cast<std::size_t>(pos_ - 1)]; }
@@ -302,6 +311,7 @@ class Scan final : public ScanControl {
     // error says it too, with the byte, since the screen does not.
     Status BadByteStop(std::uint8_t bad) {
         step_.Flush();
+        if (!step_.failure().ok()) return Status::Ok();  // the step's own stop comes first
         File garbage;
         int error = garbage.OpenAppend(kGarbageName, File::AtLink::kRefuse);
         // One refused stays refused, not emptied and made anew.
@@ -367,7 +377,9 @@ void ShowVerse(std::string_view text) {
 }
 
 Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& verse) {
+    step.failure_ = Status::Ok();
     step.BeginBook();
+    if (step.failed()) return step.failure();
     Scan scan(book, path, step, verse);
     if (scan.file().OpenRead(path) != 0)
         return Status::Stop(std::string(path) + " - file not found");
@@ -381,14 +393,17 @@ Status ScanBook(int book, std::string_view path, WordStep& step, VerseState& ver
         ActiveScan active(step.scan_, scan);
         scan.Run();
     }
+    if (step.failed()) return step.failure();
     if (!scan.status().ok()) return scan.status();
     // The rest of the book was never read: counting it as scanned would give a concordance or
     // a count without its words, reported as done.
     if (scan.read_error() != 0) {
         step.EndOnReadError();
+        if (step.failed()) return step.failure();
         return Status::RuntimeError(scan.read_error(), std::string(path));
     }
     step.EndBook();
+    if (step.failed()) return step.failure();
     int error = scan.file().Close();
     if (error != 0) return Status::RuntimeError(error, std::string(path));
     return Status::Ok();

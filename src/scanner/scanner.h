@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "booktext/words.h"
 #include "platform/status.h"
@@ -67,6 +68,8 @@ enum class AfterSkip {
 class ScanControl {
   public:
     virtual void SkipToVerseMarker(AfterSkip after) = 0;
+    // Ends the scan behind the step under way: nothing more is read or handed to the step.
+    virtual void Halt() = 0;
 
   protected:
     ~ScanControl() = default;
@@ -90,8 +93,8 @@ class WordStep;
 // `step`, to the physical end of the text. A stop when the text cannot be opened (path +
 // " - file not found") or is no regular file, or holds a bad byte where a word may start (the
 // line is in "Garbage"; the stop has no line of its own); a run-time error naming the path when
-// a read fails (before the step's EndBook) or "Garbage" cannot be written. The step's own
-// failures are its own.
+// a read fails (before the step's EndBook) or "Garbage" cannot be written; the step's own
+// failure (WordStep::Fail) when it fails, which ends the scan there.
 // `verse` is the run's verse state, read and updated by the scan.
 [[nodiscard]] platform::Status ScanBook(int book, std::string_view path, WordStep& step,
                                         VerseState& verse);
@@ -127,6 +130,9 @@ class WordStep {
     // handing its words over. Empty (the default): every word is handed over.
     virtual std::string_view OnlyWord() const { return {}; }
 
+    // What ended the step (Fail), or Ok.
+    const platform::Status& failure() const { return failure_; }
+
   protected:
     // Inside Word only: moves the scan on until the byte at the scan position is a verse marker
     // (31) or the text has ended, looking at none of the bytes passed (no word, no bad-byte
@@ -140,11 +146,22 @@ class WordStep {
     // marker carry the reference of the book scanned before).
     const VerseState& CurrentVerse() const { return *verse_; }
 
+    // The step cannot go on: the scan ends behind the call under way (no more words, nothing
+    // more read or shown, no EndBook) and ScanBook hands `status` back, for the program to end
+    // on. The step has shown and written what the stop needs before it; the first failure
+    // stays.
+    void Fail(platform::Status status) {
+        if (failure_.ok()) failure_ = std::move(status);
+        if (scan_ != nullptr) scan_->Halt();
+    }
+    bool failed() const { return !failure_.ok(); }
+
   private:
     friend platform::Status ScanBook(int book, std::string_view path, WordStep& step,
                                      VerseState& verse);
     ScanControl* scan_ = nullptr;        // the scan this step is handed to, while it runs
     const VerseState* verse_ = nullptr;  // that scan's verse state
+    platform::Status failure_;
 };
 
 }  // namespace zd::scanner

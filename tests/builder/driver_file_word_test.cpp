@@ -1,5 +1,6 @@
 // zdbuild's word step in process: what reaches "TempCord.txt" and "BadWord", the exclusion list,
-// and the words the concordance cannot place. Stops are caught through the exit hook.
+// and the words the concordance cannot place. The step hands its failures back through the scan
+// as a Status; the stop the program makes of it is caught through the exit hook.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,14 +51,23 @@ class FileWordTest : public ::testing::Test {
         }
         EndOn(settings::LoadExcludeList(name, excluded_));
     }
-    // Scans `text` as book `book` through FileWord; returns the exit status of a stop, or -1.
+    // Scans `text` as book `book` through FileWord; returns the exit status of the stop the
+    // program makes of what the scan hands back, -1 for none, or kEndedInsideTheScan when the
+    // program was ended inside it (the step must hand its failures back as a Status instead).
+    static constexpr int kEndedInsideTheScan = -2;
     int Build(const std::string& text, int book = 1) {
         path_ = dir_ / "BOOK.TXT";
         testkit::WriteFile(path_, text);
         console::Window(1, 2, 80, 5);  // as the driver sets it for every book
+        FileWord step(path_, excluded_);
+        platform::Status status;
         try {
-            FileWord step(path_, excluded_);
-            EndOn(scanner::ScanBook(book, path_, step, verse_));
+            status = scanner::ScanBook(book, path_, step, verse_);
+        } catch (const ProgramExit&) {
+            return kEndedInsideTheScan;
+        }
+        try {
+            EndOn(status);
         } catch (const ProgramExit& stop) {
             return stop.status;
         }
