@@ -102,10 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                imp::Format::kVpl, imp::Format::kUsfm};
     const unsigned choice = data[0] % 8;
     if (choice == 6) {
-        // A fragment gives text or false; whatever it gives, the collection must take.
+        // A fragment gives text or false; the collection takes what it gives or refuses it in
+        // a message (a character that no folding turns into letters).
         imp::OsisFragment fragment;
         std::string text, title;
-        if (fragment.Read(content, text, title)) {
+        if (!fragment.Read(content, text, title)) return 0;
+        try {
             imp::BookCollection books({zd::books::Canon::kAll, true});
             imp::SourceVerse v;
             v.file = kInput;
@@ -121,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             v.text = text;
             books.Verse(v);
             ScanBooks(books);
+        } catch (const imp::ImportError&) {
         }
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "books/book_names.h"
@@ -92,7 +93,10 @@ struct OsisFragment::State {
     std::string text, title;
     StrongsTagger text_numbers, title_numbers;  // the <w lemma="strong:..."> of each
     std::vector<strongs::Mark> marks, title_marks;
-    std::string error;   // the first fault, which stops the parse
+    std::string error;  // the first fault, which stops the parse
+    // What the sink threw, held until expat has returned: an exception through its C frames
+    // would leave the parser's memory behind.
+    std::exception_ptr thrown;
     std::string buffer;  // a fragment with its element around it
     // Where expat last handed an event: the bytes fed past it are one token still being read.
     std::int64_t last_event = 0;
@@ -160,7 +164,7 @@ struct OsisFragment::State {
 
     void Emit(std::int64_t verse, const std::string& t, bool is_title,
               const std::vector<strongs::Mark>& verse_marks) {
-        if (sink == nullptr || !error.empty()) return;
+        if (sink == nullptr || !error.empty() || thrown) return;
         int book = books::FindBook(id.book);
         if (book == 0) return Fail("unknown book \"" + id.book + "\"");
         std::string ref = id.book + " " + std::to_string(id.chapter) + ":" + std::to_string(verse);
@@ -183,7 +187,12 @@ struct OsisFragment::State {
         v.title = is_title;
         v.text = t;
         v.marks = verse_marks;
-        sink->Verse(v);
+        try {
+            sink->Verse(v);
+        } catch (...) {
+            thrown = std::current_exception();
+            XML_StopParser(parser, XML_FALSE);
+        }
     }
 
     void Start(const char* name, const char** attrs) {
@@ -318,8 +327,10 @@ void ReadOsisFile(std::string_view file, VerseSink& sink) {
     for (;;) {
         const std::size_t count = in.Read(block.data(), block.size());
         bool last = count < block.size();
-        if (XML_Parse(state.parser, block.data(), static_cast<int>(count), last) ==
-            XML_STATUS_ERROR) {
+        const bool failed = XML_Parse(state.parser, block.data(), static_cast<int>(count), last) ==
+                            XML_STATUS_ERROR;
+        if (state.thrown) std::rethrow_exception(state.thrown);
+        if (failed) {
             throw ImportError(state.error.empty() ? state.ParseError() : state.error);
         }
         // expat holds a token it has not finished whole, and reads it again with each block.
@@ -333,6 +344,7 @@ void ReadOsisFile(std::string_view file, VerseSink& sink) {
         if (last) break;
     }
     state.EndVerse();
+    if (state.thrown) std::rethrow_exception(state.thrown);
     if (!state.error.empty()) throw ImportError(state.error);
 }
 

@@ -107,6 +107,37 @@ TEST(OsisFormat, Refusals) {
               "in.xml line 4: a verse longer than 1 MB: is this a Bible text?");
 }
 
+// A verse the sink refuses (in zdimport: one given twice, one no folding can spell) ends the
+// reading with the sink's own error, whether expat is in the middle of the file or has ended
+// it (a milestone verse left open), and no verse reaches the sink after it. (Under the address
+// sanitizer this also shows that expat's memory is freed: the refusal never crosses its frames.)
+TEST(OsisFormat, TheSinksRefusalEndsTheReading) {
+    class Refuser : public VerseSink {
+      public:
+        void Verse(const SourceVerse& v) override {
+            ++seen;
+            if (v.verse == 2) throw ImportError("refused " + std::to_string(v.verse));
+        }
+        int seen = 0;
+    };
+    for (const std::string tail :
+         {"<verse osisID=\"Gen.1.2\">b</verse><verse osisID=\"Gen.1.3\">c</verse></osisText>"
+          "</osis>",
+          "<verse osisID=\"Gen.1.2\" sID=\"x\"/>b</osisText></osis>"}) {
+        SCOPED_TRACE(tail);
+        testkit::TempDir dir;
+        testkit::WriteFile(dir / "in.xml", kHead + "<verse osisID=\"Gen.1.1\">a</verse>" + tail);
+        Refuser sink;
+        try {
+            ReadOsisFile(dir / "in.xml", sink);
+            ADD_FAILURE() << "the refusal was lost";
+        } catch (const ImportError& e) {
+            EXPECT_STREQ(e.what(), "refused 2");
+        }
+        EXPECT_EQ(sink.seen, 2);
+    }
+}
+
 // Whatever the XML, the reader's memory stays bounded: nesting (expat keeps every open
 // element) and one token (expat holds it whole, and reads it again with every block) are capped.
 TEST(OsisFormat, NestingAndTokensPastTheirBoundsAreRefused) {
