@@ -23,6 +23,7 @@ namespace {
 // The records the child sends: 'E' key 0x1F entry 0x1E for an entry, '!' line 0x1E for the
 // problem that ended it.
 constexpr char kField = '\x1f', kRecord = '\x1e';
+constexpr char kFirstKey[] = "00001";  // the key of entry 1
 
 std::string Trim(std::string s) {
     std::size_t a = s.find_first_not_of(" \t\r\n");
@@ -106,12 +107,7 @@ struct Gathered {
 };
 
 void OnFound(void* context, const char* key, const char* entry) {
-    auto* g = static_cast<Gathered*>(context);
-    g->bytes.push_back('E');
-    g->bytes += key;
-    g->bytes.push_back(kField);
-    g->bytes += entry;
-    g->bytes.push_back(kRecord);
+    AppendSwordRecord(static_cast<Gathered*>(context)->bytes, key, entry);
 }
 
 // In the child: loads the module, looks the keys up, writes the records to `fd` and ends.
@@ -203,57 +199,21 @@ bool ParseSwordEntry(const std::string& markup, Number number, LexiconEntry& ent
     return true;
 }
 
-SwordLexicon ReadSwordLexicon(char language, const std::vector<Number>& numbers,
+void AppendSwordRecord(std::string& records, const char* key, const char* entry) {
+    records.push_back('E');
+    records += key;
+    records.push_back(kField);
+    // No XML holds a record mark: one inside a damaged entry is sent as a field mark, so the
+    // entry stays one record (and is found damaged) instead of ending early and the rest of
+    // its bytes being read as records of their own.
+    for (const char* c = entry; *c != '\0'; ++c) records.push_back(*c == kRecord ? kField : *c);
+    records.push_back(kRecord);
+}
+
+SwordLexicon JudgeSwordLookUp(char language, const std::map<std::string, Number>& of_key,
+                              bool probe, std::string_view bytes, int status,
                               std::map<Number, LexiconEntry>& found, std::string& problem) {
-#ifndef ZD_HAVE_SWORD
-    (void)language, (void)numbers, (void)found, (void)problem;
-    return SwordLexicon::kAbsent;
-#else
-    std::vector<std::string> keys;
-    std::map<std::string, Number> of_key;
-    for (const Number& n : numbers) {
-        if (n.language != language) continue;
-        char key[16];
-        std::snprintf(key, sizeof key, "%05d", n.value);
-        if (of_key.emplace(key, n).second) keys.push_back(key);
-    }
-    if (keys.empty()) return SwordLexicon::kRead;
-    // Entry 1 is in both modules: one that cannot give it is damaged, which tells a damaged
-    // module from one that merely lacks a number asked.
-    constexpr char kFirstKey[] = "00001";
-    const bool probe = !of_key.count(kFirstKey);
-    if (probe) keys.push_back(kFirstKey);
     const std::string name = SwordLexiconName(language);
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        problem = name + ": no pipe for the look-up: " + std::strerror(errno);
-        return SwordLexicon::kFailed;
-    }
-    std::fflush(nullptr);  // nothing buffered is written twice
-    pid_t child = ::fork();
-    if (child < 0) {
-        problem = name + ": no process for the look-up: " + std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return SwordLexicon::kFailed;
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        LookUpInChild(fds[1], name.c_str(), keys);
-    }
-    ::close(fds[1]);
-    std::string bytes;
-    char block[65536];
-    for (;;) {
-        ssize_t n = ::read(fds[0], block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     if (WIFSIGNALED(status)) {
         problem = name + ": the SWORD library " +
                   (WTERMSIG(status) == SIGALRM
@@ -270,7 +230,10 @@ SwordLexicon ReadSwordLexicon(char language, const std::vector<Number>& numbers,
         std::string_view record(bytes.data() + at, end - at);
         at = end + 1;
         if (record.starts_with('!')) {
-            problem = std::string(record.substr(1));
+            // The library's words, kept to one line: zdfind says a problem in one.
+            problem.clear();
+            for (char c : record.substr(1))
+                problem.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
             if (problem.starts_with("no SWORD module")) return SwordLexicon::kAbsent;
             if (problem.find(name) == std::string::npos) problem = name + ": " + problem;
             return SwordLexicon::kFailed;
@@ -308,6 +271,59 @@ SwordLexicon ReadSwordLexicon(char language, const std::vector<Number>& numbers,
         return SwordLexicon::kFailed;
     }
     return SwordLexicon::kRead;
+}
+
+SwordLexicon ReadSwordLexicon(char language, const std::vector<Number>& numbers,
+                              std::map<Number, LexiconEntry>& found, std::string& problem) {
+#ifndef ZD_HAVE_SWORD
+    (void)language, (void)numbers, (void)found, (void)problem;
+    return SwordLexicon::kAbsent;
+#else
+    std::vector<std::string> keys;
+    std::map<std::string, Number> of_key;
+    for (const Number& n : numbers) {
+        if (n.language != language) continue;
+        char key[16];
+        std::snprintf(key, sizeof key, "%05d", n.value);
+        if (of_key.emplace(key, n).second) keys.push_back(key);
+    }
+    if (keys.empty()) return SwordLexicon::kRead;
+    // Entry 1 is in both modules: one that cannot give it is damaged, which tells a damaged
+    // module from one that merely lacks a number asked.
+    const bool probe = !of_key.count(kFirstKey);
+    if (probe) keys.push_back(kFirstKey);
+    const std::string name = SwordLexiconName(language);
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        problem = name + ": no pipe for the look-up: " + std::strerror(errno);
+        return SwordLexicon::kFailed;
+    }
+    std::fflush(nullptr);  // nothing buffered is written twice
+    pid_t child = ::fork();
+    if (child < 0) {
+        problem = name + ": no process for the look-up: " + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return SwordLexicon::kFailed;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        LookUpInChild(fds[1], name.c_str(), keys);
+    }
+    ::close(fds[1]);
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(fds[0], block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return JudgeSwordLookUp(language, of_key, probe, bytes, status, found, problem);
 #endif
 }
 

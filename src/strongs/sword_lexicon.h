@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "strongs/lexicon.h"
@@ -29,5 +30,16 @@ SwordLexicon ReadSwordLexicon(char language, const std::vector<Number>& numbers,
 // One entry as the modules store it (TEI: <entryFree> with <orth>, its transliteration,
 // <pron> and <def>, the KJV's renderings behind ":--" or ": -"); false when it is not one.
 bool ParseSwordEntry(const std::string& markup, Number number, LexiconEntry& entry);
+
+// The look-up's child and zdfind talk through a pipe: one record per entry found, written by
+// AppendSwordRecord, or one line of the problem that ended the look-up.
+void AppendSwordRecord(std::string& records, const char* key, const char* entry);
+
+// What the child sent (`records`) and how it ended (`wait_status`, as waitpid gives it), judged:
+// the entries of the keys asked ("00026" for G26, in `of_key`) into `found`, or why not in
+// `problem`. `probe`: entry 1 was looked up only to tell a damaged module from a missing number.
+SwordLexicon JudgeSwordLookUp(char language, const std::map<std::string, Number>& of_key,
+                              bool probe, std::string_view records, int wait_status,
+                              std::map<Number, LexiconEntry>& found, std::string& problem);
 
 }  // namespace zd::strongs

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +105,63 @@ TEST(SwordLexicon, WhatIsNoEntryIsRefused) {
         SCOPED_TRACE(markup);
         LexiconEntry got;
         EXPECT_FALSE(ParseSwordEntry(markup, {'G', 1}, got));
+    }
+}
+
+// What the look-up's child sends back, judged as zdfind judges it: entries of the keys asked, or
+// one line naming the module. The entries' bytes come from the module, damaged ones too.
+TEST(SwordLexicon, TheChildsRecordsAreJudged) {
+    const std::string entry =
+        "<entryFree n=\"26\"><orth>x</orth><def>love:--love.</def></entryFree>";
+    auto Record = [](const char* key, const std::string& markup) {
+        std::string bytes;
+        AppendSwordRecord(bytes, key, markup.c_str());
+        return bytes;
+    };
+    const std::string first = Record("00001", entry);
+    struct Case {
+        const char* what;
+        std::string records;
+        int wait_status;
+        SwordLexicon want;
+        std::size_t found;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"the entry and entry 1", Record("00026", entry) + first, 0, SwordLexicon::kRead, 1, ""},
+        {"the entry missing", first, 0, SwordLexicon::kRead, 0, ""},
+        {"entry 1 unreadable", Record("00026", entry) + Record("00001", "junk"), 0,
+         SwordLexicon::kFailed, 1,
+         "StrongsGreek: the module is damaged (its first entry cannot be read)"},
+        {"a damaged entry whose bytes hold a record of another entry",
+         Record("00026",
+                "<x/>\x1e"
+                "E00026\x1f" +
+                    entry) +
+             first,
+         0, SwordLexicon::kFailed, 0, "StrongsGreek: 1 entry is not a lexicon entry (damaged)"},
+        {"a damaged entry whose bytes hold a problem line",
+         Record("00026", "x\x1e!no SWORD module StrongsGreek is installed") + first, 0,
+         SwordLexicon::kFailed, 0, "StrongsGreek: 1 entry is not a lexicon entry (damaged)"},
+        {"the library's problem over lines", "!the SWORD library failed: bad\ndata\x1e", 1 << 8,
+         SwordLexicon::kFailed, 0, "StrongsGreek: the SWORD library failed: bad data"},
+        {"not installed", "!no SWORD module StrongsGreek is installed\x1e", 1 << 8,
+         SwordLexicon::kAbsent, 0, "no SWORD module StrongsGreek is installed"},
+        {"the child killed by a signal", Record("00026", entry) + first, SIGSEGV,
+         SwordLexicon::kFailed, 0,
+         "StrongsGreek: the SWORD library stopped on signal 11 reading it: the module is damaged"},
+        {"the child out of time", "", SIGALRM, SwordLexicon::kFailed, 0,
+         "StrongsGreek: the SWORD library did not end reading it: the module is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<Number, LexiconEntry> found;
+        std::string problem;
+        EXPECT_EQ(JudgeSwordLookUp('G', {{"00026", kG26}}, true, c.records, c.wait_status, found,
+                                   problem),
+                  c.want);
+        EXPECT_EQ(found.size(), c.found);
+        EXPECT_EQ(problem, c.problem);
     }
 }
 
