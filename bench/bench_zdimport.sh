@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # zdimport beside the field's own tools on the same texts, run in turn (A B A B ...), with wall
-# time (median of RUNS, default 5) and peak memory (GNU time's maximum resident size):
-#   - the WEB through --sword: zdimport --sword=engWEB2015eb --canon=all OUT beside
-#     mod2imp engWEB2015eb > /dev/null (package libsword-utils), which reads the same module
-#     through the same library and writes its raw markup;
+# time (median of RUNS, default 5, to a tenth of a millisecond), processor time (user + system,
+# median, GNU time's 10 ms steps) and peak memory (GNU time's maximum resident size, the most of
+# the runs):
+#   - the WEB through --sword: zdimport --sword=engWEB2015eb OUT (its 66 books, as a user
+#     imports it) and with --canon=all (all 81) beside mod2imp engWEB2015eb > /dev/null
+#     (package libsword-utils), which reads the same module through the same library and
+#     writes its raw markup;
 #   - bibledit's OSIS KJV: zdimport kjv.xml OUT beside osis2mod building a SWORD module from
 #     the same file (osis2mod OUT kjv.xml -v KJV).
 # A case whose package (sword-text-web, bibledit-data, libsword-utils) is absent prints a row
@@ -20,18 +23,22 @@ out_root=$work
 # shellcheck disable=SC2064
 trap "rm -rf '$work' '$out_root'" EXIT
 
-# Runs "$@" once; prints "seconds kilobytes".
+# Runs "$@" once; prints "wall-milliseconds cpu-milliseconds peak-kilobytes".
 measure() {
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 </dev/null || {
+    local t0 t1 user sys peak
+    t0=$(now_ns)
+    /usr/bin/time -f '%U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 </dev/null || {
         echo "failed: $*" >&2
         exit 1
     }
-    cat "$work/time"
+    t1=$(now_ns)
+    read -r user sys peak <"$work/time"
+    echo "$(ms_between "$t0" "$t1") $(ms "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')") $peak"
 }
 
-# case NAME PEER -- A... -- B...: RUNS pairs, then one table row.
+# pair NAME PEER -- A... -- B...: RUNS pairs, then one table row.
 pair() {
-    local name=$1 peer=$2 i a b
+    local name=$1 peer=$2 i a b ca cb
     shift 2
     local -a cmd_a=() cmd_b=()
     [[ $1 == -- ]] && shift
@@ -46,20 +53,25 @@ pair() {
     done
     a=$(awk '{ print $1 }' "$work/a" | median)
     b=$(awk '{ print $1 }' "$work/b" | median)
-    echo "| $name | $(ms "$a") | $(ms "$b") | $(ratio "$a" "$b") |" \
-         "$(awk '{ print $2 }' "$work/a" | sort -n | tail -1) |" \
-         "$(awk '{ print $2 }' "$work/b" | sort -n | tail -1) | $peer |"
+    ca=$(awk '{ print $2 }' "$work/a" | median)
+    cb=$(awk '{ print $2 }' "$work/b" | median)
+    echo "| $name | $a | $b | $(ratio "$a" "$b") | $ca | $cb | $(ratio "$ca" "$cb") |" \
+         "$(awk '{ print $3 }' "$work/a" | sort -n | tail -1) |" \
+         "$(awk '{ print $3 }' "$work/b" | sort -n | tail -1) | $peer |"
 }
 
-echo "| zdimport beside the field's tools | zdimport ms | peer ms | ratio | zdimport peak KB | peer peak KB | peer |"
-echo "|---|---|---|---|---|---|---|"
+echo "| zdimport beside the field's tools | zdimport ms | peer ms | ratio | zdimport cpu ms | peer cpu ms | cpu ratio | zdimport peak KB | peer peak KB | peer |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 
 if [[ -f /usr/share/sword/mods.d/engWEB2015eb.conf ]] && command -v mod2imp >/dev/null; then
-    pair "WEB through --sword" "mod2imp engWEB2015eb > /dev/null" \
+    pair "WEB through --sword (66 books)" "mod2imp engWEB2015eb > /dev/null" \
+        -- "$bin/zdimport" --sword=engWEB2015eb "$out_root/a" \
+        -- sh -c 'mod2imp engWEB2015eb > /dev/null'
+    pair "WEB through --sword --canon=all (81 books)" "mod2imp engWEB2015eb > /dev/null" \
         -- "$bin/zdimport" --canon=all --sword=engWEB2015eb "$out_root/a" \
         -- sh -c 'mod2imp engWEB2015eb > /dev/null'
 else
-    echo "| WEB through --sword: sword-text-web or libsword-utils is not installed | - | - | - | - | - | - |"
+    echo "| WEB through --sword: sword-text-web or libsword-utils is not installed | - | - | - | - | - | - | - | - | - |"
 fi
 
 kjv_xml=/usr/share/bibledit/sources/kjv.xml
@@ -68,5 +80,5 @@ if [[ -f $kjv_xml ]] && command -v osis2mod >/dev/null; then
         -- "$bin/zdimport" "$kjv_xml" "$out_root/a" \
         -- osis2mod "$out_root/b" "$kjv_xml" -v KJV
 else
-    echo "| bibledit's OSIS kjv.xml: bibledit-data or libsword-utils is not installed | - | - | - | - | - | - |"
+    echo "| bibledit's OSIS kjv.xml: bibledit-data or libsword-utils is not installed | - | - | - | - | - | - | - | - | - |"
 fi
