@@ -83,7 +83,7 @@ void StrongsCollection::Verse(const SourceVerse& v) {
         if (std::find(seen.begin(), seen.end(), m.number) != seen.end()) continue;
         seen.push_back(m.number);
         if (words_.size() > h.words_at) words_.push_back(' ');
-        words_ += strongs::Word(m.number);
+        strongs::AppendWord(m.number, words_);
     }
     h.words_size = words_.size() - h.words_at;
 

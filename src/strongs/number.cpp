@@ -1,5 +1,7 @@
 #include "strongs/number.h"
 
+#include <cstddef>
+
 namespace zd::strongs {
 namespace {
 
@@ -33,8 +35,13 @@ std::vector<Number> ParseNumberList(std::string_view attribute) {
     std::vector<Number> numbers;
     std::size_t i = 0;
     while (i < attribute.size()) {
-        std::size_t end = attribute.find_first_of(" \t\r\n,", i);
-        if (end == std::string_view::npos) end = attribute.size();
+        // By hand: find_first_of looks each byte up in the set with a call of its own.
+        std::size_t end = i;
+        while (end < attribute.size()) {
+            char c = attribute[end];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') break;
+            ++end;
+        }
         std::string_view part = attribute.substr(i, end - i);
         i = end + 1;
         if (part.empty()) continue;
@@ -62,11 +69,22 @@ std::string PaddedLabel(Number number) {
     return digits;
 }
 
+void AppendWord(Number number, std::string& out) {
+    char digits[12];
+    char* at = digits + sizeof digits;
+    auto v = static_cast<unsigned>(number.value);
+    do {
+        *--at = static_cast<char>('a' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (digits + sizeof digits - at < static_cast<std::ptrdiff_t>(kWordDigits)) *--at = 'a';
+    out.push_back(number.language == 'H' ? 'h' : 'g');
+    out.append(at, digits + sizeof digits);
+}
+
 std::string Word(Number number) {
-    std::string word = PaddedLabel(number);
-    word[0] = number.language == 'H' ? 'h' : 'g';
-    for (std::size_t i = 1; i < word.size(); ++i)
-        word[i] = static_cast<char>('a' + (word[i] - '0'));
+    std::string word;
+    AppendWord(number, word);
     return word;
 }
 

@@ -44,6 +44,8 @@ std::string PaddedLabel(Number number);
 
 // The word the concordance of numbers stores: "hhccf", "gaacg".
 std::string Word(Number number);
+// The same behind `out`.
+void AppendWord(Number number, std::string& out);
 // The number a stored word spells, or nothing for a word that is none (a letter other than h
 // or g first, a letter beyond j, fewer than four digits, a padding zero beyond four).
 std::optional<Number> FromWord(std::string_view word);
