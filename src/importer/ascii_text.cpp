@@ -13,16 +13,19 @@ void AppendScannerText(std::string_view utf8, std::string& out, TextChanges& cha
 }
 
 std::string CollapseBlanks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    // Written through a pointer into a string of the text's size: this runs over every verse.
+    std::string out(text.size(), '\0');
+    char* const start = out.data();
+    char* at = start;
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+            if (at != start && at[-1] != ' ') *at++ = ' ';
         } else {
-            out.push_back(c);
+            *at++ = c;
         }
     }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
+    if (at != start && at[-1] == ' ') --at;
+    out.resize(static_cast<std::size_t>(at - start));
     return out;
 }
 
