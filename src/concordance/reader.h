@@ -169,39 +169,48 @@ inline std::uint32_t Key(const std::uint8_t* r) {
     return std::uint32_t{r[0]} << 16 | std::uint32_t{r[1]} << 8 | r[2];
 }
 // True when the `size` / 3 whole references at `bytes` (size > 0) each sort after the one before,
-// the first after `previous` (0: none before; every reference is above it). One test at the
-// end, no branch per reference; where the machine has SSE2, five pairs at a time.
+// the first after `previous` (0: none before; every reference is above it). `readable` bytes
+// from `bytes` may be read (at least `size`). One test at the end, no branch per reference;
+// where the machine has SSE2, five pairs at a time.
 [[gnu::always_inline]] inline bool Ascending(std::uint32_t previous, const std::uint8_t* bytes,
-                                             std::size_t size) {
+                                             std::size_t size, std::size_t readable) {
     bool out_of_order = Key(bytes) <= previous;
     std::size_t at = 0;  // the pairs from the reference at `at` on are still to be tested
 #if defined(__SSE2__)
-    // Byte j of a reference against byte j of the next, 15 lanes: per reference three bits of
-    // "below" and of "above"; it sorts before the next when its first differing byte is below.
+    // Byte j of a reference against byte j of the next, in the lanes of `mask` (at most 15):
+    // per reference three bits of "below" and of "above"; it sorts before the next when its
+    // first differing byte is below. Reads bytes from to from + 18.
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
     std::uint32_t bad = 0;
-    auto five_pairs = [&](std::size_t from) {
+    auto five_pairs = [&](std::size_t from, std::uint32_t mask) {
         const __m128i a =
             _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), flip);
         const __m128i b = _mm_xor_si128(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + 3)), flip);
         const std::uint32_t below =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(b, a))) & 0x7fff;
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(b, a))) & mask;
         const std::uint32_t above =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(a, b))) & 0x7fff;
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(a, b))) & mask;
         constexpr std::uint32_t kFirst = 0x1249, kSecond = kFirst << 1;  // bits 3g and 3g + 1
         const std::uint32_t differ = below | above;
         // The first differing byte of each reference, the shifts kept within it.
         const std::uint32_t first =
             differ & ~((differ << 1) & ~kFirst) & ~((differ << 2) & ~(kFirst | kSecond));
         const std::uint32_t any = (differ | differ >> 1 | differ >> 2) & kFirst;
-        bad |= (first & above) | (kFirst & ~any);
+        bad |= ((first & above) | (kFirst & ~any)) & mask;
     };
-    if (size >= 18) {
-        for (; at + 18 <= size; at += 15) five_pairs(at);
-        // The last pairs in one more step back from the end (pairs tested twice test alike).
-        if (at + kReferenceSize < size) five_pairs(size - 18);
-        at = size - kReferenceSize;
+    if (size >= 2 * kReferenceSize && readable >= 19) {
+        if (size <= 18) {
+            five_pairs(0, (1u << (size - kReferenceSize)) - 1);
+            at = size - kReferenceSize;
+        } else {
+            for (; at + 18 <= size && at + 19 <= readable; at += 15) five_pairs(at, 0x7fff);
+            // The last pairs in one more step back from the end (pairs tested twice test alike).
+            if (at + kReferenceSize < size && size + 1 <= readable) {
+                five_pairs(size - 18, 0x7fff);
+                at = size - kReferenceSize;
+            }
+        }
     }
     out_of_order |= bad != 0;
 #endif
@@ -337,7 +346,8 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
                 size > 0 && size % kReferenceSize == 0 &&
                 word_size + 1 + size <= static_cast<std::size_t>(kEntryBufferSize) &&
                 (!have_previous_ || CompareWords(word, previous_.view()) > 0) &&
-                reading::Ascending(0, reinterpret_cast<const std::uint8_t*>(after.data()), size)) {
+                reading::Ascending(0, reinterpret_cast<const std::uint8_t*>(after.data()), size,
+                                   after.size())) {
                 entry.word.assign(word);
                 if (keep(std::string_view(entry.word))) entry.references.assign(after.data(), size);
                 previous_.Keep(word);
@@ -410,7 +420,7 @@ ReadStatus EntryReader<Source>::Next(ConcordanceEntry& entry, Keep keep) {
         // the rest, and finds the one out of order when there is one.
         if (taken == 0 && n >= kReferenceSize) {
             const std::size_t whole = n - n % kReferenceSize;
-            if (reading::Ascending(have_previous ? previous : 0, bytes, whole)) {
+            if (reading::Ascending(have_previous ? previous : 0, bytes, whole, window.size())) {
                 previous = reading::Key(bytes + whole - kReferenceSize);
                 have_previous = true;
                 k = whole;

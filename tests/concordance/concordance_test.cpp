@@ -350,9 +350,11 @@ TEST(OneSetOfRules, TheMergesCheckAndTheCheckingReaderFindTheSameDamage) {
 TEST(OneSetOfRules, LongEntriesAreCheckedAtEveryReferenceAndWordByte) {
     std::string good;
     std::vector<std::size_t> refs_at, words_at;
-    const std::string words[] = {"abcdefghijklmnopqrstu", "abcdefghijklmnopqrstv", "b", "bb"};
-    int counts[] = {40, 7, 1, 23};
-    for (int e = 0; e < 4; ++e) {
+    const std::string words[] = {
+        "abcdefghijklmnopqrstu", "abcdefghijklmnopqrstv", "b", "bb", "bc", "bd", "be", "bf"};
+    // Entries of 2 to 6 references are tested in one step of five pairs, longer ones in several.
+    int counts[] = {40, 7, 1, 2, 5, 6, 3, 23};
+    for (int e = 0; e < 8; ++e) {
         good += '\xff';
         for (std::size_t c = 0; c < words[e].size(); ++c) words_at.push_back(good.size() + c);
         good += words[e] + '\xfe';
