@@ -293,8 +293,9 @@ int RunLexicon(const Options& options) {
         }
         PrintLexiconEntry(e->second, options.json);
     }
-    if (!problems.empty()) return kExitError;
-    return all ? kExitFound : kExitNothing;
+    // A damaged lexicon another one stood in for is said, but every entry asked was printed.
+    if (all) return kExitFound;
+    return problems.empty() ? kExitNothing : kExitError;
 }
 
 // --strongs-of WORD: the verses of the word, then the numbers its words there carry.

@@ -16,8 +16,8 @@ typedef void (*ZdLexiconFound)(void* context, const char* key, const char* entry
 struct ZdLexiconApi {
     int version;  // kZdLexiconApiVersion of the module's build
     // Looks up `count` keys ("00026") in the lexicon module `name`; `found` is called for each
-    // that it holds. 0, or 1 with a line in `error` (not installed, not a lexicon, the
-    // library failed).
+    // that it holds. 0, or 1 with a line in `error` (not installed, not a lexicon, its files
+    // cut short, the library failed).
     int (*look_up)(const char* name, const char* const* keys, int count, ZdLexiconFound found,
                    void* context, char* error, std::size_t error_size);
 };

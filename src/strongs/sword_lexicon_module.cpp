@@ -4,8 +4,11 @@
 #include <swmgr.h>
 #include <swmodule.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,34 @@ long KeyNumber(const char* key) {
     return n;
 }
 
+// An index of zLD records (4-byte offset, 4-byte size, little-endian) and the file they point
+// into, whose records each end with "\r\n": the farthest record's end is the data's size less
+// those two bytes. Anything else means one of the two was cut short (or grown): entries past
+// the cut would read as missing, not as damage, had only the first one been tried.
+bool IndexFitsData(const std::string& index_path, const std::string& data_path) {
+    std::ifstream index(index_path, std::ios::binary);
+    std::ifstream data(data_path, std::ios::binary | std::ios::ate);
+    if (!index || !data) return false;
+    const std::string bytes((std::istreambuf_iterator<char>(index)),
+                            std::istreambuf_iterator<char>());
+    if (bytes.empty() || bytes.size() % 8 != 0) return false;
+    auto Word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return std::uint64_t{v};
+    };
+    std::uint64_t end = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 8)
+        end = std::max(end, Word(at) + Word(at + 4));
+    const auto size = static_cast<std::uint64_t>(data.tellg());
+    return end <= size && size <= end + 2;
+}
+
+const char* Entry(const sword::SWModule* module, const char* key) {
+    const char* value = module->getConfigEntry(key);
+    return value != nullptr ? value : "";
+}
+
 int LookUp(const char* name, const char* const* keys, int count, ZdLexiconFound found,
            void* context, char* error, std::size_t error_size) {
     try {
@@ -46,6 +77,22 @@ int LookUp(const char* name, const char* const* keys, int count, ZdLexiconFound 
             SetError(std::string("the SWORD module ") + name + " is not a lexicon", error,
                      error_size);
             return 1;
+        }
+        if (std::string_view(Entry(module, "ModDrv")) == "zLD") {
+            // DataPath names the files' stem ("./modules/lexdict/zld/strongsgreek/dict"), the
+            // library's AbsoluteDataPath only its folder.
+            std::string prefix = Entry(module, "AbsoluteDataPath");
+            const std::string stem = Entry(module, "DataPath");
+            if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+            const std::string base = stem.substr(stem.rfind('/') + 1);
+            prefix += base;
+            for (const auto& [index, data] : {std::pair{".idx", ".dat"}, {".zdx", ".zdt"}}) {
+                if (IndexFitsData(prefix + index, prefix + data)) continue;
+                SetError(std::string(name) + ": the module is damaged (" + base + index + " and " +
+                             base + data + " do not match: one is cut short)",
+                         error, error_size);
+                return 1;
+            }
         }
         for (int i = 0; i < count; ++i) {
             module->setKey(keys[i]);

@@ -177,10 +177,52 @@ TEST_F(StrongsFind, TheSwordLexiconStandsInForAMissingFile) {
                 {.env = {{"ZANDORE_GREEK_LEXICON", missing}, {"SWORD_PATH", dir_ / "damaged"}}});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "zdfind: " + missing +
-                  ": unable to open database file\n"
-                  "zdfind: StrongsGreek: the module is damaged (its first entry cannot be read)\n");
+    EXPECT_EQ(
+        r.err,
+        "zdfind: " + missing +
+            ": unable to open database file\n"
+            "zdfind: StrongsGreek: the module is damaged (dict.idx and dict.dat do not match: "
+            "one is cut short)\n");
+}
+
+// A damaged bibledit file is said whoever answers; the exit is 2 only where a number asked went
+// unanswered, 0 where the SWORD module answered every one.
+TEST_F(StrongsFind, ADamagedLexiconFileFailsOnlyTheNumbersLeftUnanswered) {
+    if (!zd::testkit::Exists("/usr/share/sword/mods.d/strongsgreek.conf"))
+        GTEST_SKIP() << "sword-dict-strongs-greek is not installed";
+    const std::string damaged = dir_ / "damaged.sqlite";
+    WriteFile(damaged, std::string(4096, '\x5a'));
+    MakeDir(dir_ / "none/mods.d");
+    struct Case {
+        const char* what;
+        std::vector<std::string> numbers;
+        std::string sword_path;  // "" for the system's modules
+        int exit_code;
+        std::string out;  // the start of standard output
+    };
+    const std::vector<Case> cases = {
+        {"the module answers every number",
+         {"G26", "G5624"},
+         "",
+         0,
+         "G26 \xE1\xBC\x80\xCE\xB3\xCE\xAC\xCF\x80\xCE\xB7 "},
+        {"no module: none answered", {"G26"}, dir_ / "none", 2, ""},
+        {"the module lacks one of them", {"G26", "G99999"}, "", 2, "G26 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--lexicon"};
+        args.insert(args.end(), c.numbers.begin(), c.numbers.end());
+        zd::testkit::RunOptions options{.env = {{"ZANDORE_GREEK_LEXICON", damaged}}};
+        if (!c.sword_path.empty()) options.env["SWORD_PATH"] = c.sword_path;
+        RunResult r = Program("zdfind", args, dir_ / "bible", options);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_TRUE(r.out.starts_with(c.out)) << r.out;
+        EXPECT_EQ(c.out.empty(), r.out.empty()) << r.out;
+        // One line, naming the damaged file, whatever the exit.
+        EXPECT_TRUE(r.err.starts_with("zdfind: " + damaged + ": ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 // ---- Real data: engKJV2006eb --------------------------------------------------------------

@@ -222,7 +222,8 @@ TEST(SwordLexicon, TheInstalledModules) {
 }
 
 // A copy of StrongsGreek with one file damaged: a line naming the module and nothing found, or
-// (where the damage spares the entries asked) the entries as the whole module gives them.
+// (where the damage spares the entries asked) the entries as the whole module gives them. A file
+// cut in half spares entry 1 and the early numbers but not G5624: said, never "no entry".
 TEST(SwordLexicon, DamagedModulesAreSaidNeverTrusted) {
     if (!HaveModules())
         GTEST_SKIP() << "sword-dict-strongs-greek or sword-dict-strongs-hebrew is not installed";
@@ -270,6 +271,9 @@ TEST(SwordLexicon, DamagedModulesAreSaidNeverTrusted) {
             std::map<Number, LexiconEntry> found;
             problem.clear();
             SwordLexicon read = ReadSwordLexicon('G', asked, found, problem);
+            if (harm == Harm::kHalf) {
+                EXPECT_EQ(read, SwordLexicon::kFailed) << problem;
+            }
             if (read == SwordLexicon::kRead) {
                 EXPECT_EQ(problem, "");
                 for (const auto& [n, e] : found) {
