@@ -89,7 +89,7 @@ int LookUp(const char* name, const char* const* keys, int count, ZdLexiconFound 
             for (const auto& [index, data] : {std::pair{".idx", ".dat"}, {".zdx", ".zdt"}}) {
                 if (IndexFitsData(prefix + index, prefix + data)) continue;
                 SetError(std::string(name) + ": the module is damaged (" + base + index + " and " +
-                             base + data + " do not match: one is cut short)",
+                             base + data + " do not match: one is missing or cut short)",
                          error, error_size);
                 return 1;
             }

@@ -182,7 +182,7 @@ TEST_F(StrongsFind, TheSwordLexiconStandsInForAMissingFile) {
         "zdfind: " + missing +
             ": unable to open database file\n"
             "zdfind: StrongsGreek: the module is damaged (dict.idx and dict.dat do not match: "
-            "one is cut short)\n");
+            "one is missing or cut short)\n");
 }
 
 // A damaged bibledit file is said whoever answers; the exit is 2 only where a number asked went
