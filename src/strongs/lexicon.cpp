@@ -9,28 +9,11 @@
 #include <memory>
 #include <set>
 
+#include "strongs/entry_text.h"
 #include "strongs/sword_lexicon.h"
 
 namespace zd::strongs {
 namespace {
-
-std::string Trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    std::size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
-// Runs of blanks made one.
-std::string Collapse(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(blank ? ' ' : c);
-    }
-    return Trim(out);
-}
 
 // The greekstrong table's definitions are XML fragments without a root; expat reads them inside
 // one, and gathers the text of each part and the attributes of <greek>.
@@ -95,9 +78,9 @@ bool ReadGreekDefinition(const std::string& xml, GreekDefinition& out) {
 }
 
 std::string KjvUsage(const std::string& kjv) {
-    std::string u = Collapse(kjv);
+    std::string u = CollapseBlanks(kjv);
     if (u.starts_with(":--")) u = u.substr(3);
-    return Trim(u);
+    return TrimBlanks(u);
 }
 
 }  // namespace
@@ -113,9 +96,9 @@ std::string HebrewLexiconPath() {
 }
 
 std::string ShortGloss(const std::string& definition) {
-    std::string d = Collapse(definition);
+    std::string d = CollapseBlanks(definition);
     std::size_t cut = d.find_first_of(",;(");
-    std::string g = Trim(d.substr(0, cut));
+    std::string g = TrimBlanks(d.substr(0, cut));
     return g.empty() ? d : g;
 }
 
@@ -164,11 +147,11 @@ std::map<Number, LexiconEntry> ReadGreekLexicon(const std::string& path,
             if (!g.unicode.empty()) e.lemma = g.unicode;
             e.transliteration = g.translit;
             e.pronunciation = g.pronunciation;
-            e.definition = Collapse(g.def);
+            e.definition = CollapseBlanks(g.def);
             e.usage = KjvUsage(g.kjv);
-            e.derivation = Collapse(g.derivation);
+            e.derivation = CollapseBlanks(g.derivation);
         } else {
-            e.definition = Collapse(column(1));  // not XML: shown as it stands
+            e.definition = CollapseBlanks(column(1));  // not XML: shown as it stands
         }
         e.gloss = ShortGloss(e.definition);
         found[n] = std::move(e);
@@ -229,12 +212,12 @@ struct HebrewReader {
         if (std::size_t colon = n.rfind(':'); colon != std::string::npos) n = n.substr(colon + 1);
         if (h->in_entry && n == "entry") {
             LexiconEntry& e = h->entry;
-            e.lemma = Collapse(e.lemma);
-            e.definition = Collapse(e.definition);
-            e.usage = Collapse(e.usage);
-            e.derivation = Collapse(e.derivation);
-            e.gloss =
-                h->first_def_text.empty() ? ShortGloss(e.definition) : Collapse(h->first_def_text);
+            e.lemma = CollapseBlanks(e.lemma);
+            e.definition = CollapseBlanks(e.definition);
+            e.usage = CollapseBlanks(e.usage);
+            e.derivation = CollapseBlanks(e.derivation);
+            e.gloss = h->first_def_text.empty() ? ShortGloss(e.definition)
+                                                : CollapseBlanks(h->first_def_text);
             (*h->found)[e.number] = e;
             h->in_entry = false;
         } else if (n == "def") {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/shared_module.h"
+#include "strongs/entry_text.h"
 #include "strongs/sword_lexicon_api.h"
 
 namespace zd::strongs {
@@ -24,24 +25,6 @@ namespace {
 // problem that ended it.
 constexpr char kField = '\x1f', kRecord = '\x1e';
 constexpr char kFirstKey[] = "00001";  // the key of entry 1
-
-std::string Trim(std::string s) {
-    std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    std::size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
-std::string Collapse(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        if (blank && (out.empty() || out.back() == ' ')) continue;
-        if (c == '{' || c == '}') continue;  // the Hebrew module's marks of the KJV's words
-        out.push_back(blank ? ' ' : c);
-    }
-    return Trim(out);
-}
 
 // The parts of an <entryFree>: the first plain <orth> is the word, <orth type="trans"> its
 // transliteration, <pron> the pronunciation, <def> the sense with <orig> (the Greek's
@@ -166,13 +149,13 @@ bool ParseSwordEntry(const std::string& markup, Number number, LexiconEntry& ent
     bool ok =
         XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), XML_TRUE) != XML_STATUS_ERROR;
     XML_ParserFree(parser);
-    if (!ok || !t.entry || Collapse(t.lemma).empty()) return false;
+    if (!ok || !t.entry || CollapseBlanks(t.lemma, true).empty()) return false;
     entry = LexiconEntry{};
     entry.number = number;
-    entry.lemma = Collapse(t.lemma);
-    entry.transliteration = Collapse(t.transliteration);
-    entry.pronunciation = Collapse(t.pronunciation);
-    std::string def = Collapse(t.def);
+    entry.lemma = CollapseBlanks(t.lemma, true);
+    entry.transliteration = CollapseBlanks(t.transliteration, true);
+    entry.pronunciation = CollapseBlanks(t.pronunciation, true);
+    std::string def = CollapseBlanks(t.def, true);
     // The KJV's renderings stand behind ":--" (Greek) or ": -" (Hebrew).
     std::size_t usage = def.find(":--");
     std::size_t skip = 3;
@@ -181,17 +164,17 @@ bool ParseSwordEntry(const std::string& markup, Number number, LexiconEntry& ent
         skip = 3;
     }
     if (usage != std::string::npos) {
-        entry.usage = Trim(def.substr(usage + skip));
-        def = Trim(def.substr(0, usage));
+        entry.usage = TrimBlanks(def.substr(usage + skip));
+        def = TrimBlanks(def.substr(0, usage));
     }
-    entry.derivation = Collapse(t.orig.empty() ? t.loose : t.orig);
+    entry.derivation = CollapseBlanks(t.orig.empty() ? t.loose : t.orig, true);
     if (!entry.derivation.empty() && def.starts_with(entry.derivation)) {
-        def = Trim(def.substr(entry.derivation.size()));
+        def = TrimBlanks(def.substr(entry.derivation.size()));
     } else if (entry.derivation.empty() && number.language == 'H') {
         // A Hebrew sense opens with where the word comes from, up to the first ';'.
         if (std::size_t semi = def.find(';'); semi != std::string::npos) {
-            entry.derivation = Trim(def.substr(0, semi + 1));
-            def = Trim(def.substr(semi + 1));
+            entry.derivation = TrimBlanks(def.substr(0, semi + 1));
+            def = TrimBlanks(def.substr(semi + 1));
         }
     }
     entry.definition = def;
