@@ -8,6 +8,7 @@
 #include "concordance/layout.h"
 #include "concordance/reader.h"
 #include "finder/finder.h"
+#include "finder/master.h"
 #include "finder/match/forms.h"
 #include "finder/print/book.h"
 #include "finder/print/json.h"
@@ -117,10 +118,7 @@ std::uint64_t CountIn(std::string_view references, const BookSet& books) {
 bool ChosenWords(const WordChoice& choice, const BookSet& books, const ShownNames& shown,
                  std::vector<WordCount>& words) {
     File master;
-    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
-        ReportOpenFailure(shown, error);
-        return false;
-    }
+    if (!OpenMaster(shown, master)) return false;
     BlockReader source(master);
     concordance::EntryReader reader(source);
     concordance::ConcordanceEntry entry;
@@ -217,10 +215,7 @@ int RunBook(const Options& options, const ShownNames& shown, const std::string* 
     };
     writer->Begin(plan, out);
     File master;
-    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
-        ReportOpenFailure(shown, error);
-        return kExitError;
-    }
+    if (!OpenMaster(shown, master)) return kExitError;
     BlockReader source(master);
     concordance::EntryReader reader(source);
     concordance::ConcordanceEntry entry;

@@ -13,6 +13,7 @@
 //             bar chart), colour (color.h), word lists and the book (word_list.h, book.h), the
 //             labels, and the messages on standard error (messages.h, streams.h)
 //   lists.h   the wiring of --words, --list and --book, which list words rather than verses
+//   master.h  the master opened for any of them, held to its record
 //
 // Below them all, folder.h holds the data folder being read (its settings, book list and the
 // names of its files as written) and verse.h the verse references passed from layer to layer.
@@ -26,10 +27,10 @@
 
 #include "about/about.h"
 #include "concordance/held_books.h"
-#include "concordance/record.h"
 #include "finder/finder.h"
 #include "finder/folder.h"
 #include "finder/lists.h"
+#include "finder/master.h"
 #include "finder/match/forms.h"
 #include "finder/match/pattern.h"
 #include "finder/print/chart.h"
@@ -90,29 +91,6 @@ Colors ChosenColors(const Options& options) {
 std::size_t ChosenWidth(const Options& options) {
     if (options.width > 0) return options.width;
     return static_cast<std::size_t>(OutputWidth(std::getenv("COLUMNS"), TerminalColumns()));
-}
-
-// Opens the master and holds its size to its record, if it has one: a master cut at an entry's
-// end reads as a shorter concordance in order. (zdbuild also compares the checksum; a lookup
-// does not read the whole file twice.)
-bool OpenMaster(const ShownNames& shown, File& master) {
-    if (int error = master.OpenRead(Settings.ConcordanceName); error != 0) {
-        ReportOpenFailure(shown, error);
-        return false;
-    }
-    std::optional<concordance::MasterState> recorded =
-        concordance::ReadRecord(Settings.ConcordanceName);
-    if (!recorded) return true;
-    int error = 0;
-    const std::int64_t size = master.Size(&error);
-    if (size < 0) {
-        ReportOpenFailure(shown, error);
-        return false;
-    }
-    if (static_cast<std::uint64_t>(size) == recorded->size) return true;
-    Complain(shown.Name(Settings.ConcordanceName) + ": does not match its record: " +
-             concordance::RecordMismatch({static_cast<std::uint64_t>(size), 0}, *recorded));
-    return false;
 }
 
 // One pass of the search over the master; damage and the terms' problems said. False when

@@ -246,13 +246,16 @@ TEST_F(MasterDamage, AMasterCutAtAnEntryOrAReferenceIsRefusedByItsRecord) {
             << ScreenFrom(build, 6);
         EXPECT_EQ(ReadFile(Data("ZANDORE.KJV")), c.master) << c.what;
         EXPECT_EQ(ReadFile(Data("ZANDORE.KJV.zd-record")), record) << c.what;
-        // zdfind holds the size to the record (a lookup does not read the file twice).
-        RunResult find = Program("zdfind", {"-c", "god"}, "c/BIBLE");
-        if (c.master.size() != good.size()) {
-            EXPECT_EQ(find.exit_code, 2) << c.what;
+        // zdfind holds the size to the record (a lookup does not read the file twice), in
+        // every form that reads the master.
+        for (const std::vector<std::string>& form : std::vector<std::vector<std::string>>{
+                 {"-c", "god"}, {"--dump"}, {"--words"}, {"--book"}}) {
+            if (c.master.size() == good.size()) break;
+            RunResult find = Program("zdfind", form, "c/BIBLE");
+            EXPECT_EQ(find.exit_code, 2) << c.what << " " << form[0];
             EXPECT_NE(find.err.find("ZANDORE.KJV: does not match its record: " + c.reason + "\n"),
                       std::string::npos)
-                << c.what << "\n"
+                << c.what << " " << form[0] << "\n"
                 << find.err;
         }
 
