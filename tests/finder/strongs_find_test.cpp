@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -232,11 +233,11 @@ bool HaveModule() {
            zd::testkit::Exists("/usr/bin/mod2imp");
 }
 
-// The verses of every number by the module's own lemma attributes, from mod2imp's listing
-// ("$$$Genesis 1:1" then the entry), verses numbered 0 (introductions, titles) left out as the
-// import leaves them.
-std::map<std::string, std::set<std::string>> VersesByNumber(const std::string& listing) {
-    std::map<std::string, std::set<std::string>> verses;
+// Each verse of mod2imp's listing ("$$$Genesis 1:1" then the entry's lines) with its reference,
+// verses numbered 0 (introductions, titles) and headings left out as the import leaves them.
+void ForEachModuleVerse(
+    const std::string& listing,
+    const std::function<void(const std::string& ref, std::string& line)>& each) {
     std::istringstream in(listing);
     std::string line, ref;
     while (std::getline(in, line)) {
@@ -245,7 +246,14 @@ std::map<std::string, std::set<std::string>> VersesByNumber(const std::string& l
             if (ref.ends_with(":0") || ref.find(':') == std::string::npos) ref.clear();
             continue;
         }
-        if (ref.empty()) continue;
+        if (!ref.empty()) each(ref, line);
+    }
+}
+
+// The verses of every number by the module's own lemma attributes, from mod2imp's listing.
+std::map<std::string, std::set<std::string>> VersesByNumber(const std::string& listing) {
+    std::map<std::string, std::set<std::string>> verses;
+    ForEachModuleVerse(listing, [&](const std::string& ref, std::string& line) {
         for (std::size_t at = line.find("lemma=\""); at != std::string::npos;
              at = line.find("lemma=\"", at + 1)) {
             std::size_t end = line.find('"', at + 7);
@@ -253,7 +261,7 @@ std::map<std::string, std::set<std::string>> VersesByNumber(const std::string& l
                  zd::strongs::ParseNumberList(line.substr(at + 7, end - at - 7)))
                 verses[zd::strongs::Label(n)].insert(ref);
         }
-    }
+    });
     return verses;
 }
 
@@ -347,15 +355,7 @@ TEST_F(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
     // --strongs-of love: per number, the verses in which a word the module tags with it is
     // "love" (as the build records words), counted from the module's own markup.
     std::map<std::string, std::set<std::string>> love;
-    std::istringstream in(listing.out);
-    std::string line, ref;
-    while (std::getline(in, line)) {
-        if (line.starts_with("$$$")) {
-            ref = line.substr(3);
-            if (ref.ends_with(":0") || ref.find(':') == std::string::npos) ref.clear();
-            continue;
-        }
-        if (ref.empty()) continue;
+    ForEachModuleVerse(listing.out, [&](const std::string& ref, std::string& line) {
         for (std::size_t at = line.find("<w lemma=\""); at != std::string::npos;
              at = line.find("<w lemma=\"", at + 1)) {
             std::size_t quote = line.find('"', at + 10);
@@ -378,12 +378,12 @@ TEST_F(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
                  zd::strongs::ParseNumberList(line.substr(at + 10, quote - at - 10)))
                 love[zd::strongs::Label(n)].insert(ref);
         }
-    }
+    });
     RunResult of = Program("zdfind", {"--strongs-of", "love", "--json"}, dir / "kjv");
     ASSERT_EQ(of.exit_code, 0) << of.err;
     std::map<std::string, std::size_t> counted;
     std::istringstream rows(of.out);
-    while (std::getline(rows, line)) {
+    for (std::string line; std::getline(rows, line);) {
         std::string number = line.substr(11, line.find('"', 11) - 11);
         counted[number] = std::stoul(line.substr(line.find("\"verses\":") + 9));
     }
@@ -400,21 +400,13 @@ TEST_F(StrongsFindKjv, HundredNumbersAgreeWithTheModule) {
 std::vector<std::vector<std::string>> TaggedWords(const std::string& listing,
                                                   const std::string& number) {
     std::vector<std::vector<std::string>> verses;
-    std::istringstream in(listing);
-    std::string line, ref;
     auto drop = [](std::string& text, const std::string& open, const std::string& close) {
         for (std::size_t at; (at = text.find(open)) != std::string::npos;) {
             std::size_t end = text.find(close, at);
             text.erase(at, end == std::string::npos ? std::string::npos : end + close.size() - at);
         }
     };
-    while (std::getline(in, line)) {
-        if (line.starts_with("$$$")) {
-            ref = line.substr(3);
-            if (ref.ends_with(":0") || ref.find(':') == std::string::npos) ref.clear();
-            continue;
-        }
-        if (ref.empty()) continue;
+    ForEachModuleVerse(listing, [&](const std::string&, std::string& line) {
         drop(line, "<note", "</note>");
         drop(line, "<title", "</title>");
         std::vector<std::string> words;
@@ -445,7 +437,7 @@ std::vector<std::vector<std::string>> TaggedWords(const std::string& listing,
             }
         }
         if (!words.empty()) verses.push_back(words);
-    }
+    });
     return verses;
 }
 
