@@ -44,6 +44,8 @@ class BlockReader {
     std::string_view Ahead() const {
         return {reinterpret_cast<const char*>(block_.get()) + pos_, end_ - pos_};
     }
+    // The whole block last read, consumed or not: where a view lent from Buffered() lies.
+    std::string_view Block() const { return {reinterpret_cast<const char*>(block_.get()), end_}; }
     // Copies up to n bytes; the count is below n only at the end of the data.
     std::size_t Read(void* out, std::size_t n);
     std::uint64_t offset() const { return base_ + pos_; }

@@ -1,9 +1,11 @@
 #include "finder/search/phrase.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
-#include "booktext/words.h"
 #include "finder/folder.h"
+#include "finder/search/phrase_scan.h"
 #include "finder/search/verse_walk.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
@@ -14,48 +16,12 @@ using platform::BlockReader;
 using platform::File;
 using platform::kFileNotFound;
 
-bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& words) {
-    if (words.empty()) return false;
-    // The last words.size() words of the text, in a ring of fixed slots: an excluded word alone
-    // is checked against all 31,102 verses of a Bible, 790,000 words.
-    struct Slot {
-        char bytes[booktext::kMaxWordLength];
-        std::size_t length;
-        bool Is(const std::string& word) const {
-            return word.size() == length && std::equal(word.begin(), word.end(), bytes);
-        }
-    };
-    thread_local std::vector<Slot> ring;
-    const std::size_t n = words.size();
-    if (ring.size() < n) ring.resize(n);
-    booktext::TextCursor at{text};
-    std::size_t seen = 0, next = 0;  // words read; the slot the next one goes into
-    while (at.i < text.size()) {
-        while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
-        if (at.i >= text.size()) break;
-        Slot& slot = ring[next];
-        slot.length = 0;
-        booktext::ReadWord(at, [&](std::uint8_t c) {
-            if (slot.length < sizeof slot.bytes) slot.bytes[slot.length++] = static_cast<char>(c);
-        });
-        at.Advance();                    // the byte that ends the word
-        if (slot.length == 0) continue;  // no letters: no word
-        ++seen;
-        next = next + 1 == n ? 0 : next + 1;
-        if (seen < n || !slot.Is(words[n - 1])) continue;
-        // The ring's oldest word is the slot the next one goes into.
-        bool all = true;
-        for (std::size_t k = 0, r = next; k + 1 < n && all; ++k, r = r + 1 == n ? 0 : r + 1)
-            all = ring[r].Is(words[k]);
-        if (all) return true;
-    }
-    return false;
-}
-
 bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>& candidates,
                  bool all, const BookSet& books, std::vector<Verse>& found,
                  std::vector<FileProblem>& unreadable) {
     bool complete = true;
+    PhraseScan scan(words);
+    std::string copy;  // a verse's text, padded
     auto check_book = [&](int book, const Verse* first, const Verse* last) {
         std::string path = BookPath(book);
         File file;
@@ -76,9 +42,22 @@ bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>
                 const Verse* at = std::lower_bound(first, last, key);
                 return at != last && *at == key && !seen[at - first];
             },
-            [&](std::uint8_t chapter, std::uint8_t verse, std::string_view text) {
+            [&](std::uint8_t chapter, std::uint8_t verse, std::string_view raw) {
                 Verse key{static_cast<std::uint8_t>(book), chapter, verse};
-                if (TextHoldsPhrase(text, words)) found.push_back(key);
+                // The walk lends the verse from the block, where the next verse's marker stands
+                // behind it; a verse the block ends in or behind, or that the walk copied, is
+                // given padding of its own.
+                const std::string_view block = reader.Block();
+                const auto* from = block.data();
+                const bool in_place = std::less_equal<>()(from, raw.data()) &&
+                                      std::less_equal<>()(raw.data() + raw.size() + kScanPadding,
+                                                          from + block.size());
+                if (!in_place) {
+                    copy.assign(raw);
+                    copy.append(kScanPadding, '\0');
+                    raw = std::string_view(copy.data(), raw.size());
+                }
+                if (scan.Holds(raw)) found.push_back(key);
                 if (all) return true;
                 seen[std::lower_bound(first, last, key) - first] = true;
                 return --left > 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "finder/query/books.h"
+#include "finder/search/phrase_scan.h"
 #include "finder/verse.h"
 
 namespace zd::finder {
@@ -23,8 +24,5 @@ struct FileProblem {
 bool CheckPhrase(const std::vector<std::string>& words, const std::vector<Verse>& candidates,
                  bool all, const BookSet& books, std::vector<Verse>& found,
                  std::vector<FileProblem>& unreadable);
-
-// True when the words of `text`, read with the scanner's rules, hold `words` in a row.
-bool TextHoldsPhrase(std::string_view text, const std::vector<std::string>& words);
 
 }  // namespace zd::finder

@@ -42,15 +42,26 @@ template <concordance::BlockByteSource Source, typename Want, typename Take>
 void ForEachVerse(Source& source, Want want, Take take) {
     using booktext::kVerseMarker;
     std::string text;
-    // Up to the first marker, then marker by marker; the text between is scanned in runs.
+    std::string_view taken;
+    // Up to the first marker, then marker by marker; the text between is scanned in runs. A
+    // text that lies whole in the block read is lent from it, not copied: `take` is called
+    // before the source reads again.
     auto pass_to_marker = [&](bool keep) {
+        text.clear();
+        bool lent = false;
         for (std::string_view run = source.Buffered(); !run.empty(); run = source.Buffered()) {
             std::size_t n = run.find(static_cast<char>(kVerseMarker));
             std::size_t upto = n == std::string_view::npos ? run.size() : n;
-            if (keep) text.append(run.data(), upto);
+            if (keep && n != std::string_view::npos && text.empty() && !lent) {
+                taken = run.substr(0, upto);
+                lent = true;
+            } else if (keep) {
+                text.append(run.data(), upto);
+            }
             source.Consume(upto);
-            if (n != std::string_view::npos) return;
+            if (n != std::string_view::npos) break;
         }
+        if (!lent) taken = text;
     };
     pass_to_marker(false);
     while (source.Get() == kVerseMarker) {
@@ -66,9 +77,8 @@ void ForEachVerse(Source& source, Want want, Take take) {
             verse = booktext::MarkerNumber(marker.verse);
         }
         bool taking = want(chapter, verse);
-        text.clear();
         pass_to_marker(taking);
-        if (taking && !take(chapter, verse, std::string_view(text))) return;
+        if (taking && !take(chapter, verse, taken)) return;
     }
 }
 

@@ -1,0 +1,131 @@
+// The phrase check's fast reader of words against a plain reading with booktext::ReadWord, word
+// by word as the scanner reads them, over texts made to hold every case of the word rules.
+#include "finder/search/phrase_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "booktext/words.h"
+
+namespace zd::finder {
+
+namespace {
+
+// The stored words of `text`, each cut to 16 bytes, words without letters left out.
+std::vector<std::string> StoredWords(std::string_view text) {
+    std::vector<std::string> words;
+    booktext::TextCursor at{text};
+    while (at.i < text.size()) {
+        while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
+        if (at.i >= text.size()) break;
+        std::string word;
+        booktext::ReadWord(at, [&](std::uint8_t c) { word.push_back(static_cast<char>(c)); });
+        at.Advance();
+        if (word.size() > booktext::kMaxWordLength) word.resize(booktext::kMaxWordLength);
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+bool PlainHolds(std::string_view text, const std::vector<std::string>& phrase) {
+    const std::vector<std::string> words = StoredWords(text);
+    if (phrase.empty()) return false;
+    for (std::size_t i = 0; i + phrase.size() <= words.size(); ++i) {
+        if (std::equal(phrase.begin(), phrase.end(), words.begin() + static_cast<long>(i)))
+            return true;
+    }
+    return false;
+}
+
+TEST(FinderPhraseScanTest, FindsWhatAPlainReadingOfTheWordsFinds) {
+    // Pieces of words and what stands between them: case, apostrophes before s, blanks and
+    // other bytes, words of 16 and more letters, bytes that belong to a word unstored.
+    const std::vector<std::string> pieces = {"the",
+                                             "The",
+                                             "THE",
+                                             "th",
+                                             "e",
+                                             "lord",
+                                             "Lord's",
+                                             "LORD'S",
+                                             "o'er",
+                                             "O'Er",
+                                             "s",
+                                             "S",
+                                             "'",
+                                             "'s",
+                                             "th'se",
+                                             "t1he",
+                                             "(the",
+                                             "the)",
+                                             "\"the\"",
+                                             "abcdefghijklmnop",
+                                             "ABCDEFGHIJKLMNOPQ",
+                                             "abcdefghijklmnopqrstu",
+                                             "abcdefgh",
+                                             "abcdefghi",
+                                             "12",
+                                             "\x80",
+                                             "\xe9t\xe9",
+                                             "lamb",
+                                             "lambs",
+                                             "don't",
+                                             "'the",
+                                             "the'",
+                                             "the',"};
+    const std::vector<std::string> between = {" ", "  ", ", ", ". ", "-",    "\r\n", "\t", ";",
+                                              ")", "",   "'",  " '", "\x1a", "!",    "? ", "\x01"};
+    // Words as a query gives them (stored forms), and some no text can store.
+    const std::vector<std::string> query = {
+        "the",  "th",    "e",    "lord", "o'er", "s", "abcdefghijklmnop", "abcdefgh", "abcdefghi",
+        "lamb", "don't", "'the", "the'", "'",    "t"};
+    std::mt19937 random(22);
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    int held[4] = {};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(0, 12)(random);
+        for (int k = 0; k < count; ++k) {
+            if (k > 0 || round % 3 == 0) text += pick(between);
+            text += pick(pieces);
+        }
+        if (round % 5 == 0) text += pick(between);
+        std::vector<std::string> phrase;
+        const int words = std::uniform_int_distribution<int>(1, 3)(random);
+        const std::vector<std::string> stored = StoredWords(text);
+        if (round % 2 == 0 && stored.size() >= static_cast<std::size_t>(words)) {
+            // Words that stand in the text in a row, one of them changed now and then: a near
+            // miss.
+            const std::size_t from =
+                std::uniform_int_distribution<std::size_t>(0, stored.size() - words)(random);
+            phrase.assign(stored.begin() + static_cast<long>(from),
+                          stored.begin() + static_cast<long>(from) + words);
+            if (round % 6 == 0) phrase[random() % phrase.size()] = pick(query);
+        } else {
+            for (int k = 0; k < words; ++k) phrase.push_back(pick(query));
+        }
+        const bool expected = PlainHolds(text, phrase);
+        held[phrase.size()] += expected;
+        EXPECT_EQ(TextHoldsPhrase(text, phrase), expected) << '"' << text << '"';
+        // In place in a book text: the next verse's marker and text behind it are not read.
+        std::string book = text + "\x1fXX  1:2 the lord s" + std::string(kScanPadding, '\0');
+        PhraseScan scan(phrase);
+        EXPECT_EQ(scan.Holds(std::string_view(book.data(), text.size())), expected)
+            << '"' << text << '"';
+    }
+    // The draw is of use only when phrases of each length are held often, and not always.
+    for (int words = 1; words <= 3; ++words) {
+        EXPECT_GT(held[words], 1000) << words << " words";
+        EXPECT_LT(held[words], 6000) << words << " words";
+    }
+}
+
+}  // namespace
+
+}  // namespace zd::finder
