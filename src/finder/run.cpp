@@ -6,8 +6,8 @@
 //   match/    one matcher per form of query: word or prefix, wildcards, regular expression,
 //             forms of a stem (matcher.h over pattern.h and forms.h)
 //   search/   the searcher: one pass over the concordance (search.h), the phrase check and the
-//             verse texts in the book files (phrase.h, texts.h, verse_walk.h) and as the
-//             Bible gave them (original.h), nearest words,
+//             verse texts in the book files (phrase.h, phrase_scan.h, texts.h, verse_walk.h)
+//             and as the Bible gave them (original.h), nearest words,
 //             the concordance of Strong's numbers and its marks (numbers.h)
 //   print/    one printer per output form (printer.h: lines, keyword in context, JSON, count,
 //             bar chart), colour (color.h), word lists and the book (word_list.h, book.h), the
