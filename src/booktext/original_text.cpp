@@ -54,20 +54,29 @@ void AppendOriginalLine(std::string& lines, int chapter, int verse, std::string_
     lines.push_back('\n');
 }
 
-std::string OriginalTextFile(const std::vector<std::string_view>& books) {
-    std::string out = std::string(kHeader) + std::to_string(books.size()) + " books\n";
-    std::int64_t at = static_cast<std::int64_t>(out.size() + kIndexLine * books.size());
-    // Made whole, once: a Bible's is megabytes, which growing by doubling would hold twice.
-    std::size_t size = static_cast<std::size_t>(at);
-    for (std::string_view lines : books) size += lines.size();
-    out.reserve(size);
-    for (std::size_t k = 0; k < books.size(); ++k) {
+std::string OriginalTextIndex(const std::vector<std::int64_t>& sizes) {
+    std::string out = std::string(kHeader) + std::to_string(sizes.size()) + " books\n";
+    std::int64_t at = static_cast<std::int64_t>(out.size() + kIndexLine * sizes.size());
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
         char line[64];
         std::snprintf(line, sizeof line, "%03zu %010lld\n", k + 1,
-                      static_cast<long long>(books[k].empty() ? 0 : at));
+                      static_cast<long long>(sizes[k] == 0 ? 0 : at));
         out += line;
-        at += static_cast<std::int64_t>(books[k].size());
+        at += sizes[k];
     }
+    return out;
+}
+
+std::string OriginalTextFile(const std::vector<std::string_view>& books) {
+    std::vector<std::int64_t> sizes;
+    std::size_t size = 0;
+    for (std::string_view lines : books) {
+        sizes.push_back(static_cast<std::int64_t>(lines.size()));
+        size += lines.size();
+    }
+    std::string out = OriginalTextIndex(sizes);
+    // Made whole, once: a Bible's is megabytes, which growing by doubling would hold twice.
+    out.reserve(out.size() + size);
     for (std::string_view lines : books) out += lines;
     return out;
 }

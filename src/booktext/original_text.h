@@ -35,6 +35,9 @@ void AppendOriginalLine(std::string& lines, int chapter, int verse, std::string_
 
 // The whole file: books[k - 1] holds the lines of book k, in verse order.
 std::string OriginalTextFile(const std::vector<std::string_view>& books);
+// The file's first line and index, for books whose lines hold sizes[k - 1] bytes: what the
+// file holds before the lines themselves.
+std::string OriginalTextIndex(const std::vector<std::int64_t>& sizes);
 
 // The file of one data folder, read a book at a time.
 class OriginalText {

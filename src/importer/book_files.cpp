@@ -40,15 +40,11 @@ using books::OtherBookCode;
 using books::OtherBookFile;
 
 constexpr int kNumbers = kMaxNumber + 1;  // chapter and verse index 0 to 253
+// A spooled book text is written in pieces of about this size.
+constexpr std::size_t kSpillBytes = 64 * 1024;
 
 std::string ErrorText(const IoResult& r) {
     return r.error == 0 ? "the disk is full" : "DOS error " + std::to_string(r.error);
-}
-
-std::string JoinDir(std::string_view dir, std::string_view name) {
-    std::string path(dir);
-    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
-    return path + std::string(name);
 }
 
 // The files of one output, written under temporary names and then moved to their own.
@@ -71,6 +67,11 @@ class Output {
             Fail(part, "cannot be synced", IoResult{0, sealed.error});
         }
         if (!sealed.ok()) Fail(part, "cannot be closed", IoResult{0, sealed.error});
+    }
+
+    // Takes a part written elsewhere, synced and closed, to be moved to `name` with the rest.
+    void Adopt(std::string_view name, ReplaceFile part) {
+        pending_.push_back(Pending{std::string(name), std::move(part)});
     }
 
     // Moves every pending file to its name; `last`, if pending, goes last of all. Files not
@@ -172,8 +173,15 @@ BookCollection::BookCollection(CollectOptions options)
 void BookCollection::Verse(const SourceVerse& v) {
     Book& book = books_[static_cast<std::size_t>(v.book)];
     if (v.book != last_book_) {
-        // A book's text grows by doubling; once the next begins its slack is given back.
-        if (last_book_ != 0) books_[static_cast<std::size_t>(last_book_)].bytes.shrink_to_fit();
+        // A book's text grows by doubling; once the next begins its slack is given back, or
+        // the whole of it goes to the spool.
+        if (last_book_ != 0) {
+            if (spool_ != nullptr) {
+                Spill(last_book_, true);
+            } else {
+                books_[static_cast<std::size_t>(last_book_)].bytes.shrink_to_fit();
+            }
+        }
         last_book_ = v.book;
     }
     if (IsOtherBook(v.book) && options_.canon != Canon::kAll) {
@@ -228,6 +236,7 @@ void BookCollection::Verse(const SourceVerse& v) {
     if (folded != original_ && changes_.not_utf8 == not_utf8) {
         booktext::AppendOriginalLine(book.original_lines, v.chapter, v.verse, folded, original_);
         ++original_verses_;
+        ++book.original;
     }
     const std::int64_t words = options_.count_words ? words_.AddVerse(folded) : 0;
     book.words += words;
@@ -240,6 +249,33 @@ void BookCollection::Verse(const SourceVerse& v) {
     book.bytes += "\r\n";
     ++book.verses;
     ++total_verses_;
+    if (spool_ != nullptr && book.bytes.size() >= kSpillBytes) Spill(v.book, false);
+}
+
+void BookCollection::Spill(int k, bool leave) {
+    Book& book = books_[static_cast<std::size_t>(k)];
+    spool_->Append(k, BookFileName(k), book.bytes, book.original_lines);
+    if (leave) {
+        std::string().swap(book.bytes);
+        std::string().swap(book.original_lines);
+    } else {
+        book.bytes.clear();
+        book.original_lines.clear();
+    }
+}
+
+void BookCollection::SpoolTo(BookSpool& spool) {
+    spool_ = &spool;
+    for (int k = 1; k <= CanonBookCount(); ++k) {
+        if (k != last_book_) Spill(k, true);
+    }
+    if (last_book_ != 0) Spill(last_book_, false);
+}
+
+void BookCollection::Finish() {
+    if (spool_ == nullptr) return;
+    for (int k = 1; k <= CanonBookCount(); ++k) Spill(k, true);
+    spool_->Close();
 }
 
 void BookCollection::RefuseBooksPastTheBuild(const std::vector<std::string>& excluded) const {
@@ -260,7 +296,8 @@ void BookCollection::RefuseBooksPastTheBuild(const std::vector<std::string>& exc
         // words); only one that does is counted again, line by line, behind each verse marker.
         if (book.words <= kMaxBookWords) continue;
         std::int64_t words = 0;
-        std::string_view bytes = book.bytes;
+        const std::string spooled = spool_ != nullptr ? spool_->ReadBack(k) : std::string();
+        std::string_view bytes = spool_ != nullptr ? std::string_view(spooled) : book.bytes;
         for (std::size_t at = 0; at < bytes.size();) {
             std::size_t end = bytes.find("\r\n", at);
             if (end == std::string_view::npos) end = bytes.size();
@@ -298,29 +335,6 @@ CollectCounts BookCollection::Counts() const {
 }
 
 namespace {
-
-// Refuses, before anything is written, an output that is one of the inputs: the same file
-// (device and inode), which the path layer also finds for a name that differs only in case.
-void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string>& names,
-                             const std::vector<std::string>& inputs) {
-    std::vector<std::pair<std::string, FileId>> ids;
-    for (const std::string& input : inputs) {
-        if (std::optional<FileId> id = IdentifyFile(input)) ids.emplace_back(input, *id);
-    }
-    for (const std::string& name : names) {
-        for (const std::string& written : {name, name + ".part"}) {
-            std::optional<FileId> out = IdentifyFile(JoinDir(dir, written));
-            if (!out) continue;
-            for (const auto& [input, id] : ids) {
-                if (id == *out) {
-                    throw ImportError(input + " is one of the files the import writes (" + written +
-                                      " in " + std::string(dir) +
-                                      "): choose another output directory");
-                }
-            }
-        }
-    }
-}
 
 // True when `name` in `dir` holds exactly `bytes`.
 bool SameAsOnDisk(std::string_view dir, std::string_view name, std::string_view bytes) {
@@ -385,10 +399,16 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
     // unless every file stays as it is, it is moved aside, never deleted.
     bool unchanged = true;
     Output output(dir);
+    BookSpool* spool = books.spool();
     for (int k = 1; k <= CanonBookCount(); ++k) {
         if (!books.Has(k)) continue;
-        unchanged = unchanged && SameAsOnDisk(dir, BookFileName(k), books.Bytes(k));
-        output.Add(BookFileName(k), books.Bytes(k));
+        if (spool != nullptr) {
+            unchanged = unchanged && spool->SameAsOnDisk(k, BookFileName(k));
+            output.Adopt(BookFileName(k), spool->TakePart(k));
+        } else {
+            unchanged = unchanged && SameAsOnDisk(dir, BookFileName(k), books.Bytes(k));
+            output.Add(BookFileName(k), books.Bytes(k));
+        }
         ++result.books;
     }
     if (!books.AllBooks()) {
@@ -412,12 +432,16 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
     }
     // The original text, by the books' numbers in the list written.
     std::vector<std::string_view> originals;
+    std::vector<int> listed;
     for (int k = 1; k <= CanonBookCount(); ++k) {
         if (!books.Has(k)) continue;
         originals.push_back(books.OriginalLines(k));
-        result.original = result.original || !originals.back().empty();
+        listed.push_back(k);
+        result.original = result.original || books.HasOriginal(k);
     }
-    if (result.original) {
+    if (result.original && spool != nullptr) {
+        output.Adopt(booktext::kOriginalTextName, spool->TakeOriginalText(listed));
+    } else if (result.original) {
         output.Add(booktext::kOriginalTextName, booktext::OriginalTextFile(originals));
     }
     output.Add("ZANDORE.DEF", "DIR=" + result.dir_value + "\r\n");

@@ -12,6 +12,7 @@
 #include "books/canon.h"
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
+#include "importer/book_spool.h"
 #include "importer/exclusions.h"
 
 namespace zd::importer {
@@ -49,7 +50,16 @@ class BookCollection : public VerseSink {
     // kept for the chapter's verse 1.
     void Verse(const SourceVerse& verse) override;
 
+    // From now on the book texts and original lines go to `spool` as they grow (what is held
+    // goes there at once), instead of staying in memory until written. The spool outlives the
+    // collection's use.
+    void SpoolTo(BookSpool& spool);
+    BookSpool* spool() const { return spool_; }
+    // Writes what is still held to the spool, once the last verse is in.
+    void Finish();
+
     bool Has(int book) const { return books_[book].verses > 0; }
+    // The bytes of a book text held in memory: all of it unless spooled.
     const std::string& Bytes(int book) const { return books_[book].bytes; }
     std::int64_t Verses(int book) const { return books_[book].verses; }
     std::int64_t TotalVerses() const { return total_verses_; }
@@ -60,6 +70,8 @@ class BookCollection : public VerseSink {
     // The lines of the original text file for a book (empty when every verse of it is ASCII
     // that the folding left as it was).
     const std::string& OriginalLines(int book) const { return books_[book].original_lines; }
+    // True when some verse of the book has its line of the original text.
+    bool HasOriginal(int book) const { return books_[book].original > 0; }
     std::int64_t OriginalVerses() const { return original_verses_; }
     CollectCounts Counts() const;
     // The verses of every word written, by the scanner's word rules.
@@ -81,7 +93,11 @@ class BookCollection : public VerseSink {
         std::int64_t most_words = 0;  // in one verse: that verse's, and its reference
         std::string most_words_at;
         std::string original_lines;  // booktext/original_text.h
+        std::int64_t original = 0;   // verses with an original line
     };
+    // Hands book `k`'s bytes and original lines to the spool; `leave`: the book is done for
+    // now, and its memory goes.
+    void Spill(int k, bool leave);
     CollectOptions options_;
     std::vector<Book> books_;  // [1..CanonBookCount()]
     int last_book_ = 0;        // the book of the verse before
@@ -92,6 +108,7 @@ class BookCollection : public VerseSink {
     std::int64_t original_verses_ = 0;
     CollectCounts counts_;
     WordVerseCounter words_;
+    BookSpool* spool_ = nullptr;
 };
 
 // Thrown by WriteBookFiles when a step fails after the directory began to change: an old file

@@ -105,8 +105,14 @@ ImportReport Import(const ImportOptions& options) {
         exclude = ParseExcludeWords(*options.exclude_file, ReadWholeFile(*options.exclude_file));
     }
 
+    std::vector<std::string> inputs = options.inputs;
+    if (options.exclude_file) inputs.push_back(*options.exclude_file);
+    // The book texts go to their parts in the folder as they are read; dropped (a refusal, a
+    // failure), the spool takes them away again.
+    BookSpool spool(options.out_dir, inputs);
     std::optional<BookCollection> held_books(std::in_place, options.collect);
     BookCollection& books = *held_books;
+    books.SpoolTo(spool);
     StrongsCollection numbers(options.collect);
     BothCollections sink(books, numbers);
     if (options.sword_module) {
@@ -136,6 +142,7 @@ ImportReport Import(const ImportOptions& options) {
         report.inputs.push_back(in);
     }
     if (books.TotalVerses() == 0) throw ImportError("the input holds no verses");
+    books.Finish();
 
     // The words to exclude: the user's list (or, without one, the list already in the folder),
     // a built-in one, and every word whose entry could not hold all its verses.
@@ -172,8 +179,6 @@ ImportReport Import(const ImportOptions& options) {
     report.changes = books.changes();
     report.original_verses = books.OriginalVerses();
     report.counts = books.Counts();
-    std::vector<std::string> inputs = options.inputs;
-    if (options.exclude_file) inputs.push_back(*options.exclude_file);
     report.output = WriteBookFiles(books, options.out_dir, exclude ? &*exclude : nullptr, inputs);
     // The book texts stand on disk: their memory goes to the numbers' book texts, made next.
     held_books.reset();

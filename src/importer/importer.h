@@ -51,8 +51,10 @@ struct ImportReport {
     StrongsReport strongs;  // the concordance of Strong's numbers, where the input has them
 };
 
-// Reads every input, then writes the output. All input is read and checked before the output
-// directory is touched, so bad input changes nothing there. Throws ImportError with a message
+// Reads every input, then writes the output. The book texts go to temporaries in the output
+// directory as they are read ("GEN.TXT.part"); only once all input is read and checked does
+// anything take its name, so bad input changes nothing there (the temporaries go again, with a
+// folder made for them). Throws ImportError with a message
 // naming the file (and the line) on bad input, a missing file, an input without verses, or a
 // failure to write.
 ImportReport Import(const ImportOptions& options);

@@ -35,12 +35,6 @@ int CountWords(std::string_view utf8) {
     return counter.count();
 }
 
-std::string JoinDir(std::string_view dir, std::string_view name) {
-    std::string path(dir);
-    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
-    return path + std::string(name);
-}
-
 // The folder `name` inside `dir`, made when it is not there.
 std::string MakeFolder(std::string_view dir, std::string_view name) {
     std::string path = JoinDir(dir, name);

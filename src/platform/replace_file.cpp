@@ -43,6 +43,13 @@ ReplaceFile::Result ReplaceFile::Seal() {
     return {};
 }
 
+int ReplaceFile::Reopen() {
+    if (!pending_) return kInvalidHandle;
+    if (file_.IsOpen()) return kOk;
+    sealed_ = false;
+    return file_.OpenAppend(temporary_, File::AtLink::kRefuse);
+}
+
 ReplaceFile::Result ReplaceFile::Commit(bool sync_folder) {
     if (Result sealed = Seal(); !sealed.ok()) return sealed;
     // Asked again: a device or a linked file may have come to the name since the create.

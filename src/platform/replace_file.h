@@ -45,6 +45,10 @@ class ReplaceFile {
     // Puts the written data on the disk: sync, then close. Commit does it when not done before;
     // callers that write several files seal each and commit them together at the end.
     Result Seal();
+    // Opens a pending temporary again, closed by Seal or through file(), to write on at its
+    // end (a file written in pieces, closed in between); the next Seal syncs it again. The DOS
+    // error of the open, 0 when it is open already.
+    int Reopen();
     // Seals (unless sealed), renames the temporary over the target in one step and, unless
     // `sync_folder` is false (a caller that commits several files there syncs it once),
     // syncs the target's folder so that the rename survives a power cut (SyncDirectoryOf: the

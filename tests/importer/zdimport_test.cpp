@@ -216,6 +216,62 @@ TEST(Zdimport, MakesAMissingOutputFolder) {
     EXPECT_FALSE(Exists(dir / "other"));
 }
 
+// The book texts are written to their temporaries while the input is read, in pieces: a book
+// given again after another is written on at its end, and the files equal those of the same
+// verses given in book order. A refusal found after books were written takes every temporary
+// away, and the folders made for them, leaving the folder as it was.
+TEST(Zdimport, BooksWrittenWhileReadingAreWholeOrGone) {
+    // Genesis long enough to be written in several pieces; every verse folded, so that
+    // ORIGINAL.TXT holds lines of both books.
+    std::string genesis_1, genesis_2;
+    for (int v = 1; v <= 250; ++v) {
+        genesis_1 += "Ge1:" + std::to_string(v) + " the Lord\xE2\x80\x99s word " +
+                     std::string(400, 'a') + "\n";
+        genesis_2 += "Ge2:" + std::to_string(v) + " the Lord\xE2\x80\x99s name\n";
+    }
+    const std::string exodus = "Ex1:1 Now these are the names\xE2\x80\x94of Israel\n";
+    const std::vector<std::string> files = {"GEN.TXT", "EXO.TXT", "ConBooks.txt", "ORIGINAL.TXT",
+                                            "ZANDORE.DEF"};
+    auto import = [&](const std::string& text) {
+        TempDir dir;
+        WriteFile(dir / "in.txt", text);
+        RunResult r = Import(dir, {"in.txt", "out"});
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(Listing(dir / "out"), std::set<std::string>(files.begin(), files.end()));
+        std::map<std::string, std::string> bytes;
+        for (const std::string& f : files) bytes[f] = ReadFile(dir / ("out/" + f));
+        return bytes;
+    };
+    const auto in_order = import(genesis_1 + genesis_2 + exodus);
+    EXPECT_GT(in_order.at("GEN.TXT").size(), 100000u);
+    const auto given_again = import(genesis_1 + exodus + genesis_2);
+    for (const std::string& f : files) {
+        EXPECT_TRUE(given_again.at(f) == in_order.at(f)) << f << " differs";
+    }
+
+    const std::string refused = genesis_1 + exodus + genesis_2 + "Ex1:1 again\n";
+    const std::string message = "in.txt line 502: Ex 1:1 is given a second time";
+    {
+        TempDir dir;
+        WriteFile(dir / "in.txt", refused);
+        RunResult r = Import(dir, {"in.txt", "new/bible"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.Row(3), message);
+        EXPECT_EQ(r.Row(4), "Nothing was imported.");
+        EXPECT_FALSE(Exists(dir / "new"));
+    }
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "out/GEN.TXT", "old");
+    WriteFile(dir / "out/ZANDORE.DEF", "DIR=C:\\OLD\\\r\n");
+    WriteFile(dir / "in.txt", refused);
+    RunResult r = Import(dir, {"in.txt", "out"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.Row(3), message);
+    EXPECT_EQ(Listing(dir / "out"), (std::set<std::string>{"GEN.TXT", "ZANDORE.DEF"}));
+    EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"), "old");
+}
+
 TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
     struct Case {
         std::vector<std::string> args;

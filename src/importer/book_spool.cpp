@@ -1,0 +1,282 @@
+#include "importer/book_spool.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "booktext/original_text.h"
+#include "importer/bible_text.h"
+#include "platform/dos_error.h"
+#include "platform/path.h"
+
+namespace zd::importer {
+
+using platform::DeleteFile;
+using platform::File;
+using platform::FileId;
+using platform::IdentifyFile;
+using platform::IoResult;
+using platform::IsDirectory;
+using platform::IsRefusal;
+using platform::RefusalLines;
+using platform::ReplaceFile;
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+std::string ErrorText(const IoResult& r) {
+    return r.error == 0 ? "the disk is full" : "DOS error " + std::to_string(r.error);
+}
+
+// The temporary of the original lines: the file itself needs its index first, known at the end.
+constexpr std::string_view kLinesPart = "ORIGINAL.TXT.lines.part";
+
+}  // namespace
+
+std::string JoinDir(std::string_view dir, std::string_view name) {
+    std::string path(dir);
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+    return path + std::string(name);
+}
+
+void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string>& names,
+                             const std::vector<std::string>& inputs) {
+    std::vector<std::pair<std::string, FileId>> ids;
+    for (const std::string& input : inputs) {
+        if (std::optional<FileId> id = IdentifyFile(input)) ids.emplace_back(input, *id);
+    }
+    if (ids.empty()) return;
+    for (const std::string& name : names) {
+        for (const std::string& written : {name, name + ".part"}) {
+            std::optional<FileId> out = IdentifyFile(JoinDir(dir, written));
+            if (!out) continue;
+            for (const auto& [input, id] : ids) {
+                if (id == *out) {
+                    throw ImportError(input + " is one of the files the import writes (" + written +
+                                      " in " + std::string(dir) +
+                                      "): choose another output directory");
+                }
+            }
+        }
+    }
+}
+
+BookSpool::BookSpool(std::string dir, const std::vector<std::string>& inputs)
+    : dir_(std::move(dir)), inputs_(inputs) {}
+
+BookSpool::~BookSpool() {
+    for (Part& p : parts_) p.file.Discard();
+    if (lines_.IsOpen()) lines_.Close();
+    if (!lines_name_.empty()) DeleteFile(lines_name_);
+    // Folders made for parts that were never put in place go again (a folder holding anything
+    // else stays).
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+        std::error_code ignored;
+        std::filesystem::remove(*it, ignored);
+    }
+}
+
+void BookSpool::MakeFolder() {
+    if (folder_ready_) return;
+    std::string dir = dir_;
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    // A missing output folder is made (with its parents), as mkdir -p would; a refused import
+    // removes what it made.
+    if (!IsDirectory(dir_)) {
+        std::vector<std::string> missing;
+        for (std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+             !p.empty() && !IsDirectory(p.string()); p = p.parent_path()) {
+            missing.push_back(p.string());
+            if (p == p.parent_path()) break;
+        }
+        std::error_code made;
+        std::filesystem::create_directories(dir_, made);
+        if (made || !IsDirectory(dir_)) {
+            throw ImportError("the output directory " + dir_ + " cannot be made: " +
+                              (made ? made.message() : std::string("it is not a folder")));
+        }
+        made_.assign(missing.rbegin(), missing.rend());
+    }
+    folder_ready_ = true;
+}
+
+std::size_t BookSpool::Open(int book, std::string_view name) {
+    if (open_ && parts_[*open_].book == book) return *open_;
+    Close();
+    auto found = std::find_if(parts_.begin(), parts_.end(),
+                              [book](const Part& p) { return p.book == book; });
+    if (found != parts_.end()) {
+        // A book given again after another: written on at its end.
+        const std::size_t at = static_cast<std::size_t>(found - parts_.begin());
+        if (int e = found->file.Reopen(); e != 0) {
+            Fail(found->file.temporary(), "cannot be opened", IoResult{0, e});
+        }
+        open_ = at;
+        return at;
+    }
+    MakeFolder();
+    RefuseOverwritingInputs(dir_, {std::string(name)}, inputs_);
+    std::string target = JoinDir(dir_, name);
+    std::string part = target + ".part";
+    Part& p = parts_.emplace_back();
+    p.book = book;
+    if (int e = p.file.Create(part, target); e != 0) {
+        if (IsRefusal(e)) throw ImportError(RefusalLines(e, target).front());
+        Fail(part, "cannot be created", IoResult{0, e});
+    }
+    open_ = parts_.size() - 1;
+    return *open_;
+}
+
+void BookSpool::Append(int book, std::string_view name, std::string_view bytes,
+                       std::string_view original) {
+    if (!bytes.empty()) {
+        Part& p = parts_[Open(book, name)];
+        IoResult w = p.file.file().Write(bytes.data(), bytes.size());
+        if (w.error != 0 || w.count != bytes.size()) {
+            Fail(p.file.temporary(), "cannot be written", w);
+        }
+    }
+    if (original.empty()) return;
+    if (lines_name_.empty()) {
+        MakeFolder();
+        RefuseOverwritingInputs(dir_, {std::string(kLinesPart)}, inputs_);
+        lines_name_ = JoinDir(dir_, kLinesPart);
+        if (int e = lines_.Create(lines_name_, File::AtLink::kReplace); e != 0) {
+            if (IsRefusal(e)) throw ImportError(RefusalLines(e, lines_name_).front());
+            Fail(lines_name_, "cannot be created", IoResult{0, e});
+        }
+    }
+    IoResult w = lines_.Write(original.data(), original.size());
+    if (w.error != 0 || w.count != original.size()) Fail(lines_name_, "cannot be written", w);
+    if (!runs_.empty() && runs_.back().book == book) {
+        runs_.back().size += static_cast<std::int64_t>(original.size());
+    } else {
+        runs_.push_back({book, lines_size_, static_cast<std::int64_t>(original.size())});
+    }
+    lines_size_ += static_cast<std::int64_t>(original.size());
+}
+
+void BookSpool::Close() {
+    if (!open_) return;
+    Part& p = parts_[*open_];
+    open_.reset();
+    if (int e = p.file.file().Close(); e != 0) {
+        Fail(p.file.temporary(), "cannot be closed", IoResult{0, e});
+    }
+}
+
+std::string BookSpool::ReadBack(int book) {
+    Close();
+    std::string bytes;
+    for (Part& p : parts_) {
+        if (p.book != book) continue;
+        File f;
+        if (int e = f.OpenRead(p.file.temporary()); e != 0) {
+            Fail(p.file.temporary(), "cannot be read", IoResult{0, e});
+        }
+        std::string block(kBlock, '\0');
+        for (;;) {
+            IoResult r = f.Read(block.data(), block.size());
+            if (r.error != 0) Fail(p.file.temporary(), "cannot be read", r);
+            bytes.append(block.data(), r.count);
+            if (r.count < block.size()) break;
+        }
+    }
+    return bytes;
+}
+
+bool BookSpool::SameAsOnDisk(int book, std::string_view name) {
+    Close();
+    auto found = std::find_if(parts_.begin(), parts_.end(),
+                              [book](const Part& p) { return p.book == book; });
+    File old, part;
+    if (found == parts_.end() || old.OpenRead(JoinDir(dir_, name)) != 0 ||
+        part.OpenRead(found->file.temporary()) != 0) {
+        return false;
+    }
+    if (old.Size() != part.Size()) return false;
+    std::string a(kBlock, '\0'), b(kBlock, '\0');
+    for (;;) {
+        IoResult ra = old.Read(a.data(), a.size());
+        IoResult rb = part.Read(b.data(), b.size());
+        if (ra.error != 0 || rb.error != 0 || ra.count != rb.count) return false;
+        if (std::string_view(a.data(), ra.count) != std::string_view(b.data(), rb.count)) {
+            return false;
+        }
+        if (ra.count < a.size()) return true;
+    }
+}
+
+ReplaceFile BookSpool::TakePart(int book) {
+    Close();
+    auto found = std::find_if(parts_.begin(), parts_.end(),
+                              [book](const Part& p) { return p.book == book; });
+    if (found == parts_.end())
+        throw ImportError("no part was written for book " + std::to_string(book));
+    ReplaceFile& f = found->file;
+    if (int e = f.Reopen(); e != 0) Fail(f.temporary(), "cannot be opened", IoResult{0, e});
+    ReplaceFile::Result sealed = f.Seal();
+    if (sealed.step == ReplaceFile::Step::kSync) {
+        Fail(f.temporary(), "cannot be synced", IoResult{0, sealed.error});
+    }
+    if (!sealed.ok()) Fail(f.temporary(), "cannot be closed", IoResult{0, sealed.error});
+    ReplaceFile taken(std::move(f));
+    found->book = 0;  // handed over: the spool no longer removes it
+    return taken;
+}
+
+ReplaceFile BookSpool::TakeOriginalText(const std::vector<int>& books) {
+    Close();
+    // The book's lines in the order they came: runs of a book given again are joined.
+    std::vector<std::int64_t> sizes(books.size(), 0);
+    for (const Lines& run : runs_) {
+        for (std::size_t k = 0; k < books.size(); ++k) {
+            if (books[k] == run.book) sizes[k] += run.size;
+        }
+    }
+    std::string target = JoinDir(dir_, booktext::kOriginalTextName);
+    std::string part_name = target + ".part";
+    ReplaceFile part;
+    if (int e = part.Create(part_name, target); e != 0) {
+        if (IsRefusal(e)) throw ImportError(RefusalLines(e, target).front());
+        Fail(part_name, "cannot be created", IoResult{0, e});
+    }
+    auto write = [&](const char* data, std::size_t n) {
+        IoResult w = part.file().Write(data, n);
+        if (w.error != 0 || w.count != n) Fail(part_name, "cannot be written", w);
+    };
+    const std::string head = booktext::OriginalTextIndex(sizes);
+    write(head.data(), head.size());
+    std::string block(kBlock, '\0');
+    for (int book : books) {
+        for (const Lines& run : runs_) {
+            if (run.book != book) continue;
+            for (std::int64_t at = 0; at < run.size;) {
+                std::size_t n = static_cast<std::size_t>(
+                    std::min<std::int64_t>(run.size - at, static_cast<std::int64_t>(kBlock)));
+                IoResult r = lines_.ReadAt(run.at + at, block.data(), n);
+                if (r.error != 0 || r.count != n) Fail(lines_name_, "cannot be read", r);
+                write(block.data(), n);
+                at += static_cast<std::int64_t>(n);
+            }
+        }
+    }
+    ReplaceFile::Result sealed = part.Seal();
+    if (sealed.step == ReplaceFile::Step::kSync) {
+        Fail(part_name, "cannot be synced", IoResult{0, sealed.error});
+    }
+    if (!sealed.ok()) Fail(part_name, "cannot be closed", IoResult{0, sealed.error});
+    lines_.Close();
+    DeleteFile(lines_name_);
+    lines_name_.clear();
+    runs_.clear();
+    return part;
+}
+
+void BookSpool::Fail(const std::string& path, const char* what, const IoResult& r) const {
+    throw ImportError(path + " " + what + ": " + ErrorText(r));
+}
+
+}  // namespace zd::importer

@@ -1,0 +1,87 @@
+// The book texts of an import written to disk as the verses are read, so that no Bible is held
+// whole in memory: each book's bytes go to its temporary in the output folder ("GEN.TXT.part")
+// a piece at a time, and the lines of the original text to one more ("ORIGINAL.TXT.lines.part").
+// Nothing takes a file's own name here: WriteBookFiles puts the parts in place only once the
+// whole import has been read and checked. A spool dropped before that removes its parts, and the
+// folders it made for them, so that a refused import leaves the folder as it found it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/replace_file.h"
+
+namespace zd::importer {
+
+// Refuses, before anything is written, an output that is one of the inputs: the same file
+// (device and inode), which the path layer also finds for a name that differs only in case;
+// each of `names` in `dir` is looked at with and without ".part".
+void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string>& names,
+                             const std::vector<std::string>& inputs);
+
+// The folder `dir` followed by `name`.
+std::string JoinDir(std::string_view dir, std::string_view name);
+
+class BookSpool {
+  public:
+    // Parts go into `dir` (a name for the path layer), made with its parents when first needed.
+    // No part is written over one of `inputs`, nor one whose book file is one of them.
+    BookSpool(std::string dir, const std::vector<std::string>& inputs);
+    BookSpool(const BookSpool&) = delete;
+    BookSpool& operator=(const BookSpool&) = delete;
+    ~BookSpool();
+
+    const std::string& dir() const { return dir_; }
+    const std::vector<std::string>& inputs() const { return inputs_; }
+    // Makes the folder (and its parents) if it is missing; Append does it when first needed.
+    void MakeFolder();
+
+    // Writes `bytes` at the end of book `book`'s part, whose file is `name` ("GEN.TXT"), and
+    // `original` (its lines of the original text) at the end of the original text's. Only the
+    // part written last stays open. Throws ImportError naming the part when a step fails.
+    void Append(int book, std::string_view name, std::string_view bytes, std::string_view original);
+    // Closes the part left open by the last Append.
+    void Close();
+
+    // The whole of book `book`'s part, read back.
+    std::string ReadBack(int book);
+    // True when the part of `book` holds exactly the bytes of the file `name` in the folder.
+    bool SameAsOnDisk(int book, std::string_view name);
+    // Hands over book `book`'s part, synced and closed, for the caller to put in place.
+    platform::ReplaceFile TakePart(int book);
+    // The original text file "ORIGINAL.TXT" made in its part from the lines appended, its books
+    // in the order of `books`, synced and closed; the lines' own part is removed.
+    platform::ReplaceFile TakeOriginalText(const std::vector<int>& books);
+
+  private:
+    struct Part {
+        int book = 0;
+        platform::ReplaceFile file;
+    };
+    // A run of one book's original lines in the lines' part.
+    struct Lines {
+        int book = 0;
+        std::int64_t at = 0, size = 0;
+    };
+
+    std::size_t Open(int book, std::string_view name);
+    [[noreturn]] void Fail(const std::string& path, const char* what,
+                           const platform::IoResult& r) const;
+
+    std::string dir_;
+    std::vector<std::string> inputs_;
+    std::vector<std::string> made_;  // folders made here, the outermost first
+    bool folder_ready_ = false;
+    std::vector<Part> parts_;
+    std::optional<std::size_t> open_;  // the part written last, while it is open
+    platform::File lines_;             // the original lines, in runs
+    std::string lines_name_;
+    std::int64_t lines_size_ = 0;
+    std::vector<Lines> runs_;
+};
+
+}  // namespace zd::importer
