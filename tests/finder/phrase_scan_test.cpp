@@ -83,19 +83,41 @@ TEST(FinderPhraseScanTest, FindsWhatAPlainReadingOfTheWordsFinds) {
     const std::vector<std::string> query = {
         "the",  "th",    "e",    "lord", "o'er", "s", "abcdefghijklmnop", "abcdefgh", "abcdefghi",
         "lamb", "don't", "'the", "the'", "'",    "t"};
+    // Letters and word ends only, read 16 bytes at a time: every fourth text.
+    const std::vector<std::string> plain_pieces = {"the",
+                                                   "The",
+                                                   "THE",
+                                                   "th",
+                                                   "e",
+                                                   "lord",
+                                                   "LORD",
+                                                   "s",
+                                                   "abcdefghijklmnop",
+                                                   "ABCDEFGHIJKLMNOPQ",
+                                                   "abcdefghijklmnopqrstu",
+                                                   "abcdefgh",
+                                                   "abcdefghi",
+                                                   "lamb",
+                                                   "lambs",
+                                                   "thee",
+                                                   "bathe",
+                                                   "t"};
+    const std::vector<std::string> plain_between = {" ",  "  ", ", ", ". ", "-",  "\r\n",
+                                                    "\t", ";",  ")",  "!",  "? ", "\x01"};
     std::mt19937 random(22);
     auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
     };
     int held[4] = {};
     for (int round = 0; round < 20000; ++round) {
+        const bool plain = round % 4 == 1;
         std::string text;
-        const int count = std::uniform_int_distribution<int>(0, 12)(random);
+        const int count = std::uniform_int_distribution<int>(0, plain ? 40 : 30)(random);
         for (int k = 0; k < count; ++k) {
-            if (k > 0 || round % 3 == 0) text += pick(between);
-            text += pick(pieces);
+            if (k > 0 || round % 3 == 0) text += pick(plain ? plain_between : between);
+            text += pick(plain ? plain_pieces : pieces);
         }
-        if (round % 5 == 0) text += pick(between);
+        if (round % 5 == 0) text += pick(plain ? plain_between : between);
         std::vector<std::string> phrase;
         const int words = std::uniform_int_distribution<int>(1, 3)(random);
         const std::vector<std::string> stored = StoredWords(text);
@@ -123,6 +145,31 @@ TEST(FinderPhraseScanTest, FindsWhatAPlainReadingOfTheWordsFinds) {
     for (int words = 1; words <= 3; ++words) {
         EXPECT_GT(held[words], 1000) << words << " words";
         EXPECT_LT(held[words], 6000) << words << " words";
+    }
+}
+
+// Texts read 16 bytes at a time: what stands behind a word in the next 16 bytes still counts.
+TEST(FinderPhraseScanTest, AWordAtTheEndOfSixteenBytesIsReadWithWhatFollows) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> phrase;
+        bool holds;
+    } cases[] = {
+        {"and he said, the'll go", {"the"}, false},  // "the'll" is one word
+        {"and he said, the's", {"the"}, true},       // 's is dropped with its s
+        {"and he said, thee", {"the"}, false},
+        {"and he said, the(", {"the"}, true},  // a bracket belongs to the word, unstored
+        {"and he said, the)", {"the"}, true},  // a closing one ends it
+        {"and he said, of the", {"of", "the"}, true},
+        {"and he (said) of the", {"said", "of", "the"}, true},
+        {"and he said unto abcdefghijklmnopqrstu", {"abcdefghijklmnop"}, true},  // 16 kept
+        {"and he said unto abcdefghijklmnopqrstu", {"unto", "abcdefghijklmnop"}, true},
+        {"and he said unto abcdefghijklmno", {"abcdefghijklmnop"}, false},
+        {"Mahershalalhashbaz and the", {"mahershalalhashb", "and", "the"}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainHolds(c.text, c.phrase), c.holds) << c.text;
+        EXPECT_EQ(TextHoldsPhrase(c.text, c.phrase), c.holds) << c.text;
     }
 }
 

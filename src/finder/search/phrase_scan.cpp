@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "booktext/words.h"
 
 namespace zd::finder {
@@ -56,6 +60,9 @@ PhraseScan::PhraseScan(const std::vector<std::string>& words) {
             s.high = Load(bytes + 8);
             s.length = w.size();
         }
+        for (char c : w) {
+            if (c < 'a' || c > 'z') letters_only_ = false;
+        }
         words_.push_back(s);
     }
     ring_.resize(words_.size());
@@ -71,6 +78,87 @@ void PhraseScan::TakeLetters(const std::uint8_t* at, std::size_t count, Stored& 
 
 bool PhraseScan::Holds(std::string_view text) {
     if (!possible_) return false;
+    if (letters_only_) {
+        if (int plain = HoldsInPlainText(text); plain >= 0) return plain == 1;
+    }
+    return HoldsByWords(text);
+}
+
+// In a text of letters and bytes that end a word alone, the words are the runs of letters, each
+// stored as its first 16 letters lowered. The phrase ends at `at` when the letter runs that end
+// there, read backwards, are its words.
+bool PhraseScan::EndsAt(const std::uint8_t* text, std::size_t at) const {
+    for (std::size_t k = words_.size(); k-- > 0;) {
+        while (at > 0 && !booktext::IsLetter(text[at - 1])) --at;
+        const std::size_t end = at;
+        while (at > 0 && booktext::IsLetter(text[at - 1])) --at;
+        if (at == end) return false;  // the text begins before the phrase's first word
+        Stored word;
+        TakeLetters(text + at, end - at, word);
+        if (!(word == words_[k])) return false;
+    }
+    return true;
+}
+
+int PhraseScan::HoldsInPlainText(std::string_view text) const {
+#if defined(__SSE2__)
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t size = text.size();
+    const Stored& last = words_.back();
+    const std::size_t length = last.length;
+    std::uint8_t spelt[kMaxWordLength];
+    std::memcpy(spelt, &last.low, 8);
+    std::memcpy(spelt + 8, &last.high, 8);
+    const __m128i first = _mm_set1_epi8(static_cast<char>(spelt[0]));
+    const __m128i final = _mm_set1_epi8(static_cast<char>(spelt[length - 1]));
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    // Unsigned v <= limit, for each byte.
+    auto at_most = [](__m128i v, char limit) {
+        return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(limit)), v);
+    };
+    for (std::size_t i = 0; i < size; i += 16) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));  // padding behind
+        const unsigned in_text = size - i >= 16 ? 0xffffu : (1u << (size - i)) - 1;
+        const __m128i lowered = _mm_or_si128(v, case_bit);
+        const __m128i letter = at_most(_mm_sub_epi8(lowered, _mm_set1_epi8('a')), 'z' - 'a');
+        __m128i end = at_most(v, static_cast<char>(kBlank));
+        for (char t : {'!', ',', '.', ':', ';', '?', ')', '-'}) end = _mm_or_si128(end, is(v, t));
+        const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, end)));
+        if ((~plain & in_text) != 0) return -1;
+        // Where the last word's first and last letters stand at its distance.
+        const __m128i ahead = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + length - 1)), case_bit);
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+                              _mm_cmpeq_epi8(lowered, first), _mm_cmpeq_epi8(ahead, final)))) &
+                          in_text;
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+            if (at + length > size) break;
+            if (at > 0 && booktext::IsLetter(bytes[at - 1])) continue;  // inside a word
+            Stored word;
+            TakeLetters(bytes + at, length, word);
+            if (!(word == last)) continue;
+            if (length < kMaxWordLength) {
+                // The word must end behind these letters (the byte behind the text is a blank
+                // or below); a longer one is another, and an apostrophe behind them is not
+                // plain text.
+                const std::uint8_t behind = bytes[at + length];
+                if (booktext::IsLetter(behind)) continue;
+                if (booktext::kWordBytes[behind] != booktext::WordByte::kEnd) return -1;
+            }
+            if (EndsAt(bytes, at + length)) return 1;
+        }
+    }
+    return 0;
+#else
+    (void)text;
+    return -1;
+#endif
+}
+
+bool PhraseScan::HoldsByWords(std::string_view text) {
     const std::size_t n = words_.size();
     const Stored& last = words_[n - 1];
     const auto* at = reinterpret_cast<const std::uint8_t*>(text.data());

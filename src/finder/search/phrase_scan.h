@@ -33,9 +33,16 @@ class PhraseScan {
         bool operator==(const Stored&) const = default;
     };
     static void TakeLetters(const std::uint8_t* at, std::size_t count, Stored& word);
+    // Word by word, every text.
+    bool HoldsByWords(std::string_view text);
+    // A verse of letters and word ends only, 16 bytes at a time: 1 or 0, or -1 for a verse
+    // with another byte (an apostrophe, a bracket), which is left to HoldsByWords.
+    int HoldsInPlainText(std::string_view text) const;
+    bool EndsAt(const std::uint8_t* text, std::size_t at) const;
 
     std::vector<Stored> words_;
     bool possible_ = true;      // false when a word of the phrase can be no stored word
+    bool letters_only_ = true;  // every word of the phrase is letters a to z only
     std::vector<Stored> ring_;  // the last words read, as many as the phrase has
 };
 
