@@ -458,6 +458,7 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
         output.Remove(booktext::kOriginalTextName);
     }
     output.Commit("ZANDORE.DEF");
+    if (spool != nullptr) spool->Kept();
     return result;
 }
 

@@ -62,8 +62,8 @@ void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string
     }
 }
 
-BookSpool::BookSpool(std::string dir, const std::vector<std::string>& inputs)
-    : dir_(std::move(dir)), inputs_(inputs) {}
+BookSpool::BookSpool(std::string dir, const std::vector<std::string>& inputs, std::string label)
+    : dir_(std::move(dir)), label_(std::move(label)), inputs_(inputs) {}
 
 BookSpool::~BookSpool() {
     for (Part& p : parts_) p.file.Discard();
@@ -81,22 +81,32 @@ void BookSpool::MakeFolder() {
     if (folder_ready_) return;
     std::string dir = dir_;
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    // A missing output folder is made (with its parents), as mkdir -p would; a refused import
-    // removes what it made.
-    if (!IsDirectory(dir_)) {
-        std::vector<std::string> missing;
-        for (std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
-             !p.empty() && !IsDirectory(p.string()); p = p.parent_path()) {
-            missing.push_back(p.string());
-            if (p == p.parent_path()) break;
-        }
+    if (!IsDirectory(dir)) {
+        const std::size_t cut = dir.find_last_of("/\\");
+        const std::string parent = cut == std::string::npos ? "." : dir.substr(0, cut + 1);
         std::error_code made;
-        std::filesystem::create_directories(dir_, made);
-        if (made || !IsDirectory(dir_)) {
-            throw ImportError("the output directory " + dir_ + " cannot be made: " +
+        if (platform::HostPath host = platform::ResolveExisting(parent);
+            host.error == 0 && IsDirectory(parent)) {
+            // A folder inside one that stands (STRONGS in the output folder): made where the
+            // path layer finds the parent, whatever its spelling.
+            std::string path =
+                JoinDir(host.path, dir.substr(cut == std::string::npos ? 0 : cut + 1));
+            if (std::filesystem::create_directory(path, made)) made_.push_back(path);
+        } else {
+            // A missing output folder is made with its parents, as mkdir -p would.
+            std::vector<std::string> missing;
+            for (std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+                 !p.empty() && !IsDirectory(p.string()); p = p.parent_path()) {
+                missing.push_back(p.string());
+                if (p == p.parent_path()) break;
+            }
+            std::filesystem::create_directories(dir, made);
+            if (!made) made_.assign(missing.rbegin(), missing.rend());
+        }
+        if (made || !IsDirectory(dir)) {
+            throw ImportError(label_ + " " + dir_ + " cannot be made: " +
                               (made ? made.message() : std::string("it is not a folder")));
         }
-        made_.assign(missing.rbegin(), missing.rend());
     }
     folder_ready_ = true;
 }

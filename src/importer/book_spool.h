@@ -29,8 +29,10 @@ std::string JoinDir(std::string_view dir, std::string_view name);
 class BookSpool {
   public:
     // Parts go into `dir` (a name for the path layer), made with its parents when first needed.
-    // No part is written over one of `inputs`, nor one whose book file is one of them.
-    BookSpool(std::string dir, const std::vector<std::string>& inputs);
+    // No part is written over one of `inputs`, nor one whose book file is one of them. `label`
+    // names the folder in a message.
+    BookSpool(std::string dir, const std::vector<std::string>& inputs,
+              std::string label = "the output directory");
     BookSpool(const BookSpool&) = delete;
     BookSpool& operator=(const BookSpool&) = delete;
     ~BookSpool();
@@ -39,6 +41,8 @@ class BookSpool {
     const std::vector<std::string>& inputs() const { return inputs_; }
     // Makes the folder (and its parents) if it is missing; Append does it when first needed.
     void MakeFolder();
+    // The parts are in place: the folders made for them stay.
+    void Kept() { made_.clear(); }
 
     // Writes `bytes` at the end of book `book`'s part, whose file is `name` ("GEN.TXT"), and
     // `original` (its lines of the original text) at the end of the original text's. Only the
@@ -72,7 +76,7 @@ class BookSpool {
     [[noreturn]] void Fail(const std::string& path, const char* what,
                            const platform::IoResult& r) const;
 
-    std::string dir_;
+    std::string dir_, label_;
     std::vector<std::string> inputs_;
     std::vector<std::string> made_;  // folders made here, the outermost first
     bool folder_ready_ = false;

@@ -114,6 +114,7 @@ ImportReport Import(const ImportOptions& options) {
     BookCollection& books = *held_books;
     books.SpoolTo(spool);
     StrongsCollection numbers(options.collect);
+    numbers.SpoolBeside(spool);
     BothCollections sink(books, numbers);
     if (options.sword_module) {
         report.sword = ReadSwordModule(*options.sword_module, sink);

@@ -53,6 +53,8 @@ std::string MakeFolder(std::string_view dir, std::string_view name) {
 StrongsCollection::StrongsCollection(CollectOptions options)
     : options_(options),
       titles_(static_cast<std::size_t>(books::CanonBookCount()) + 1),
+      book_seen_(titles_.size(), false),
+      book_has_words_(titles_.size(), false),
       marks_([options] {
           CollectOptions marks = options;
           marks.count_words = false;
@@ -60,34 +62,31 @@ StrongsCollection::StrongsCollection(CollectOptions options)
       }()),
       numbers_(options) {}
 
+void StrongsCollection::StartSpools() {
+    if (books_spool_ == nullptr || numbers_spool_) return;
+    books_spool_->MakeFolder();
+    const std::string folder = JoinDir(books_spool_->dir(), kStrongsFolder);
+    numbers_spool_.emplace(folder, books_spool_->inputs(), "the folder");
+    numbers_spool_->MakeFolder();
+    marks_spool_.emplace(JoinDir(folder, kMarksFolder), books_spool_->inputs(), "the folder");
+    marks_spool_->MakeFolder();
+    numbers_.SpoolTo(*numbers_spool_);
+    marks_.SpoolTo(*marks_spool_);
+}
+
 void StrongsCollection::Verse(const SourceVerse& v) {
-    if (sources_.empty() || sources_.back().file != v.file || sources_.back().name != v.name) {
-        sources_.push_back({std::string(v.file), std::string(v.name)});
-    }
-    Held& h = held_.emplace_back();
-    h.source = sources_.size() - 1;
-    h.line = v.line;
-    h.book = v.book;
-    h.chapter = v.chapter;
-    h.verse = v.verse;
-    h.title = v.title;
-    h.words_at = words_.size();
+    words_.clear();
     std::vector<strongs::Number> seen;
     for (const strongs::Mark& m : v.marks) {
         if (std::find(seen.begin(), seen.end(), m.number) != seen.end()) continue;
         seen.push_back(m.number);
-        if (words_.size() > h.words_at) words_.push_back(' ');
+        if (!words_.empty()) words_.push_back(' ');
         strongs::AppendWord(m.number, words_);
     }
-    h.words_size = words_.size() - h.words_at;
+    const std::size_t b = static_cast<std::size_t>(v.book);
+    book_seen_[b] = true;
+    if (!words_.empty() && v.verse != 0 && v.chapter != 0) book_has_words_[b] = true;
 
-    SourceVerse marks_verse = v;
-    marks_verse.marks = {};
-    marks_verse.text = {};
-    if (books::IsOtherBook(v.book) && options_.canon != Canon::kAll) {
-        marks_.Verse(marks_verse);
-        return;
-    }
     // Counted where the book texts keep the verse (a title only before its verse 1).
     auto count = [&] {
         if (v.marks.empty()) return;
@@ -101,12 +100,29 @@ void StrongsCollection::Verse(const SourceVerse& v) {
                 ++distinct_count_;
             }
         }
+        StartSpools();
     };
-    Title& t = titles_[static_cast<std::size_t>(v.book)];
+    const bool kept = !(books::IsOtherBook(v.book) && options_.canon != Canon::kAll);
+    const bool title = v.chapter == 0 || v.verse == 0;
+    if (kept && !title) count();
+    if (kept && title && HasWords(v.text) && options_.psalm_titles && v.chapter != 0) count();
+
+    SourceVerse numbers_verse = v;
+    numbers_verse.marks = {};
+    numbers_verse.text = words_;
+    numbers_.Verse(numbers_verse);
+
+    SourceVerse marks_verse = v;
+    marks_verse.marks = {};
+    marks_verse.text = {};
+    if (!kept) {
+        marks_.Verse(marks_verse);
+        return;
+    }
+    Title& t = titles_[b];
     // A title stands before the words of its verse 1, as the book text joins them.
-    if (v.chapter == 0 || v.verse == 0) {
+    if (title) {
         if (!HasWords(v.text) || !options_.psalm_titles || v.chapter == 0) return;
-        count();
         if (t.chapter != v.chapter) t = Title{};
         t.chapter = v.chapter;
         for (strongs::Mark m : v.marks) {
@@ -117,7 +133,6 @@ void StrongsCollection::Verse(const SourceVerse& v) {
         t.words += CountWords(v.text);
         return;
     }
-    count();
     std::vector<strongs::Mark> marks;
     int shift = 0;
     if (v.verse == 1 && t.chapter == v.chapter) {
@@ -138,31 +153,11 @@ void StrongsCollection::Verse(const SourceVerse& v) {
 const BookCollection& StrongsCollection::Numbers() {
     if (numbers_made_) return numbers_;
     numbers_made_ = true;
-    std::vector<bool> has_words(titles_.size(), false);
-    for (const Held& h : held_) {
-        if (h.words_size != 0 && h.verse != 0 && h.chapter != 0) has_words[h.book] = true;
+    for (std::size_t b = 0; b < book_seen_.size(); ++b) {
+        if (book_seen_[b] && !book_has_words_[b]) ++books_without_numbers_;
     }
-    std::vector<bool> seen(titles_.size(), false);
-    for (const Held& h : held_) {
-        std::size_t b = static_cast<std::size_t>(h.book);
-        if (!seen[b] && !has_words[b]) ++books_without_numbers_;
-        seen[b] = true;
-    }
-    for (const Held& h : held_) {
-        SourceVerse v;
-        v.file = sources_[h.source].file;
-        v.name = sources_[h.source].name;
-        v.line = h.line;
-        v.book = h.book;
-        v.chapter = h.chapter;
-        v.verse = h.verse;
-        v.title = h.title;
-        v.text = std::string_view(words_).substr(h.words_at, h.words_size);
-        numbers_.Verse(v);
-    }
-    // Held for this alone.
-    std::vector<Held>().swap(held_);
-    std::string().swap(words_);
+    numbers_.Finish();
+    marks_.Finish();
     return numbers_;
 }
 

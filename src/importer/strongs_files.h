@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,31 +36,33 @@ class StrongsCollection : public VerseSink {
     // The books in which no verse carries a number (known once Numbers() is made).
     int BooksWithoutNumbers() const { return books_without_numbers_; }
 
-    // The book texts of the numbers (made once, on the first call) and of the marks.
+    // The book texts of the numbers and of the marks, all written (the first call finishes
+    // them).
     const BookCollection& Numbers();
     const BookCollection& Marks() const { return marks_; }
 
+    // From the first verse that carries a number on, the numbers' book texts and the marks go
+    // to their parts in STRONGS/ and STRONGS/MARKS/ inside `books`' folder as they are read;
+    // until then (and for a text without numbers) they are held, small as they are.
+    void SpoolBeside(BookSpool& books) { books_spool_ = &books; }
+
   private:
-    // A verse held until the numbers' book texts are made: its words in words_, its file and
-    // book name in sources_ (the same for a run of verses).
-    struct Held {
-        std::size_t source = 0, words_at = 0, words_size = 0;
-        int line = 0, book = 0, chapter = 0, verse = 0;
-        bool title = false;
-    };
-    struct Source {
-        std::string file, name;
-    };
     struct Title {
         int chapter = 0;
         int words = 0;
         std::vector<strongs::Mark> marks;
     };
+    void StartSpools();
+
     CollectOptions options_;
-    std::vector<Held> held_;
-    std::vector<Source> sources_;
-    std::string words_;
+    std::string words_;          // the words of the verse being read
     std::vector<Title> titles_;  // per book: the title that waits for its verse 1
+    // Per book: a verse given, and one (not a title) with a number.
+    std::vector<bool> book_seen_, book_has_words_;
+    BookSpool* books_spool_ = nullptr;
+    // The numbers' spool makes STRONGS/, the marks' then STRONGS/MARKS/ in it: dropped in the
+    // other order, each takes its folder away again.
+    std::optional<BookSpool> numbers_spool_, marks_spool_;
     BookCollection marks_;
     BookCollection numbers_;
     bool numbers_made_ = false;

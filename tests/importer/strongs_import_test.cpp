@@ -180,6 +180,33 @@ TEST(StrongsImport, NoNumbersNoFolder) {
     EXPECT_FALSE(Exists(dir / "out/STRONGS"));
 }
 
+// The numbers' book texts and marks are written to STRONGS/ and STRONGS/MARKS/ while the text
+// is read: a refusal found after that takes them, and the folders made for them, away.
+TEST(StrongsImport, RefusedImportLeavesNoFolderOfNumbers) {
+    TempDir dir;
+    MakeDir(dir / "out");
+    WriteFile(dir / "gen.usfm",
+              "\\id GEN\n\\c 1\n\\v 1 In the \\w beginning|strong=\"H7225\"\\w*.\n"
+              "\\v 2 And the earth.\n");
+    WriteFile(dir / "exo.usfm",
+              "\\id EXO\n\\c 1\n\\v 1 Now \\w these|strong=\"H428\"\\w* names.\n\\v 1 again\n");
+    RunResult r = Import(dir, {"gen.usfm", "exo.usfm", "out"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.Row(3), "exo.usfm line 4: EXO 1:1 is given a second time");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    // The same with a folder STRONGS of an earlier import: it stays as it was.
+    WriteFile(dir / "exo.usfm", "\\id EXO\n\\c 1\n\\v 1 Now \\w these|strong=\"H428\"\\w*.\n");
+    ASSERT_EQ(Import(dir, {"gen.usfm", "exo.usfm", "out"}).exit_code, 0);
+    const std::string before = ReadFile(dir / "out/STRONGS/GEN.TXT");
+    WriteFile(dir / "exo.usfm", "\\id EXO\n\\c 1\n\\v 1 Now.\n\\v 1 again\n");
+    r = Import(dir, {"gen.usfm", "exo.usfm", "out"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(ReadFile(dir / "out/STRONGS/GEN.TXT"), before);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "out")) {
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+    }
+}
+
 }  // namespace
 }  // namespace zd::importer
 
