@@ -1,6 +1,7 @@
 // zdfind's search parts on their own: patterns, forms, phrases, book names, references, JSON.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,34 @@ TEST(FinderVerseWalkTest, EveryMarkerFormGivesTheScannersNumbers) {
     std::vector<std::vector<int>> want = {{1, 1, 3},   {119, 176, 3}, {2, 3, 5},
                                           {210, 0, 4}, {44, 2, 4},    {7, 8, 0}};
     EXPECT_EQ(got, want);
+}
+
+// A verse's text on one line, read 16 bytes at a time, against the rule read byte by byte.
+TEST(FinderVerseWalkTest, OneLineMakesControlBytesBlanksAndRunsOfBlanksOne) {
+    auto plain = [](std::string_view raw) {
+        std::string text;
+        bool blank = false;
+        for (char ch : raw) {
+            auto b = static_cast<unsigned char>(ch);
+            if (b <= ' ' || b == 127) {
+                blank = !text.empty();
+                continue;
+            }
+            if (blank) text.push_back(' ');
+            blank = false;
+            text.push_back(ch);
+        }
+        return text;
+    };
+    EXPECT_EQ(OneLine("  In the\r\n beginning\x7f\x01God.\r\n"), "In the beginning God.");
+    const std::string bytes = "ab ab ab ab \r\n\t\x7f\x1a\x80\xff!";
+    std::mt19937 random(22);
+    for (int round = 0; round < 20000; ++round) {
+        std::string raw(std::uniform_int_distribution<std::size_t>(0, 70)(random), 'x');
+        // Mostly words and single blanks, as verses are; now and then any of the bytes.
+        for (char& c : raw) c = bytes[random() % (round % 2 ? bytes.size() : 6)];
+        EXPECT_EQ(OneLine(raw), plain(raw)) << raw;
+    }
 }
 
 TEST(FinderNearTest, EditDistanceCountsOneStepForASwap) {

@@ -100,12 +100,18 @@ template <concordance::BlockByteSource Source>
 void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
     std::size_t missing = wanted.size();
     if (missing == 0) return;
+    auto before = [](const VerseText& a, const VerseText& b) {
+        return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
+    };
+    // The text's verses come in order: the one behind the last found is tried first, and
+    // taken where it is the first of its number, as the search would find it.
+    auto hint = wanted.begin();
     auto find = [&](std::uint8_t chapter, std::uint8_t verse) {
         VerseText key{chapter, verse, {}, false};
-        auto at = std::lower_bound(
-            wanted.begin(), wanted.end(), key, [](const VerseText& a, const VerseText& b) {
-                return a.chapter != b.chapter ? a.chapter < b.chapter : a.verse < b.verse;
-            });
+        auto at = hint != wanted.end() && !before(*hint, key) && !before(key, *hint) &&
+                          (hint == wanted.begin() || before(*(hint - 1), key))
+                      ? hint
+                      : std::lower_bound(wanted.begin(), wanted.end(), key, before);
         bool take =
             at != wanted.end() && at->chapter == chapter && at->verse == verse && !at->found;
         return take ? at : wanted.end();
@@ -119,6 +125,7 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
             auto at = find(chapter, verse);
             at->text = OneLine(raw);
             at->found = true;
+            hint = at + 1;
             return --missing > 0;
         });
 }
