@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "folding/translit_parse.h"
+
+namespace build = zd::folding::build;
 using icu::Transliterator;
 using icu::UnicodeSet;
 using icu::UnicodeString;
@@ -30,8 +33,10 @@ namespace {
 // of rules ('R').
 struct Step {
     char kind;
-    UnicodeString source;  // the pass's rules as ICU gives them
-    std::string rules;     // as written out
+    UnicodeString source;          // the pass's rules as ICU gives them
+    std::string rules;             // as written out
+    UnicodeString flat;            // the same, as ICU's text
+    std::vector<UnicodeSet> sets;  // $s0, $s1 ... of the rules written out
 };
 
 UClassID ClassOf(const char* id) {
@@ -75,7 +80,7 @@ UnicodeString Flat(const UnicodeSet& set) {
 // `literals`. Sets start at a '[' that is neither quoted nor escaped; ICU's own parser finds
 // where each one ends.
 bool FlattenSets(const UnicodeString& rules, const UnicodeSet& within, UnicodeString& out,
-                 UnicodeSet& literals) {
+                 UnicodeSet& literals, std::vector<UnicodeSet>* cut = nullptr) {
     std::vector<UnicodeString> sets;
     UnicodeString body;
     bool quoted = false;
@@ -112,7 +117,10 @@ bool FlattenSets(const UnicodeString& rules, const UnicodeSet& within, UnicodeSt
         set.retainAll(within);
         UnicodeString flat = Flat(set);
         std::size_t n = std::find(sets.begin(), sets.end(), flat) - sets.begin();
-        if (n == sets.size()) sets.push_back(flat);
+        if (n == sets.size()) {
+            sets.push_back(flat);
+            if (cut != nullptr) cut->push_back(set);
+        }
         body.append(UnicodeString(("$s" + std::to_string(n) + " ").c_str(), -1, US_INV));
         i = pos.getIndex();
     }
@@ -210,8 +218,11 @@ bool Steps(const Transliterator& t, bool top, std::vector<Step>& steps) {
 // The rules of the passes written out, their sets cut down to what the text can hold while the
 // steps run: what `input` holds, its decompositions, and what the passes write. Texts of other
 // characters are left to the registry's transliterator. (A step that composes characters before
-// a pass would make characters of its own: the sets are then kept whole.)
-bool WriteRules(std::vector<Step>& steps, const UnicodeSet& input) {
+// a pass would make characters of its own: the sets are then kept whole.) A composing step at
+// the end makes them too, and the rules see them: a filter cuts the text into runs, each run
+// goes through every step before the next, and the rules see the runs before theirs as context
+// (Greek's iota subscript after a composed capital and a mark the filter leaves out).
+bool WriteRules(std::vector<Step>& steps, const UnicodeSet& input, UnicodeSet& seen) {
     // U+FFFF in a set of the rules matches where the text begins or ends: it stays.
     UnicodeSet within(input), ignored;
     within.add(0xFFFF);
@@ -225,10 +236,29 @@ bool WriteRules(std::vector<Step>& steps, const UnicodeSet& input) {
         }
     }
     AddDecompositions(within);
+    const bool composes = std::any_of(steps.begin(), steps.end(),
+                                      [](const Step& s) { return s.kind == 'C' || s.kind == 'k'; });
+    if (composes) {
+        UErrorCode e = U_ZERO_ERROR;
+        const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(e);
+        UnicodeSet decomposing(UnicodeString(u"[[:^NFD_QC=Y:][:^NFKD_QC=Y:]]"), e);
+        if (U_FAILURE(e)) return false;
+        UnicodeSet composites;
+        for (int32_t r = 0; r < decomposing.getRangeCount(); ++r) {
+            for (UChar32 c = decomposing.getRangeStart(r); c <= decomposing.getRangeEnd(r); ++c) {
+                UnicodeString d;
+                if (nfkd->getDecomposition(c, d) && within.containsAll(d)) composites.add(c);
+            }
+        }
+        within.addAll(composites);
+        AddDecompositions(within);
+    }
+    seen = within;
     for (Step& s : steps) {
         if (s.kind != 'R') continue;
         UnicodeString flat;
-        if (!FlattenSets(s.source, within, flat, ignored)) return false;
+        if (!FlattenSets(s.source, within, flat, ignored, &s.sets)) return false;
+        s.flat = flat;
         bool ok = true;
         s.rules = Ascii(flat, ok);
         if (!ok) return false;
@@ -250,15 +280,132 @@ std::string Literal(const std::string& s) {
     return out + "\"";
 }
 
+// The tables of the programs' own rule matcher (translit_rules.cpp) for the scripts whose steps
+// it runs: the passes taken apart, and the normalizations as tables of the characters the steps
+// can see.
+class Matchers {
+  public:
+    // Adds the script; false with `why` when its steps are not ones the matcher runs.
+    bool Add(const char* name, const std::vector<Step>& steps, const UnicodeSet& input,
+             const UnicodeSet* filter, const UnicodeSet& seen, std::string& why) {
+        // Hangul's syllables are made and unmade by arithmetic, not tables.
+        if (seen.containsSome(UnicodeSet(0x1100, 0x11FF)) ||
+            seen.containsSome(UnicodeSet(0xAC00, 0xD7A3))) {
+            why = "Hangul";
+            return false;
+        }
+        std::vector<build::Pass> passes;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            if (s.kind == 'C' && i + 1 != steps.size()) {
+                why = "a step after composing";
+                return false;
+            }
+            if (s.kind == 'k') {
+                why = "NFKC";
+                return false;
+            }
+            if (s.kind != 'R') continue;
+            passes.emplace_back();
+            if (!build::ParsePass(s.flat, s.sets, passes.back(), why)) return false;
+        }
+        if (std::string(name).size() >= 16) {
+            why = "a long name";
+            return false;
+        }
+        std::size_t pass = 0;
+        const int first = step_count_;
+        for (const Step& s : steps) {
+            int number = s.kind == 'R' ? tables_.AddPass(passes[pass++]) : 0;
+            steps_ += "    '" + std::string(1, s.kind) + "', " + std::to_string(number) + ",\n";
+            ++step_count_;
+        }
+        names_ += "    \"" + std::string(name) + "\",\n";
+        scripts_ += "    " + std::to_string(tables_.AddSet(input)) + ", " +
+                    (filter == nullptr ? std::string("0xFFFFFFFF")
+                                       : std::to_string(tables_.AddSet(*filter))) +
+                    ", " + std::to_string(first) + ", " + std::to_string(step_count_) + ",\n";
+        seen_.addAll(seen);
+        ++count_;
+        return true;
+    }
+
+    std::string Write() const {
+        UErrorCode e = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(e);
+        const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(e);
+        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(e);
+        std::string canonical, compatible, decomposed, classes, compositions;
+        int units = 0;
+        auto add = [&](std::string& table, UChar32 c, const UnicodeString& d) {
+            table += "    " + std::to_string(c) + ", " + std::to_string(units) + ", ";
+            int n = 0;
+            for (int32_t i = 0; i < d.length(); i = d.moveIndex32(i, 1), ++n) {
+                decomposed += std::to_string(d.char32At(i)) + ",";
+            }
+            decomposed += "\n";
+            units += n;
+            table += std::to_string(n) + ",\n";
+        };
+        for (int32_t r = 0; r < seen_.getRangeCount(); ++r) {
+            for (UChar32 c = seen_.getRangeStart(r); c <= seen_.getRangeEnd(r); ++c) {
+                UnicodeString d;
+                if (nfd->getDecomposition(c, d)) add(canonical, c, d);
+                if (nfkd->getDecomposition(c, d)) add(compatible, c, d);
+            }
+        }
+        for (UChar32 c = 0, first = 0; c <= 0x110000; ++c) {
+            const int ccc = c <= 0x10FFFF ? u_getCombiningClass(c) : 0;
+            if (c > first && (c > 0x10FFFF || ccc != u_getCombiningClass(first))) {
+                if (u_getCombiningClass(first) != 0) {
+                    classes += "    " + std::to_string(first) + ", " + std::to_string(c - 1) +
+                               ", " + std::to_string(u_getCombiningClass(first)) + ",\n";
+                }
+                first = c;
+            }
+        }
+        std::vector<std::vector<UChar32>> pairs;
+        for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+            UnicodeString d;
+            if (c >= 0xAC00 && c <= 0xD7A3) continue;
+            if (!nfc->getRawDecomposition(c, d) || d.countChar32() != 2) continue;
+            UChar32 a = d.char32At(0), b = d.char32At(d.moveIndex32(0, 1));
+            if (nfc->composePair(a, b) == c) pairs.push_back({a, b, c});
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (const auto& p : pairs) {
+            compositions += "    " + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " +
+                            std::to_string(p[2]) + ",\n";
+        }
+        return tables_.Arrays() + "inline constexpr char kMatchNames[][16] = {\n" + names_ +
+               "};\ninline constexpr std::uint32_t kMatchScripts[] = {\n" + scripts_ +
+               "};\ninline constexpr std::uint32_t kMatchSteps[] = {\n" + steps_ +
+               "};\ninline constexpr std::uint32_t kCanonical[] = {\n" + canonical +
+               "    0x110000, 0, 0,\n};\ninline constexpr std::uint32_t kCompatible[] = {\n" +
+               compatible +
+               "    0x110000, 0, 0,\n};\ninline constexpr char32_t kDecomposed[] = {\n" +
+               decomposed + "0};\ninline constexpr std::uint32_t kCombiningClasses[] = {\n" +
+               classes + "};\ninline constexpr char32_t kCompositions[] = {\n" + compositions +
+               "};\n";
+    }
+
+  private:
+    build::TableWriter tables_;
+    UnicodeSet seen_;  // every character some script's steps may see
+    std::string names_, scripts_, steps_;
+    int count_ = 0, step_count_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_translit OUTPUT.inc\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_translit RULES.inc MATCHER.inc\n");
         return 2;
     }
-    std::string body, table, left;
+    std::string body, table, left, unmatched;
     int made = 0;
+    Matchers matchers;
     for (int code = 0; code < USCRIPT_CODE_LIMIT; ++code) {
         const char* name = uscript_getName(static_cast<UScriptCode>(code));
         if (name == nullptr) continue;
@@ -280,16 +427,23 @@ int main(int argc, char** argv) {
                               .c_str(),
                           -1, US_INV),
             e);
-        if (U_FAILURE(e) || !WriteRules(steps, input)) {
+        UnicodeSet seen;
+        if (U_FAILURE(e) || !WriteRules(steps, input, seen)) {
             left += "// " + id + ": left to ICU's registry (rules not understood).\n";
             continue;
         }
         // The top filter is the compound's own.
         std::string filter;
         bool ok = true;
+        UnicodeSet filter_set;
         if (t->getFilter() != nullptr) {
-            UnicodeSet set(*static_cast<const UnicodeSet*>(t->getFilter()));
-            filter = Ascii(Flat(set.retainAll(input)), ok);
+            filter_set = *static_cast<const UnicodeSet*>(t->getFilter());
+            filter = Ascii(Flat(filter_set.retainAll(input)), ok);
+        }
+        std::string why;
+        if (!matchers.Add(name, steps, input, t->getFilter() != nullptr ? &filter_set : nullptr,
+                          seen, why)) {
+            unmatched += "// " + id + ": left to ICU (" + why + ").\n";
         }
         std::string within = Ascii(Flat(input), ok);
         if (!ok) continue;
@@ -314,5 +468,15 @@ int main(int argc, char** argv) {
                  "// Written by make_translit from ICU %s's transliterators; not to be edited.\n"
                  "%s%sinline constexpr PrebuiltTranslit kPrebuilt[] = {\n%s};\n",
                  U_ICU_VERSION, left.c_str(), body.c_str(), table.c_str());
+    if (std::fclose(out) != 0) return 1;
+    out = std::fopen(argv[2], "w");
+    if (out == nullptr) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    std::fprintf(out,
+                 "// Written by make_translit from ICU %s's transliterators; not to be edited.\n"
+                 "%s%s",
+                 U_ICU_VERSION, unmatched.c_str(), matchers.Write().c_str());
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// The transliterators made from the build's rules give what ICU's own give through its registry:
-// every character of each script alone and beside the others and the marks, and every verse and
-// word of the Greek NT and the Hebrew OT that bibledit-data ships.
+// The transliterators made from the build's rules, and the programs' own rule matcher over the
+// same rules (no ICU), give what ICU's own give through its registry: every character of each
+// script alone and beside the others and the marks, and every verse and word of the Greek NT and
+// the Hebrew OT that bibledit-data ships.
 #include <gtest/gtest.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "folding/translit_chain.h"
+#include "folding/translit_rules.h"
 #include "testkit.h"
 
 namespace {
@@ -52,11 +54,17 @@ int Differs(const Both& both, const std::string& script, const UnicodeString& te
     UnicodeString a(text), b(text);
     both.prebuilt->transliterate(a);
     both.registry->transliterate(b);
-    if (a == b) return 0;
+    std::u16string c(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                     static_cast<std::size_t>(text.length()));
+    const bool matched = zd::folding::TransliterateByRules(script.c_str(), c);
+    const UnicodeString ours(reinterpret_cast<const UChar*>(c.data()),
+                             static_cast<int32_t>(c.size()));
+    if (a == b && matched && ours == b) return 0;
     static int reported = 0;
     if (++reported <= 10) {
         ADD_FAILURE() << script << ": " << Utf8(text) << " gives " << Utf8(a) << " from the rules, "
-                      << Utf8(b) << " from ICU's registry";
+                      << (matched ? Utf8(ours) : "nothing") << " from the matcher, " << Utf8(b)
+                      << " from ICU's registry";
     }
     return 1;
 }
@@ -101,6 +109,44 @@ TEST(PrebuiltTransliteration, EveryCharacterAloneAndBesideTheOthersAsTheRegistry
             }
         }
         EXPECT_EQ(differ, 0) << script << ", " << letters.size() << " letters";
+    }
+}
+
+TEST(PrebuiltTransliteration, LettersWithTwoMarksInEitherOrderAsTheRegistryGives) {
+    // Marks of different classes in either order: the normalizations put them in one order, and
+    // the rules then see them so (a Greek vowel's breathing, accent and iota; Hebrew's points).
+    const std::vector<UChar32> common = {0x0301, 0x0308, 0x0313, 0x0314, 0x0342, 0x0345,
+                                         0x0323, 0x0331, 0x0327, 0x031B, 0x0334, 0x0304};
+    for (const std::string script : kScripts) {
+        Both both = Open(script);
+        ASSERT_NE(both.prebuilt, nullptr) << script;
+        const auto code =
+            static_cast<UScriptCode>(u_getPropertyValueEnum(UCHAR_SCRIPT, script.c_str()));
+        std::vector<UChar32> letters, own, marks(common);
+        for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+            UErrorCode e = U_ZERO_ERROR;
+            if (u_charType(c) == U_UNASSIGNED || uscript_getScript(c, &e) != code) continue;
+            if (u_getCombiningClass(c) != 0) {
+                own.push_back(c);
+            } else if (u_isalpha(c)) {
+                letters.push_back(c);
+            }
+        }
+        // Sixteen of the script's own marks at most, from all over its block (Hebrew's points
+        // come after its accents).
+        for (std::size_t i = 0; i<own.size(); i += own.size()> 16 ? own.size() / 16 : 1) {
+            marks.push_back(own[i]);
+        }
+        const std::size_t step = letters.size() > 100 ? letters.size() / 100 : 1;
+        int differ = 0;
+        for (std::size_t i = 0; i < letters.size(); i += step) {
+            for (UChar32 m : marks) {
+                for (UChar32 n : marks) {
+                    differ += Differs(both, script, UnicodeString(letters[i]).append(m).append(n));
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0) << script << ", " << marks.size() << " marks";
     }
 }
 
