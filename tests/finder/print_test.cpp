@@ -2,9 +2,12 @@
 // context verses and word lists.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "booktext/words.h"
 #include "finder/match/hits.h"
 #include "finder/print/color.h"
 #include "finder/print/kwic.h"
@@ -50,6 +53,57 @@ TEST(Hits, TextWordsReadAsTheScannerReads) {
         }
         EXPECT_EQ(words, c.words) << c.text;
         EXPECT_EQ(Shown(c.text, spans), c.shown) << c.text;
+    }
+}
+
+// Against a plain reading with ReadWord, over texts drawn from pieces that hit every rule.
+TEST(Hits, TextWordsAreTheWordsReadOneByOne) {
+    auto plain = [](std::string_view text) {
+        std::vector<std::pair<std::string, std::string>> words;  // word, what shows it
+        booktext::TextCursor at{text};
+        while (at.i < text.size()) {
+            while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
+            if (at.i >= text.size()) break;
+            std::size_t begin = at.i;
+            std::string word;
+            booktext::ReadWord(at, [&](std::uint8_t c) { word.push_back(static_cast<char>(c)); });
+            std::size_t end = std::min(at.i, text.size());
+            at.Advance();
+            if (word.empty()) continue;
+            word.resize(std::min<std::size_t>(word.size(), booktext::kMaxWordLength));
+            auto letter = [&](std::size_t i) {
+                return booktext::IsLetter(static_cast<std::uint8_t>(text[i]));
+            };
+            while (begin < end && !letter(begin)) ++begin;
+            while (end > begin && !letter(end - 1)) --end;
+            words.emplace_back(word, std::string(text.substr(begin, end - begin)));
+        }
+        return words;
+    };
+    const std::vector<std::string> pieces = {"the",
+                                             "LORD'S",
+                                             "o'er",
+                                             "(lamb)",
+                                             "s",
+                                             "'",
+                                             "abcdefghijklmnopq",
+                                             "Abcdefghijklmnop",
+                                             "12",
+                                             "\xe9t\xe9",
+                                             "don't",
+                                             "fathers'",
+                                             "up-rising;yea"};
+    const std::vector<std::string> between = {" ", ", ", "-", "\r\n", "", "'", ")"};
+    std::mt19937 random(22);
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int k = static_cast<int>(random() % 12); k > 0; --k)
+            text += pick(between) + pick(pieces);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const TextWord& w : TextWords(text))
+            got.emplace_back(w.word, text.substr(w.at.begin, w.at.end - w.at.begin));
+        EXPECT_EQ(got, plain(text)) << text;
     }
 }
 

@@ -16,6 +16,24 @@ std::vector<TextWord> TextWords(std::string_view text) {
         while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
         if (at.i >= text.size()) break;
         const std::size_t start = at.i;
+        // Nearly every word is letters ended by a blank or a terminator: its letters lowered
+        // (the first 16) are the word, and they are what shows it. Every verse of --kwic and
+        // of a coloured --text is read here.
+        std::size_t past = start;
+        while (past < text.size() && booktext::IsLetter(static_cast<std::uint8_t>(text[past])))
+            ++past;
+        if (past > start &&
+            (past == text.size() || booktext::kWordBytes[static_cast<std::uint8_t>(text[past])] ==
+                                        booktext::WordByte::kEnd)) {
+            TextWord& w = words.emplace_back();
+            w.at = {start, past};
+            w.word.resize(std::min<std::size_t>(past - start, booktext::kMaxWordLength));
+            for (std::size_t k = 0; k < w.word.size(); ++k)
+                w.word[k] =
+                    static_cast<char>(booktext::Lower(static_cast<std::uint8_t>(text[start + k])));
+            at.i = past + 1;  // the byte that ends the word
+            continue;
+        }
         // The letters kept go to a fixed buffer; the build keeps only the first 16.
         char kept[booktext::kMaxWordLength];
         std::size_t length = 0;
