@@ -6,6 +6,7 @@
 
 #include "booktext/words.h"
 #include "folding/translit_api.h"
+#include "folding/translit_rules.h"
 #include "platform/shared_module.h"
 
 namespace zd::folding {
@@ -77,6 +78,15 @@ HebrewMark Hebrew(char32_t& c, char& replacement) {
 // apostrophe there would split or end the word.
 bool IsBreathingMark(char32_t c) {
     return c == 0x02BC || c == 0x02BB || c == 0x02BE || c == 0x02BF;
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -253,19 +263,9 @@ std::optional<FoldError> Folder::Transliterate(std::size_t klass, std::size_t fr
         return FoldError{FoldError::Kind::kScript, units_[from].offset, units_[from].code_point,
                          script, std::move(detail)};
     };
-    if (api_ == nullptr) {
-        std::string error;
-        void* symbol =
-            LoadFromModuleBesideProgram(ZD_TRANSLIT_MODULE_PATH, ZD_TRANSLIT_API_SYMBOL, error);
-        if (symbol == nullptr) return fail(error);
-        const auto* api = reinterpret_cast<const ZdTranslitApi* (*)()>(symbol)();
-        if (api == nullptr || api->version != kZdTranslitApiVersion) {
-            return fail(ZD_TRANSLIT_MODULE_PATH " is from another build");
-        }
-        api_ = api;
-    }
     const bool hebrew = script == "Hebrew";
     run_.clear();
+    utf16_.clear();
     std::int64_t letters = 0;
     for (std::size_t i = from; i < to; ++i) {
         char32_t c = units_[i].code_point;
@@ -273,6 +273,7 @@ std::optional<FoldError> Folder::Transliterate(std::size_t klass, std::size_t fr
         if (c == ' ') {
             counts.bytes -= 1;
             run_.push_back(' ');
+            utf16_.push_back(u' ');
             continue;
         }
         ++letters;
@@ -280,8 +281,10 @@ std::optional<FoldError> Folder::Transliterate(std::size_t klass, std::size_t fr
         if (hebrew && Hebrew(c, replacement) == HebrewMark::kDrop) continue;
         if (replacement != 0) {
             run_.push_back(replacement);
+            utf16_.push_back(static_cast<char16_t>(replacement));
         } else {
             AppendUtf8(run_, c);
+            AppendUtf16(utf16_, c);
         }
     }
     counts.to_ascii += letters;
@@ -293,6 +296,37 @@ std::optional<FoldError> Folder::Transliterate(std::size_t klass, std::size_t fr
         it->characters += letters;
     }
 
+    auto take = [&](char32_t cp) {
+        if (IsBreathingMark(cp)) return;
+        // A rare letter the transliteration leaves as it is (an old Cyrillic letter, a sign)
+        // becomes a blank.
+        if (ClassOf(cp) >= kFirstScript || ClassOf(cp) == kUnassigned) cp = kBadByte;
+        latin_.push_back({cp, units_[from].offset, 0});
+    };
+    // The build's own rules first: no library to load. ICU for a script or a text they do not
+    // cover.
+    if (TransliterateByRules(script.c_str(), utf16_)) {
+        for (std::size_t i = 0; i < utf16_.size(); ++i) {
+            char32_t cp = utf16_[i];
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16_.size() && utf16_[i + 1] >= 0xDC00 &&
+                utf16_[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16_[++i] - 0xDC00);
+            }
+            take(cp);
+        }
+        return std::nullopt;
+    }
+    if (api_ == nullptr) {
+        std::string error;
+        void* symbol =
+            LoadFromModuleBesideProgram(ZD_TRANSLIT_MODULE_PATH, ZD_TRANSLIT_API_SYMBOL, error);
+        if (symbol == nullptr) return fail(error);
+        const auto* api = reinterpret_cast<const ZdTranslitApi* (*)()>(symbol)();
+        if (api == nullptr || api->version != kZdTranslitApiVersion) {
+            return fail(ZD_TRANSLIT_MODULE_PATH " is from another build");
+        }
+        api_ = api;
+    }
     char error[256] = "";
     translit_.resize(run_.size() * 4 + 64);
     long n = api_->transliterate(script.c_str(), run_.data(), run_.size(), translit_.data(),
@@ -309,11 +343,7 @@ std::optional<FoldError> Folder::Transliterate(std::size_t klass, std::size_t fr
         std::size_t length = DecodeOne(latin, i, cp);
         if (length == 0) return fail("the transliteration is not UTF-8");
         i += length;
-        if (IsBreathingMark(cp)) continue;
-        // A rare letter the transliteration leaves as it is (an old Cyrillic letter, a sign)
-        // becomes a blank.
-        if (ClassOf(cp) >= kFirstScript || ClassOf(cp) == kUnassigned) cp = kBadByte;
-        latin_.push_back({cp, units_[from].offset, 0});
+        take(cp);
     }
     return std::nullopt;
 }

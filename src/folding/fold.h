@@ -16,9 +16,11 @@
 // that opens a word.
 //
 // The tables of Latin and Common characters are made from ICU's data when the programs are
-// built, so folding them loads no library; ICU's transliterators are loaded (from zandore-icu.so
-// beside the programs) only when another script is met, and made from rules the build took out
-// of them, not through ICU's registry (which alone costs a query tens of milliseconds).
+// built, so folding them loads no library; nor do other scripts whose transliterators the build
+// took apart into tables (translit_rules.h). ICU's transliterators are loaded (from
+// zandore-icu.so beside the programs) only for a script or a text those tables do not cover,
+// and made from rules the build took out of them, not through ICU's registry (which alone costs
+// a query tens of milliseconds).
 #pragma once
 
 #include <cstdint>
@@ -94,9 +96,10 @@ class Folder {
                                            FoldCounts& counts);
     void Write(std::string& out, FoldCounts& counts);
 
-    const ::ZdTranslitApi* api_ = nullptr;  // zandore-icu.so, loaded on first need
+    const ::ZdTranslitApi* api_ = nullptr;  // zandore-icu.so, loaded on first need of ICU
     std::vector<Unit> units_, latin_;
     std::string run_, translit_;
+    std::u16string utf16_;
 };
 
 // True when the text needs no folding: printable ASCII without a single quote.

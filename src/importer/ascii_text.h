@@ -24,9 +24,9 @@ using TextChanges = folding::FoldCounts;
 std::optional<folding::FoldError> AppendScannerText(folding::Folder& folder, std::string_view utf8,
                                                     std::string& out, TextChanges& changes);
 
-// The same with a folder of its own, kept for the program's run (ICU's transliterators are made
-// once), for callers that fold pieces of a verse to count its words; what cannot be folded is
-// left out.
+// The same with a folder of its own, kept for the program's run (its buffers, and ICU's
+// transliterators where they are needed, are made once), for callers that fold pieces of a verse to
+// count its words; what cannot be folded is left out.
 void AppendScannerText(std::string_view utf8, std::string& out, TextChanges& changes);
 
 // `text` with every run of blanks (space, tab, CR, LF) made one space and none at either end:

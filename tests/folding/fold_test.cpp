@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -166,6 +169,39 @@ TEST(FoldTest, CountsWhatChanged) {
     ASSERT_FALSE(folder.Append("Lord's house", out, plain).has_value());
     EXPECT_EQ(plain.bytes, 0);
     EXPECT_EQ(plain.quotes, 0);
+}
+
+// Whether the process has ICU's libraries or the module that holds them loaded.
+bool IcuLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return all.find("libicu") != std::string::npos || all.find("zandore-icu") != std::string::npos;
+}
+
+// The scripts the build took apart into tables are transliterated by the programs' own rules:
+// a query in them loads no library (a millisecond and more at every start). Thai's
+// transliterator is a dictionary, for ICU itself. Each in a process of its own.
+TEST(FoldDeathTest, ScriptsTakenApartLoadNoLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Script {
+        const char* text;
+        const char* folded;
+        int loaded;  // the exit code: 1 when ICU is loaded after
+    };
+    for (const Script& s :
+         {Script{"ὁ λόγος", "ho logos", 0}, Script{"בָּרָא", "bara", 0}, Script{"Слово", "Slovo", 0},
+          Script{"سلام", "slam", 0}, Script{"สวัสดี", "", 1}}) {
+        EXPECT_EXIT(
+            {
+                Folder folder;
+                std::string out;
+                const bool folded =
+                    !folder.Fold(s.text, out).has_value() && (*s.folded == 0 || out == s.folded);
+                std::exit(folded ? (IcuLoaded() ? 1 : 0) : 2);
+            },
+            testing::ExitedWithCode(s.loaded), "")
+            << s.text;
+    }
 }
 
 }  // namespace
