@@ -117,6 +117,7 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
     auto at_most = [](__m128i v, char limit) {
         return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(limit)), v);
     };
+    unsigned letter_before = 0;  // 1 when the byte in front of these 16 is a letter
     for (std::size_t i = 0; i < size; i += 16) {
         const __m128i v =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));  // padding behind
@@ -127,12 +128,23 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
         for (char t : {'!', ',', '.', ':', ';', '?', ')', '-'}) end = _mm_or_si128(end, is(v, t));
         const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, end)));
         if ((~plain & in_text) != 0) return -1;
-        // Where the last word's first and last letters stand at its distance.
+        // Where the last word's first and last letters stand at its distance, no letter in
+        // front of the first and (for a word of less than 16) none behind the last.
+        const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
+        const unsigned starts = ~((letters << 1) | letter_before);
+        letter_before = (letters >> 15) & 1;
         const __m128i ahead = _mm_or_si128(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + length - 1)), case_bit);
+        unsigned ends = 0xffffu;
+        if (length < kMaxWordLength) {
+            const __m128i behind = _mm_or_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + length)), case_bit);
+            ends = ~static_cast<unsigned>(
+                _mm_movemask_epi8(at_most(_mm_sub_epi8(behind, _mm_set1_epi8('a')), 'z' - 'a')));
+        }
         auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
                               _mm_cmpeq_epi8(lowered, first), _mm_cmpeq_epi8(ahead, final)))) &
-                          in_text;
+                          in_text & starts & ends;
         for (; candidates != 0; candidates &= candidates - 1) {
             const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
             if (at + length > size) break;
