@@ -121,6 +121,9 @@ forms=(
     "'*ness'|*ness|"
     "'la?b'|la?b|"
     "the (excluded: all texts read)|the|-s multiword -k the"
+    "phrase 'of the' (excluded words only)|of the|-s phrase -k of the"
+    "--text the (24,091 verses shown)|--text the|"
+    "--kwic the|--kwic the|"
     "lamm (no entry: nearest words)|lamm|"
     "--show 'Gen 1:1-3' 'John 3:16'|--show Gen_1:1-3 John_3:16|"
     "--json --text lamb|--json --text lamb|"
@@ -132,8 +135,8 @@ echo "|---|---|---|---|---|"
 for form in "${forms[@]}"; do
     IFS='|' read -r name zd_args peer_args <<<"$form"
     # Arguments with blanks: a phrase is one argument, a reference's blank is written _.
-    if [[ $zd_args == "in the beginning" ]]; then
-        zd_cmd=("$bin/zdfind" "in the beginning")
+    if [[ $zd_args == "in the beginning" || $zd_args == "of the" ]]; then
+        zd_cmd=("$bin/zdfind" "$zd_args")
     else
         read -r -a zd_cmd <<<"$zd_args"
         zd_cmd=("$bin/zdfind" "${zd_cmd[@]//_/ }")
