@@ -417,6 +417,11 @@ TEST(FinderOutputTest, JsonEscapesQuotesBackslashesAndControlBytes) {
     EXPECT_EQ(JsonEscaped("say \"x\" \\ y"), "say \\\"x\\\" \\\\ y");
     EXPECT_EQ(JsonEscaped("a\tb\x01"), "a\\u0009b\\u0001");
     EXPECT_EQ(JsonEscaped("\xe9"), "\\u00e9");
+    // Well-formed UTF-8 stays as it is, a lone or cut one does not; escapes at both ends.
+    EXPECT_EQ(JsonEscaped("\"am\xc3\xb3 \xc3\x7f\x7f\""),
+              "\\\"am\xc3\xb3 \\u00c3\\u007f\\u007f\\\"");
+    EXPECT_EQ(JsonEscaped("\xe2\x80\x99s \xe2\x80"), "\xe2\x80\x99s \\u00e2\\u0080");
+    EXPECT_EQ(JsonEscaped(""), "");
 }
 
 }  // namespace

@@ -25,40 +25,65 @@ std::size_t Utf8Length(std::string_view s) {
     return n;
 }
 
-}  // namespace
-
-std::string JsonEscaped(std::string_view text) {
+// JsonEscaped appended to `out`.
+void AppendJsonEscaped(std::string& out, std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
+    // The bytes that stand for themselves are appended a run at a time.
+    std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         auto c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c < 127 && c != '"' && c != '\\') continue;
+        out.append(text.substr(run, i - run));
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(ch);
         } else if (std::size_t n = c >= 0xC2 ? Utf8Length(text.substr(i)) : 0; n > 0) {
             out.append(text.substr(i, n));  // UTF-8 as it is: JSON text is UTF-8
             i += n - 1;
-        } else if (c < 32 || c >= 127) {
+        } else {
             out += "\\u00";
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 15]);
-        } else {
-            out.push_back(ch);
         }
+        run = i + 1;
     }
+    out.append(text.substr(run));
+}
+
+}  // namespace
+
+std::string JsonEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendJsonEscaped(out, text);
     return out;
 }
 
 std::string JsonVerse(const Verse& verse, const std::string* text, const std::string* data) {
-    std::string line = "{";
-    if (data != nullptr) line += "\"data\":\"" + JsonEscaped(*data) + "\",";
-    line += "\"book\":" + std::to_string(verse.book) + ",\"abbreviation\":\"" +
-            JsonEscaped(BookLabel(verse.book)) + "\",\"chapter\":" + std::to_string(verse.chapter) +
-            ",\"verse\":" + std::to_string(verse.verse);
-    if (text != nullptr) line += ",\"text\":\"" + JsonEscaped(*text) + "\"";
-    line += "}";
+    // One string, appended to: --json writes a line for every verse found.
+    std::string line;
+    line.reserve(96 + (text != nullptr ? text->size() : 0) + (data != nullptr ? data->size() : 0));
+    line += '{';
+    if (data != nullptr) {
+        line += "\"data\":\"";
+        AppendJsonEscaped(line, *data);
+        line += "\",";
+    }
+    line += "\"book\":";
+    line += std::to_string(verse.book);
+    line += ",\"abbreviation\":\"";
+    AppendJsonEscaped(line, BookLabel(verse.book));
+    line += "\",\"chapter\":";
+    line += std::to_string(verse.chapter);
+    line += ",\"verse\":";
+    line += std::to_string(verse.verse);
+    if (text != nullptr) {
+        line += ",\"text\":\"";
+        AppendJsonEscaped(line, *text);
+        line += '"';
+    }
+    line += '}';
     return line;
 }
 
