@@ -328,6 +328,7 @@ TEST(FinderOutputTest, LabelsUseTheBookListAndDumpLinesListEveryReference) {
     EXPECT_EQ(VerseLabel({1, 1, 1}), "GE 1:1");
     EXPECT_EQ(VerseLabel({2, 20, 153}), "EXODUS.TXT 20:153");
     EXPECT_EQ(VerseLabel({70, 3, 4}), "#70 3:4");
+    EXPECT_EQ(VerseLabel({1, 255, 0}), "GE 255:0");
     ConcordanceEntry entry{"lord", std::string("\x01\x02\x03\x02\x01\x01", 6)};
     EXPECT_EQ(DumpLine(entry), "lord\tGE 2:3, EXODUS.TXT 1:1");
     ConcordanceEntry converted{"a\tb\xb0", std::string("\x01\x01\x01", 3)};

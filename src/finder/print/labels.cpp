@@ -1,5 +1,6 @@
 #include "finder/print/labels.h"
 
+#include <charconv>
 #include <vector>
 
 #include "finder/folder.h"
@@ -23,8 +24,16 @@ std::string BookLabel(int book) {
 }
 
 std::string VerseLabel(const Verse& verse) {
-    return BookLabel(verse.book) + " " + std::to_string(verse.chapter) + ":" +
-           std::to_string(verse.verse);
+    // Appended to the book's label in place: a line of zdfind's output begins with one.
+    std::string label = BookLabel(verse.book);
+    char numbers[16];
+    char* end = numbers;
+    *end++ = ' ';
+    end = std::to_chars(end, numbers + sizeof numbers, verse.chapter).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, numbers + sizeof numbers, verse.verse).ptr;
+    label.append(numbers, end);
+    return label;
 }
 
 std::string CountLine(std::size_t count) {
