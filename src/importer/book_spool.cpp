@@ -119,6 +119,7 @@ std::size_t BookSpool::Open(int book, std::string_view name) {
     if (found != parts_.end()) {
         // A book given again after another: written on at its end.
         const std::size_t at = static_cast<std::size_t>(found - parts_.begin());
+        found->again = true;
         if (int e = found->file.Reopen(); e != 0) {
             Fail(found->file.temporary(), "cannot be opened", IoResult{0, e});
         }
@@ -172,9 +173,24 @@ void BookSpool::Close() {
     if (!open_) return;
     Part& p = parts_[*open_];
     open_.reset();
-    if (int e = p.file.file().Close(); e != 0) {
-        Fail(p.file.temporary(), "cannot be closed", IoResult{0, e});
+    if (p.again) {
+        // A book given again, perhaps verse by verse between others: synced once, at the end.
+        if (int e = p.file.file().Close(); e != 0) {
+            Fail(p.file.temporary(), "cannot be closed", IoResult{0, e});
+        }
+        return;
     }
+    // Synced now, as its book is left: each part is synced once, and is ready to be put in
+    // place without opening it again.
+    Seal(p.file);
+}
+
+void BookSpool::Seal(ReplaceFile& f) const {
+    ReplaceFile::Result sealed = f.Seal();
+    if (sealed.step == ReplaceFile::Step::kSync) {
+        Fail(f.temporary(), "cannot be synced", IoResult{0, sealed.error});
+    }
+    if (!sealed.ok()) Fail(f.temporary(), "cannot be closed", IoResult{0, sealed.error});
 }
 
 std::string BookSpool::ReadBack(int book) {
@@ -225,15 +241,14 @@ ReplaceFile BookSpool::TakePart(int book) {
                               [book](const Part& p) { return p.book == book; });
     if (found == parts_.end())
         throw ImportError("no part was written for book " + std::to_string(book));
-    ReplaceFile& f = found->file;
-    if (int e = f.Reopen(); e != 0) Fail(f.temporary(), "cannot be opened", IoResult{0, e});
-    ReplaceFile::Result sealed = f.Seal();
-    if (sealed.step == ReplaceFile::Step::kSync) {
-        Fail(f.temporary(), "cannot be synced", IoResult{0, sealed.error});
+    if (found->again) {
+        if (int e = found->file.Reopen(); e != 0) {
+            Fail(found->file.temporary(), "cannot be opened", IoResult{0, e});
+        }
+        Seal(found->file);
     }
-    if (!sealed.ok()) Fail(f.temporary(), "cannot be closed", IoResult{0, sealed.error});
-    ReplaceFile taken(std::move(f));
-    found->book = 0;  // handed over: the spool no longer removes it
+    ReplaceFile taken(std::move(found->file));  // sealed by Close, or just now
+    found->book = 0;                            // handed over: the spool no longer removes it
     return taken;
 }
 

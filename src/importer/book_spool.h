@@ -48,14 +48,15 @@ class BookSpool {
     // `original` (its lines of the original text) at the end of the original text's. Only the
     // part written last stays open. Throws ImportError naming the part when a step fails.
     void Append(int book, std::string_view name, std::string_view bytes, std::string_view original);
-    // Closes the part left open by the last Append.
+    // Syncs and closes the part left open by the last Append.
     void Close();
 
     // The whole of book `book`'s part, read back.
     std::string ReadBack(int book);
     // True when the part of `book` holds exactly the bytes of the file `name` in the folder.
     bool SameAsOnDisk(int book, std::string_view name);
-    // Hands over book `book`'s part, synced and closed, for the caller to put in place.
+    // Hands over book `book`'s part, synced and closed (a book given again after another is
+    // opened again, and synced again when left), for the caller to put in place.
     platform::ReplaceFile TakePart(int book);
     // The original text file "ORIGINAL.TXT" made in its part from the lines appended, its books
     // in the order of `books`, synced and closed; the lines' own part is removed.
@@ -65,6 +66,7 @@ class BookSpool {
     struct Part {
         int book = 0;
         platform::ReplaceFile file;
+        bool again = false;  // opened again after another book's
     };
     // A run of one book's original lines in the lines' part.
     struct Lines {
@@ -73,6 +75,7 @@ class BookSpool {
     };
 
     std::size_t Open(int book, std::string_view name);
+    void Seal(platform::ReplaceFile& f) const;
     [[noreturn]] void Fail(const std::string& path, const char* what,
                            const platform::IoResult& r) const;
 
