@@ -148,6 +148,22 @@ TEST(FinderPhraseScanTest, FindsWhatAPlainReadingOfTheWordsFinds) {
     }
 }
 
+// Every byte between and around the words: what ends a word, what belongs to it.
+TEST(FinderPhraseScanTest, EveryByteIsTakenAsTheWordRulesTakeIt) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        for (const std::string& text :
+             {"of" + byte + "the lamb", "and of the" + byte + "lamb", byte + "of the" + byte,
+              "a word to fill the first sixteen" + byte + "of" + byte + "the"}) {
+            for (const std::vector<std::string>& phrase :
+                 std::vector<std::vector<std::string>>{{"of", "the"}, {"the"}, {"of"}}) {
+                EXPECT_EQ(TextHoldsPhrase(text, phrase), PlainHolds(text, phrase))
+                    << "byte " << b << " in \"" << text << '"';
+            }
+        }
+    }
+}
+
 // Texts read 16 bytes at a time: what stands behind a word in the next 16 bytes still counts.
 TEST(FinderPhraseScanTest, AWordAtTheEndOfSixteenBytesIsReadWithWhatFollows) {
     struct Case {

@@ -85,10 +85,10 @@ bool PhraseScan::Holds(std::string_view text) {
 }
 
 // In a text of letters and bytes that end a word alone, the words are the runs of letters, each
-// stored as its first 16 letters lowered. The phrase ends at `at` when the letter runs that end
-// there, read backwards, are its words.
+// stored as its first 16 letters lowered. The phrase's last word standing at `at`, the phrase is
+// there when the letter runs in front, read backwards, are its other words.
 bool PhraseScan::EndsAt(const std::uint8_t* text, std::size_t at) const {
-    for (std::size_t k = words_.size(); k-- > 0;) {
+    for (std::size_t k = words_.size() - 1; k-- > 0;) {
         while (at > 0 && !booktext::IsLetter(text[at - 1])) --at;
         const std::size_t end = at;
         while (at > 0 && booktext::IsLetter(text[at - 1])) --at;
@@ -124,8 +124,13 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
         const unsigned in_text = size - i >= 16 ? 0xffffu : (1u << (size - i)) - 1;
         const __m128i lowered = _mm_or_si128(v, case_bit);
         const __m128i letter = at_most(_mm_sub_epi8(lowered, _mm_set1_epi8('a')), 'z' - 'a');
-        __m128i end = at_most(v, static_cast<char>(kBlank));
-        for (char t : {'!', ',', '.', ':', ';', '?', ')', '-'}) end = _mm_or_si128(end, is(v, t));
+        // The bytes that end a word: blanks and controls with '!' (to 0x21), ')', ", - .",
+        // ": ;" and '?'.
+        const __m128i end = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(at_most(v, '!'), is(v, ')')),
+                         _mm_or_si128(at_most(_mm_sub_epi8(v, _mm_set1_epi8(',')), '.' - ','),
+                                      at_most(_mm_sub_epi8(v, _mm_set1_epi8(':')), ';' - ':'))),
+            is(v, '?'));
         const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, end)));
         if ((~plain & in_text) != 0) return -1;
         // Where the last word's first and last letters stand at its distance, no letter in
@@ -160,7 +165,7 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
                 if (booktext::IsLetter(behind)) continue;
                 if (booktext::kWordBytes[behind] != booktext::WordByte::kEnd) return -1;
             }
-            if (EndsAt(bytes, at + length)) return 1;
+            if (EndsAt(bytes, at)) return 1;
         }
     }
     return 0;
