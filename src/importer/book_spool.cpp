@@ -7,6 +7,7 @@
 #include "booktext/original_text.h"
 #include "importer/bible_text.h"
 #include "platform/dos_error.h"
+#include "platform/lock.h"
 #include "platform/path.h"
 
 namespace zd::importer {
@@ -29,8 +30,18 @@ std::string ErrorText(const IoResult& r) {
     return r.error == 0 ? "the disk is full" : "DOS error " + std::to_string(r.error);
 }
 
-// The temporary of the original lines: the file itself needs its index first, known at the end.
-constexpr std::string_view kLinesPart = "ORIGINAL.TXT.lines.part";
+[[noreturn]] void Fail(const std::string& path, const char* what, const IoResult& r) {
+    throw ImportError(path + " " + what + ": " + ErrorText(r));
+}
+
+// Syncs and closes a part, or says which step failed.
+void Seal(ReplaceFile& f) {
+    ReplaceFile::Result sealed = f.Seal();
+    if (sealed.step == ReplaceFile::Step::kSync) {
+        Fail(f.temporary(), "cannot be synced", IoResult{0, sealed.error});
+    }
+    if (!sealed.ok()) Fail(f.temporary(), "cannot be closed", IoResult{0, sealed.error});
+}
 
 }  // namespace
 
@@ -67,8 +78,7 @@ BookSpool::BookSpool(std::string dir, const std::vector<std::string>& inputs, st
 
 BookSpool::~BookSpool() {
     for (Part& p : parts_) p.file.Discard();
-    if (lines_.IsOpen()) lines_.Close();
-    if (!lines_name_.empty()) DeleteFile(lines_name_);
+    lines_.Remove();
     // Folders made for parts that were never put in place go again (a folder holding anything
     // else stays).
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
@@ -106,6 +116,13 @@ void BookSpool::MakeFolder() {
         if (made || !IsDirectory(dir)) {
             throw ImportError(label_ + " " + dir_ + " cannot be made: " +
                               (made ? made.message() : std::string("it is not a folder")));
+        }
+        // Missing when the program took its folders, it is taken now: a second import into
+        // the same new folder is refused instead of writing the same temporaries.
+        folder_ready_ = true;
+        const std::string held[] = {JoinDir(dir_, "ZANDORE.DEF")};
+        if (platform::LockFoldersOf(held)) {
+            throw ImportError(dir_ + platform::kInUseByAnotherProgram);
         }
     }
     folder_ready_ = true;
@@ -150,23 +167,70 @@ void BookSpool::Append(int book, std::string_view name, std::string_view bytes,
         }
     }
     if (original.empty()) return;
-    if (lines_name_.empty()) {
+    if (!lines_.started()) {
         MakeFolder();
-        RefuseOverwritingInputs(dir_, {std::string(kLinesPart)}, inputs_);
-        lines_name_ = JoinDir(dir_, kLinesPart);
-        if (int e = lines_.Create(lines_name_, File::AtLink::kReplace); e != 0) {
-            if (IsRefusal(e)) throw ImportError(RefusalLines(e, lines_name_).front());
-            Fail(lines_name_, "cannot be created", IoResult{0, e});
+        RefuseOverwritingInputs(dir_, {std::string(OriginalLinesSpool::kName)}, inputs_);
+        lines_.Start(dir_);
+    }
+    lines_.Append(book, original);
+}
+
+void OriginalLinesSpool::Start(std::string_view dir) {
+    name_ = JoinDir(dir, kName);
+    if (int e = file_.Create(name_, File::AtLink::kReplace); e != 0) {
+        if (IsRefusal(e)) throw ImportError(RefusalLines(e, name_).front());
+        Fail(name_, "cannot be created", IoResult{0, e});
+    }
+}
+
+void OriginalLinesSpool::Append(int book, std::string_view lines) {
+    IoResult w = file_.Write(lines.data(), lines.size());
+    if (w.error != 0 || w.count != lines.size()) Fail(name_, "cannot be written", w);
+    const auto size = static_cast<std::int64_t>(lines.size());
+    if (!runs_.empty() && runs_.back().book == book) {
+        runs_.back().size += size;
+    } else {
+        runs_.push_back({book, size_, size});
+    }
+    size_ += size;
+}
+
+std::vector<std::int64_t> OriginalLinesSpool::Sizes(const std::vector<int>& books) const {
+    // The book's lines in the order they came: runs of a book given again are joined.
+    std::vector<std::int64_t> sizes(books.size(), 0);
+    for (const Run& run : runs_) {
+        for (std::size_t k = 0; k < books.size(); ++k) {
+            if (books[k] == run.book) sizes[k] += run.size;
         }
     }
-    IoResult w = lines_.Write(original.data(), original.size());
-    if (w.error != 0 || w.count != original.size()) Fail(lines_name_, "cannot be written", w);
-    if (!runs_.empty() && runs_.back().book == book) {
-        runs_.back().size += static_cast<std::int64_t>(original.size());
-    } else {
-        runs_.push_back({book, lines_size_, static_cast<std::int64_t>(original.size())});
+    return sizes;
+}
+
+void OriginalLinesSpool::CopyTo(const std::vector<int>& books, File& out,
+                                const std::string& out_name) {
+    std::string block(kBlock, '\0');
+    for (int book : books) {
+        for (const Run& run : runs_) {
+            if (run.book != book) continue;
+            for (std::int64_t at = 0; at < run.size;) {
+                std::size_t n = static_cast<std::size_t>(
+                    std::min<std::int64_t>(run.size - at, static_cast<std::int64_t>(kBlock)));
+                IoResult r = file_.ReadAt(run.at + at, block.data(), n);
+                if (r.error != 0 || r.count != n) Fail(name_, "cannot be read", r);
+                IoResult w = out.Write(block.data(), n);
+                if (w.error != 0 || w.count != n) Fail(out_name, "cannot be written", w);
+                at += static_cast<std::int64_t>(n);
+            }
+        }
     }
-    lines_size_ += static_cast<std::int64_t>(original.size());
+}
+
+void OriginalLinesSpool::Remove() {
+    if (file_.IsOpen()) file_.Close();  // nothing in it is kept
+    if (!name_.empty()) DeleteFile(name_);
+    name_.clear();
+    runs_.clear();
+    size_ = 0;
 }
 
 void BookSpool::Close() {
@@ -183,14 +247,6 @@ void BookSpool::Close() {
     // Synced now, as its book is left: each part is synced once, and is ready to be put in
     // place without opening it again.
     Seal(p.file);
-}
-
-void BookSpool::Seal(ReplaceFile& f) const {
-    ReplaceFile::Result sealed = f.Seal();
-    if (sealed.step == ReplaceFile::Step::kSync) {
-        Fail(f.temporary(), "cannot be synced", IoResult{0, sealed.error});
-    }
-    if (!sealed.ok()) Fail(f.temporary(), "cannot be closed", IoResult{0, sealed.error});
 }
 
 std::string BookSpool::ReadBack(int book) {
@@ -254,13 +310,6 @@ ReplaceFile BookSpool::TakePart(int book) {
 
 ReplaceFile BookSpool::TakeOriginalText(const std::vector<int>& books) {
     Close();
-    // The book's lines in the order they came: runs of a book given again are joined.
-    std::vector<std::int64_t> sizes(books.size(), 0);
-    for (const Lines& run : runs_) {
-        for (std::size_t k = 0; k < books.size(); ++k) {
-            if (books[k] == run.book) sizes[k] += run.size;
-        }
-    }
     std::string target = JoinDir(dir_, booktext::kOriginalTextName);
     std::string part_name = target + ".part";
     ReplaceFile part;
@@ -268,40 +317,13 @@ ReplaceFile BookSpool::TakeOriginalText(const std::vector<int>& books) {
         if (IsRefusal(e)) throw ImportError(RefusalLines(e, target).front());
         Fail(part_name, "cannot be created", IoResult{0, e});
     }
-    auto write = [&](const char* data, std::size_t n) {
-        IoResult w = part.file().Write(data, n);
-        if (w.error != 0 || w.count != n) Fail(part_name, "cannot be written", w);
-    };
-    const std::string head = booktext::OriginalTextIndex(sizes);
-    write(head.data(), head.size());
-    std::string block(kBlock, '\0');
-    for (int book : books) {
-        for (const Lines& run : runs_) {
-            if (run.book != book) continue;
-            for (std::int64_t at = 0; at < run.size;) {
-                std::size_t n = static_cast<std::size_t>(
-                    std::min<std::int64_t>(run.size - at, static_cast<std::int64_t>(kBlock)));
-                IoResult r = lines_.ReadAt(run.at + at, block.data(), n);
-                if (r.error != 0 || r.count != n) Fail(lines_name_, "cannot be read", r);
-                write(block.data(), n);
-                at += static_cast<std::int64_t>(n);
-            }
-        }
-    }
-    ReplaceFile::Result sealed = part.Seal();
-    if (sealed.step == ReplaceFile::Step::kSync) {
-        Fail(part_name, "cannot be synced", IoResult{0, sealed.error});
-    }
-    if (!sealed.ok()) Fail(part_name, "cannot be closed", IoResult{0, sealed.error});
-    lines_.Close();
-    DeleteFile(lines_name_);
-    lines_name_.clear();
-    runs_.clear();
+    const std::string head = booktext::OriginalTextIndex(lines_.Sizes(books));
+    IoResult w = part.file().Write(head.data(), head.size());
+    if (w.error != 0 || w.count != head.size()) Fail(part_name, "cannot be written", w);
+    lines_.CopyTo(books, part.file(), part_name);
+    Seal(part);
+    lines_.Remove();
     return part;
-}
-
-void BookSpool::Fail(const std::string& path, const char* what, const IoResult& r) const {
-    throw ImportError(path + " " + what + ": " + ErrorText(r));
 }
 
 }  // namespace zd::importer

@@ -26,6 +26,38 @@ void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string
 // The folder `dir` followed by `name`.
 std::string JoinDir(std::string_view dir, std::string_view name);
 
+// The lines of the original text as they come, in runs of one book each, in one temporary
+// ("ORIGINAL.TXT.lines.part"): the file itself begins with an index known only at the end.
+class OriginalLinesSpool {
+  public:
+    OriginalLinesSpool() = default;
+    OriginalLinesSpool(const OriginalLinesSpool&) = delete;
+    OriginalLinesSpool& operator=(const OriginalLinesSpool&) = delete;
+    ~OriginalLinesSpool() { Remove(); }
+
+    static constexpr std::string_view kName = "ORIGINAL.TXT.lines.part";
+    bool started() const { return !name_.empty(); }
+    // Creates the temporary in `dir`.
+    void Start(std::string_view dir);
+    void Append(int book, std::string_view lines);
+    // The bytes of each of `books`' lines.
+    std::vector<std::int64_t> Sizes(const std::vector<int>& books) const;
+    // Writes the lines of `books`, in that order, to `out` (named `out_name` in messages).
+    void CopyTo(const std::vector<int>& books, platform::File& out, const std::string& out_name);
+    // Closes and removes the temporary.
+    void Remove();
+
+  private:
+    struct Run {
+        int book = 0;
+        std::int64_t at = 0, size = 0;
+    };
+    platform::File file_;
+    std::string name_;
+    std::int64_t size_ = 0;
+    std::vector<Run> runs_;
+};
+
 class BookSpool {
   public:
     // Parts go into `dir` (a name for the path layer), made with its parents when first needed.
@@ -68,16 +100,7 @@ class BookSpool {
         platform::ReplaceFile file;
         bool again = false;  // opened again after another book's
     };
-    // A run of one book's original lines in the lines' part.
-    struct Lines {
-        int book = 0;
-        std::int64_t at = 0, size = 0;
-    };
-
     std::size_t Open(int book, std::string_view name);
-    void Seal(platform::ReplaceFile& f) const;
-    [[noreturn]] void Fail(const std::string& path, const char* what,
-                           const platform::IoResult& r) const;
 
     std::string dir_, label_;
     std::vector<std::string> inputs_;
@@ -85,10 +108,7 @@ class BookSpool {
     bool folder_ready_ = false;
     std::vector<Part> parts_;
     std::optional<std::size_t> open_;  // the part written last, while it is open
-    platform::File lines_;             // the original lines, in runs
-    std::string lines_name_;
-    std::int64_t lines_size_ = 0;
-    std::vector<Lines> runs_;
+    OriginalLinesSpool lines_;
 };
 
 }  // namespace zd::importer

@@ -272,6 +272,22 @@ TEST(Zdimport, BooksWrittenWhileReadingAreWholeOrGone) {
     EXPECT_EQ(ReadFile(dir / "out/GEN.TXT"), "old");
 }
 
+// A folder the import makes was not there to be locked when it started: it is locked once made,
+// before anything is written in it, and another holder (here the fault switch's) refuses the
+// import, which takes the folder away again.
+TEST(Zdimport, AFolderItMakesIsLockedBeforeItIsWritten) {
+    TempDir dir;
+    WriteFile(dir / "kjv.txt", "Ge1:1 In the beginning\nEx1:1 Now these\n");
+    zd::testkit::RunOptions options;
+    options.env = {{"ZANDORE_FAULT_OPS", "lock"}, {"ZANDORE_FAULT_AT", "1"}};
+    RunResult r = zd::testkit::Run(zd::testkit::ProgramPath("zdimport"), {"kjv.txt", "new"},
+                                   dir.path(), options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.Row(3), "new is in use by another program.");
+    EXPECT_EQ(r.Row(4), "Nothing was imported.");
+    EXPECT_FALSE(Exists(dir / "new"));
+}
+
 TEST(Zdimport, RefusalsOfTheCommandLineAndTheFiles) {
     struct Case {
         std::vector<std::string> args;
