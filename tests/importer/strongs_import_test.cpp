@@ -205,6 +205,21 @@ TEST(StrongsImport, RefusedImportLeavesNoFolderOfNumbers) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "out")) {
         EXPECT_NE(e.path().extension(), ".part") << e.path();
     }
+
+    // A STRONGS that cannot be made (a file of that name) refuses the whole import before any
+    // book text takes its name.
+    TempDir other;
+    MakeDir(other / "out");
+    WriteFile(other / "out/STRONGS", "x");
+    WriteFile(other / "gen.usfm", ReadFile(dir / "gen.usfm"));
+    r = Import(other, {"gen.usfm", "out"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.Row(3), "the folder out/STRONGS cannot be made: File exists");
+    EXPECT_EQ(r.Row(4), "Nothing was imported.");
+    EXPECT_EQ(testkit::ReadFile(other / "out/STRONGS"), "x");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other / "out"),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace
