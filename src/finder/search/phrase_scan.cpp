@@ -100,6 +100,39 @@ bool PhraseScan::EndsAt(const std::uint8_t* text, std::size_t at) const {
     return true;
 }
 
+// A byte that belongs to a word unstored (a quote, a digit, a bracket) changes no word where no
+// letter stands on both sides of its run: the word's letters are one run still. An apostrophe
+// has rules of its own. True when the run of such bytes that begins at `at` (the text's byte
+// behind is a blank or below, which ends it) is no apostrophe and has no letter on both sides.
+bool PhraseScan::OthersStandApart(const std::uint8_t* text, std::size_t at) {
+    const bool letter_in_front = at > 0 && booktext::IsLetter(text[at - 1]);
+    std::size_t past = at;
+    for (; booktext::kWordBytes[text[past]] == booktext::WordByte::kOther; ++past) {
+    }
+    const std::uint8_t behind = text[past];
+    if (behind == booktext::kApostrophe) return false;
+    return !(letter_in_front && booktext::IsLetter(behind));
+}
+
+#if defined(__SSE2__)
+// The same for every run of such bytes that begins among the 16 at `from` (`other` marks them),
+// the apostrophes among them refused.
+bool PhraseScan::OthersStandApart(const std::uint8_t* text, std::size_t from, unsigned other,
+                                  __m128i bytes) {
+    if ((static_cast<unsigned>(_mm_movemask_epi8(
+             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(booktext::kApostrophe))))) &
+         other) != 0)
+        return false;
+    for (; other != 0; other &= other - 1) {
+        const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(other));
+        if (at > 0 && booktext::kWordBytes[text[at - 1]] == booktext::WordByte::kOther)
+            continue;  // inside a run seen from its start
+        if (!OthersStandApart(text, at)) return false;
+    }
+    return true;
+}
+#endif
+
 int PhraseScan::HoldsInPlainText(std::string_view text) const {
 #if defined(__SSE2__)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -132,7 +165,9 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
                                       at_most(_mm_sub_epi8(v, _mm_set1_epi8(':')), ';' - ':'))),
             is(v, '?'));
         const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, end)));
-        if ((~plain & in_text) != 0) return -1;
+        if (const unsigned other = ~plain & in_text;
+            other != 0 && !OthersStandApart(bytes, i, other, v))
+            return -1;
         // Where the last word's first and last letters stand at its distance, no letter in
         // front of the first and (for a word of less than 16) none behind the last.
         const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
@@ -163,7 +198,9 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
                 // plain text.
                 const std::uint8_t behind = bytes[at + length];
                 if (booktext::IsLetter(behind)) continue;
-                if (booktext::kWordBytes[behind] != booktext::WordByte::kEnd) return -1;
+                if (booktext::kWordBytes[behind] != booktext::WordByte::kEnd &&
+                    !OthersStandApart(bytes, at + length))
+                    return -1;
             }
             if (EndsAt(bytes, at)) return 1;
         }

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zd::finder {
 
 // The bytes that must be readable behind a text PhraseScan reads.
@@ -39,6 +43,11 @@ class PhraseScan {
     // with another byte (an apostrophe, a bracket), which is left to HoldsByWords.
     int HoldsInPlainText(std::string_view text) const;
     bool EndsAt(const std::uint8_t* text, std::size_t at) const;
+    static bool OthersStandApart(const std::uint8_t* text, std::size_t at);
+#if defined(__SSE2__)
+    static bool OthersStandApart(const std::uint8_t* text, std::size_t from, unsigned other,
+                                 __m128i bytes);
+#endif
 
     std::vector<Stored> words_;
     bool possible_ = true;      // false when a word of the phrase can be no stored word
