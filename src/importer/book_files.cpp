@@ -393,7 +393,7 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
     for (int k = 1; k <= CanonBookCount(); ++k) {
         if (books.Has(k)) names.push_back(BookFileName(k));
     }
-    RefuseOverwritingInputs(dir, names, inputs);
+    RefuseOverwritingInputs(dir, names, IdentifyInputs(inputs));
 
     // A master built from other texts (or with other excluded words) would keep their entries:
     // unless every file stays as it is, it is moved aside, never deleted.

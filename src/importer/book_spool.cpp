@@ -51,12 +51,16 @@ std::string JoinDir(std::string_view dir, std::string_view name) {
     return path + std::string(name);
 }
 
-void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string>& names,
-                             const std::vector<std::string>& inputs) {
-    std::vector<std::pair<std::string, FileId>> ids;
+InputIds IdentifyInputs(const std::vector<std::string>& inputs) {
+    InputIds ids;
     for (const std::string& input : inputs) {
         if (std::optional<FileId> id = IdentifyFile(input)) ids.emplace_back(input, *id);
     }
+    return ids;
+}
+
+void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string>& names,
+                             const InputIds& ids) {
     if (ids.empty()) return;
     for (const std::string& name : names) {
         for (const std::string& written : {name, name + ".part"}) {
@@ -74,7 +78,10 @@ void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string
 }
 
 BookSpool::BookSpool(std::string dir, const std::vector<std::string>& inputs, std::string label)
-    : dir_(std::move(dir)), label_(std::move(label)), inputs_(inputs) {}
+    : dir_(std::move(dir)),
+      label_(std::move(label)),
+      inputs_(inputs),
+      input_ids_(IdentifyInputs(inputs)) {}
 
 BookSpool::~BookSpool() {
     for (Part& p : parts_) p.file.Discard();
@@ -144,7 +151,7 @@ std::size_t BookSpool::Open(int book, std::string_view name) {
         return at;
     }
     MakeFolder();
-    RefuseOverwritingInputs(dir_, {std::string(name)}, inputs_);
+    RefuseOverwritingInputs(dir_, {std::string(name)}, input_ids_);
     std::string target = JoinDir(dir_, name);
     std::string part = target + ".part";
     Part& p = parts_.emplace_back();
@@ -169,7 +176,7 @@ void BookSpool::Append(int book, std::string_view name, std::string_view bytes,
     if (original.empty()) return;
     if (!lines_.started()) {
         MakeFolder();
-        RefuseOverwritingInputs(dir_, {std::string(OriginalLinesSpool::kName)}, inputs_);
+        RefuseOverwritingInputs(dir_, {std::string(OriginalLinesSpool::kName)}, input_ids_);
         lines_.Start(dir_);
     }
     lines_.Append(book, original);

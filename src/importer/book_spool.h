@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -17,11 +18,15 @@
 
 namespace zd::importer {
 
-// Refuses, before anything is written, an output that is one of the inputs: the same file
-// (device and inode), which the path layer also finds for a name that differs only in case;
-// each of `names` in `dir` is looked at with and without ".part".
+// The inputs that are files, each with its identity (device and inode).
+using InputIds = std::vector<std::pair<std::string, platform::FileId>>;
+InputIds IdentifyInputs(const std::vector<std::string>& inputs);
+
+// Refuses, before anything is written, an output that is one of the inputs: the same file,
+// which the path layer also finds for a name that differs only in case; each of `names` in
+// `dir` is looked at with and without ".part".
 void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string>& names,
-                             const std::vector<std::string>& inputs);
+                             const InputIds& inputs);
 
 // The folder `dir` followed by `name`.
 std::string JoinDir(std::string_view dir, std::string_view name);
@@ -104,6 +109,7 @@ class BookSpool {
 
     std::string dir_, label_;
     std::vector<std::string> inputs_;
+    InputIds input_ids_;
     std::vector<std::string> made_;  // folders made here, the outermost first
     bool folder_ready_ = false;
     std::vector<Part> parts_;
