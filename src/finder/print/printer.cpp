@@ -89,8 +89,11 @@ class LinesPrinter final : public ListingPrinter {
                     Out(colors.Paint(colors.separator, "--"));
                     return;
                 }
-                std::string line = colors.Paint(colors.reference, VerseLabel(v));
-                if (kind == LineKind::kContext) line += colors.Paint(colors.separator, "-");
+                // Room for the whole line at once: --text of a common word writes thousands.
+                std::string line;
+                line.reserve(32 + (text != nullptr ? text->size() : 0));
+                colors.Append(line, colors.reference, VerseLabel(v));
+                if (kind == LineKind::kContext) colors.Append(line, colors.separator, "-");
                 if (text != nullptr && !text->empty()) {
                     line += ' ';
                     if (kind == LineKind::kContext) {

@@ -116,13 +116,15 @@ void CollectVerseTexts(Source& source, std::vector<VerseText>& wanted) {
             at != wanted.end() && at->chapter == chapter && at->verse == verse && !at->found;
         return take ? at : wanted.end();
     };
+    auto taking = wanted.end();  // what `find` gave for the verse being taken
     ForEachVerse(
         source,
         [&](std::uint8_t chapter, std::uint8_t verse) {
-            return find(chapter, verse) != wanted.end();
+            taking = find(chapter, verse);
+            return taking != wanted.end();
         },
-        [&](std::uint8_t chapter, std::uint8_t verse, std::string_view raw) {
-            auto at = find(chapter, verse);
+        [&](std::uint8_t, std::uint8_t, std::string_view raw) {
+            auto at = taking;
             at->text = OneLine(raw);
             at->found = true;
             hint = at + 1;
