@@ -390,8 +390,9 @@ OutputResult WriteBookFiles(const BookCollection& books, std::string_view out_di
 
     std::vector<std::string> names = {"ZANDORE.DEF", "ConBooks.txt", "CONWORD.XCL",
                                       std::string(booktext::kOriginalTextName)};
+    // A spooled book's names were looked at before its part was made.
     for (int k = 1; k <= CanonBookCount(); ++k) {
-        if (books.Has(k)) names.push_back(BookFileName(k));
+        if (books.Has(k) && books.spool() == nullptr) names.push_back(BookFileName(k));
     }
     RefuseOverwritingInputs(dir, names, IdentifyInputs(inputs));
 
