@@ -107,6 +107,60 @@ TEST(Hits, TextWordsAreTheWordsReadOneByOne) {
     }
 }
 
+// VerseHits reads the words as it tests them, a phrase against a ring of the words behind
+// it: the same spans as FindHits over TextWords, for phrases of one word (an excluded word),
+// of a few, and of more than the ring holds on the stack, beside words tested one by one.
+TEST(Hits, VerseHitsAreTheHitsOfTheWordsRead) {
+    const std::vector<std::string> pieces = {"the",
+                                             "The",
+                                             "LORD'S",
+                                             "lord",
+                                             "o'er",
+                                             "(lamb)",
+                                             "of",
+                                             "\"of\"",
+                                             "12",
+                                             "s",
+                                             "'",
+                                             "don't",
+                                             "abcdefghijklmnopq",
+                                             "Abcdefghijklmnop"};
+    const std::vector<std::string> between = {" ", ", ", "-", "", "'", ")", " (", "; "};
+    std::mt19937 random(2222);
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    const Verse verse{1, 1, 1};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int k = static_cast<int>(random() % 40); k > 0; --k)
+            text += pick(between) + pick(pieces);
+        const std::vector<TextWord> words = TextWords(text);
+        HitTest test;
+        for (int p = static_cast<int>(random() % 3); p > 0; --p) {
+            const std::size_t lengths[] = {1, 1, 2, 3, 9, 12};
+            const std::size_t n = lengths[random() % 6];
+            std::vector<std::string> phrase;
+            // Half taken from the text (so that they stand in it), half drawn.
+            const std::size_t from = words.empty() ? 0 : random() % words.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                if (random() % 2 == 0 && from + k < words.size())
+                    phrase.push_back(words[from + k].word);
+                else if (std::vector<TextWord> drawn = TextWords(pick(pieces)); !drawn.empty())
+                    phrase.push_back(drawn.front().word);
+                else
+                    phrase.push_back("the");
+            }
+            if (random() % 20 == 0) phrase.clear();  // no word: never a hit
+            test.phrases.push_back(phrase);
+        }
+        if (random() % 3 == 0) {
+            std::string w = pick({"the", "lord", "of", "abcdefghijklmnop", "oer"});
+            test.words.push_back([w](std::string_view word) { return word == w; });
+        }
+        if (test.empty()) continue;
+        EXPECT_EQ(VerseHits(verse, text, test), FindHits(words, test)) << text;
+    }
+}
+
 TEST(Hits, WordsAndPhrasesAreMarkedWhereTheyStand) {
     const std::string text = "Behold the Lamb of God, the lamb's blood; lambs and the Lamb of God.";
     auto words = TextWords(text);

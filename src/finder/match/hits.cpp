@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "booktext/words.h"
 #include "strongs/marks.h"
 
 namespace zd::finder {
 
-std::vector<TextWord> TextWords(std::string_view text) {
-    std::vector<TextWord> words;
-    words.reserve(text.size() / 4 + 1);
+namespace {
+
+// Hands each word of `text` to `take(Span shown, std::string_view word)` in order, read as the
+// scanner reads a verse; `word` lives only for the call, at the start of a buffer of
+// kMaxWordLength bytes. Runs without a letter give no word.
+template <typename Take>
+void ForEachTextWord(std::string_view text, Take&& take) {
     booktext::TextCursor at{text};
+    char kept[booktext::kMaxWordLength];
     while (at.i < text.size()) {
         while (at.i < text.size() && at.At() <= booktext::kBlank) at.Advance();
         if (at.i >= text.size()) break;
@@ -25,17 +31,16 @@ std::vector<TextWord> TextWords(std::string_view text) {
         if (past > start &&
             (past == text.size() || booktext::kWordBytes[static_cast<std::uint8_t>(text[past])] ==
                                         booktext::WordByte::kEnd)) {
-            TextWord& w = words.emplace_back();
-            w.at = {start, past};
-            w.word.resize(std::min<std::size_t>(past - start, booktext::kMaxWordLength));
-            for (std::size_t k = 0; k < w.word.size(); ++k)
-                w.word[k] =
+            const std::size_t length =
+                std::min<std::size_t>(past - start, booktext::kMaxWordLength);
+            for (std::size_t k = 0; k < length; ++k)
+                kept[k] =
                     static_cast<char>(booktext::Lower(static_cast<std::uint8_t>(text[start + k])));
+            take(Span{start, past}, std::string_view(kept, length));
             at.i = past + 1;  // the byte that ends the word
             continue;
         }
         // The letters kept go to a fixed buffer; the build keeps only the first 16.
-        char kept[booktext::kMaxWordLength];
         std::size_t length = 0;
         booktext::ReadWord(at, [&](std::uint8_t c) {
             if (length < sizeof kept) kept[length++] = static_cast<char>(c);
@@ -43,15 +48,24 @@ std::vector<TextWord> TextWords(std::string_view text) {
         const std::size_t end = std::min(at.i, text.size());
         at.Advance();  // the byte that ends the word
         if (length == 0) continue;
-        std::string word(kept, length);
         Span shown{start, end};
         auto letter = [&](std::size_t i) {
             return booktext::IsLetter(static_cast<std::uint8_t>(text[i]));
         };
         while (shown.begin < shown.end && !letter(shown.begin)) ++shown.begin;
         while (shown.end > shown.begin && !letter(shown.end - 1)) --shown.end;
-        words.push_back({shown, std::move(word)});
+        take(shown, std::string_view(kept, length));
     }
+}
+
+}  // namespace
+
+std::vector<TextWord> TextWords(std::string_view text) {
+    std::vector<TextWord> words;
+    words.reserve(text.size() / 4 + 1);
+    ForEachTextWord(text, [&](Span shown, std::string_view word) {
+        words.push_back({shown, std::string(word)});
+    });
     return words;
 }
 
@@ -92,18 +106,68 @@ bool IsAscii(std::string_view text) {
 }
 
 // Sorted by start, overlapping spans joined (the words of one run of an original text share
-// their run's span).
+// their run's span). What comes out depends on the spans alone, not on their order.
 std::vector<Span> Joined(std::vector<Span> hits) {
     std::sort(hits.begin(), hits.end(),
               [](const Span& a, const Span& b) { return a.begin < b.begin; });
-    std::vector<Span> joined;
+    std::size_t kept = 0;
     for (const Span& s : hits) {
-        if (!joined.empty() && s.begin <= joined.back().end)
-            joined.back().end = std::max(joined.back().end, s.end);
+        if (kept > 0 && s.begin <= hits[kept - 1].end)
+            hits[kept - 1].end = std::max(hits[kept - 1].end, s.end);
         else
-            joined.push_back(s);
+            hits[kept++] = s;
     }
-    return joined;
+    hits.resize(kept);
+    return hits;
+}
+
+// FindHits(TextWords(text), test) without the words' vector: each word is tested as it is
+// read, a phrase where its last word is read, against the words kept in a ring behind it.
+// Every verse of --kwic and of a coloured --text comes here.
+std::vector<Span> StreamedHits(std::string_view text, const HitTest& test) {
+    struct Kept {
+        Span at;
+        std::uint8_t length = 0;
+        char word[booktext::kMaxWordLength];
+        std::string_view View() const { return {word, length}; }
+    };
+    std::size_t longest = 0;
+    for (const std::vector<std::string>& phrase : test.phrases)
+        longest = std::max(longest, phrase.size());
+    constexpr std::size_t kInline = 8;
+    Kept inline_ring[kInline];
+    std::vector<Kept> big;
+    if (longest > kInline) big.resize(longest);
+    Kept* const ring = longest > kInline ? big.data() : inline_ring;
+    std::vector<Span> hits;
+    std::size_t count = 0;  // words read so far
+    ForEachTextWord(text, [&](Span shown, std::string_view word) {
+        for (const auto& matches : test.words) {
+            if (matches(word)) {
+                hits.push_back(shown);
+                break;
+            }
+        }
+        if (longest == 0) return;
+        if (longest > 1) {  // a phrase of one word (an excluded word) needs no ring
+            Kept& k = ring[count % longest];
+            k.at = shown;
+            k.length = static_cast<std::uint8_t>(word.size());
+            std::memcpy(k.word, word.data(), sizeof k.word);  // the word's whole buffer
+        }
+        ++count;
+        for (const std::vector<std::string>& phrase : test.phrases) {
+            const std::size_t n = phrase.size();
+            if (n == 0 || n > count || phrase.back() != word) continue;
+            bool all = true;
+            for (std::size_t i = 0; i + 1 < n && all; ++i)
+                all = ring[(count - n + i) % longest].View() == phrase[i];
+            if (all)
+                hits.push_back(
+                    {n == 1 ? shown.begin : ring[(count - n) % longest].at.begin, shown.end});
+        }
+    });
+    return Joined(std::move(hits));
 }
 
 }  // namespace
@@ -132,8 +196,15 @@ std::vector<Span> FindHits(const std::vector<TextWord>& words, const HitTest& te
 
 std::vector<Span> VerseHits(const Verse& verse, std::string_view text, const HitTest& test) {
     std::vector<TextWord> words;
-    if (!test.words.empty() || !test.phrases.empty()) words = ShownWords(text, test);
-    std::vector<Span> hits = FindHits(words, test);
+    std::vector<Span> hits;
+    if (test.words.empty() && test.phrases.empty()) {
+        // nothing to read: the hits are the words that carry a number, if any
+    } else if (!test.fold || IsAscii(text)) {
+        hits = StreamedHits(text, test);  // ShownWords would read it as TextWords
+    } else {
+        words = OriginalTextWords(text, test.fold);
+        hits = FindHits(words, test);
+    }
     if (!test.carried) return hits;
     std::vector<int> carried = test.carried(verse);
     if (carried.empty()) return hits;
