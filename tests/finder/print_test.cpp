@@ -94,11 +94,19 @@ TEST(Hits, TextWordsAreTheWordsReadOneByOne) {
                                              "fathers'",
                                              "up-rising;yea"};
     const std::vector<std::string> between = {" ", ", ", "-", "\r\n", "", "'", ")"};
+    // Letters and bytes that end a word alone: read 16 bytes at a time, long texts too.
+    const std::vector<std::string> plain_pieces = {
+        "the", "LORD", "a", "Abcdefghijklmnop", "abcdefghijklmnopqrstu", "up-rising;yea", "?"};
+    const std::vector<std::string> plain_between = {" ", ", ", "-", "\r\n", "", ")", "\x1f", "."};
     std::mt19937 random(22);
     auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
-    for (int round = 0; round < 5000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
         std::string text;
-        for (int k = static_cast<int>(random() % 12); k > 0; --k)
+        if (round % 4 == 3) {
+            for (int k = static_cast<int>(random() % (round % 100 == 3 ? 600 : 60)); k > 0; --k)
+                text += pick(plain_between) + pick(plain_pieces);
+        }
+        for (int k = static_cast<int>(random() % 12); k > 0 && round % 4 != 3; --k)
             text += pick(between) + pick(pieces);
         std::vector<std::pair<std::string, std::string>> got;
         for (const TextWord& w : TextWords(text))

@@ -1,8 +1,13 @@
 #include "finder/match/hits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "booktext/words.h"
 #include "strongs/marks.h"
@@ -14,8 +19,91 @@ namespace {
 // Hands each word of `text` to `take(Span shown, std::string_view word)` in order, read as the
 // scanner reads a verse; `word` lives only for the call, at the start of a buffer of
 // kMaxWordLength bytes. Runs without a letter give no word.
+#if defined(__SSE2__)
+// ForEachTextWord for a text of letters and bytes that end a word alone (blanks, controls, the
+// terminators), nearly every verse of the KJV: its words are its runs of letters, each shown
+// as it stands and stored as its first 16 letters lowered. The letters are marked 16 bytes at
+// a time; false, with nothing taken, for a text with any other byte (or a very long one).
+template <typename Take>
+bool ForEachPlainTextWord(std::string_view text, Take& take) {
+    constexpr std::size_t kMostBytes = 4096;
+    const std::size_t size = text.size();
+    if (size > kMostBytes) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::uint64_t letters[kMostBytes / 64];  // bit i: byte i is a letter (set as read)
+    auto at_most = [](__m128i v, char limit) {
+        return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(limit)), v);
+    };
+    auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    for (std::size_t i = 0; i < size; i += 16) {
+        __m128i v;
+        unsigned in_text = 0xffffu;
+        if (size - i >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        } else {
+            alignas(16) std::uint8_t tail[16] = {};
+            std::memcpy(tail, bytes + i, size - i);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            in_text = (1u << (size - i)) - 1;
+        }
+        const __m128i letter = at_most(
+            _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 'z' - 'a');
+        // Blanks and controls with '!' (to 0x21), ')', ", - .", ": ;" and '?'.
+        const __m128i end = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(at_most(v, '!'), is(v, ')')),
+                         _mm_or_si128(at_most(_mm_sub_epi8(v, _mm_set1_epi8(',')), '.' - ','),
+                                      at_most(_mm_sub_epi8(v, _mm_set1_epi8(':')), ';' - ':'))),
+            is(v, '?'));
+        const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, end)));
+        if ((~plain & in_text) != 0) return false;
+        const auto marked =
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(letter)) & in_text);
+        if (i % 64 == 0)
+            letters[i / 64] = marked;
+        else
+            letters[i / 64] |= marked << (i % 64);
+    }
+    const std::size_t groups = (size + 63) / 64;
+    char kept[booktext::kMaxWordLength];
+    for (std::size_t pos = 0;;) {
+        // The next letter from `pos`, then the next byte no letter from there.
+        std::size_t g = pos / 64;
+        if (g >= groups) return true;
+        std::uint64_t m = letters[g] & (~std::uint64_t{0} << (pos % 64));
+        while (m == 0) {
+            if (++g >= groups) return true;
+            m = letters[g];
+        }
+        const std::size_t start = g * 64 + static_cast<std::size_t>(std::countr_zero(m));
+        m = ~letters[g] & (~std::uint64_t{0} << (start % 64));
+        while (m == 0 && ++g < groups) m = ~letters[g];
+        const std::size_t past =
+            g < groups ? std::min(size, g * 64 + static_cast<std::size_t>(std::countr_zero(m)))
+                       : size;
+        const std::size_t length = std::min<std::size_t>(past - start, booktext::kMaxWordLength);
+        if (start + sizeof kept <= size) {
+            // Bit 5 set lowers a letter; the bytes behind the word's length are not looked at.
+            constexpr std::uint64_t kCaseBits = 0x2020202020202020u;
+            std::uint64_t half[2];
+            std::memcpy(half, bytes + start, sizeof half);
+            half[0] |= kCaseBits;
+            half[1] |= kCaseBits;
+            std::memcpy(kept, half, sizeof kept);
+        } else {
+            for (std::size_t k = 0; k < length; ++k)
+                kept[k] = static_cast<char>(bytes[start + k] | 0x20);
+        }
+        take(Span{start, past}, std::string_view(kept, length));
+        pos = past;
+    }
+}
+#endif
+
 template <typename Take>
 void ForEachTextWord(std::string_view text, Take&& take) {
+#if defined(__SSE2__)
+    if (ForEachPlainTextWord(text, take)) return;
+#endif
     booktext::TextCursor at{text};
     char kept[booktext::kMaxWordLength];
     while (at.i < text.size()) {
