@@ -422,6 +422,21 @@ TEST(FinderOutputTest, JsonEscapesQuotesBackslashesAndControlBytes) {
               "\\\"am\xc3\xb3 \\u00c3\\u007f\\u007f\\\"");
     EXPECT_EQ(JsonEscaped("\xe2\x80\x99s \xe2\x80"), "\xe2\x80\x99s \\u00e2\\u0080");
     EXPECT_EQ(JsonEscaped(""), "");
+    // Every byte value at every place of a longer text (the text is looked through 16 bytes
+    // at a time), and a UTF-8 character across those 16-byte steps.
+    const std::string letters(40, 'a');
+    for (int b = 0; b < 256; ++b) {
+        const std::string alone = JsonEscaped(std::string(1, static_cast<char>(b)));
+        for (std::size_t at = 0; at < letters.size(); ++at) {
+            std::string text = letters;
+            text[at] = static_cast<char>(b);
+            EXPECT_EQ(JsonEscaped(text), letters.substr(0, at) + alone + letters.substr(at + 1))
+                << b << " at " << at;
+            text = letters;
+            text.replace(at, 1, "\xc3\xa9");
+            EXPECT_EQ(JsonEscaped(text), text) << at;
+        }
+    }
 }
 
 }  // namespace

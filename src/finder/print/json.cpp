@@ -1,5 +1,11 @@
 #include "finder/print/json.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "finder/print/labels.h"
 
 namespace zd::finder {
@@ -25,15 +31,35 @@ std::size_t Utf8Length(std::string_view s) {
     return n;
 }
 
+bool StandsForItself(unsigned char c) { return c >= 32 && c < 127 && c != '"' && c != '\\'; }
+
+// The first byte from `i` on that does not stand for itself, or the text's size. A verse of
+// --json --text has a few, if any: it is looked through 16 bytes at a time.
+std::size_t NextToEscape(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v);
+        const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(127)), v);
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        const auto escaped = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, high), marks)));
+        if (escaped != 0) return i + static_cast<std::size_t>(std::countr_zero(escaped));
+    }
+#endif
+    while (i < text.size() && StandsForItself(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+}
+
 // JsonEscaped appended to `out`.
 void AppendJsonEscaped(std::string& out, std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
     // The bytes that stand for themselves are appended a run at a time.
     std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = NextToEscape(text, 0); i < text.size(); i = NextToEscape(text, i + 1)) {
         const char ch = text[i];
         auto c = static_cast<unsigned char>(ch);
-        if (c >= 32 && c < 127 && c != '"' && c != '\\') continue;
         out.append(text.substr(run, i - run));
         if (c == '"' || c == '\\') {
             out.push_back('\\');
