@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zd::folding {
@@ -69,11 +71,27 @@ char32_t Composed(char32_t a, char32_t b) {
     return r != table + rows && (*r)[0] == a && (*r)[1] == b ? (*r)[2] : 0;
 }
 
-// The text as ICU's matchers see it: UTF-16 code units, read a code point at a time.
-struct Text {
-    explicit Text(std::u16string& text) : s_(text) {}
-    int32_t Length() const { return static_cast<int32_t>(s_.size()); }
-    char16_t At(int32_t i) const { return s_[static_cast<std::size_t>(i)]; }
+// The text as ICU's matchers see it: UTF-16 code units, read a code point at a time. It is held
+// as the units before a gap and, reversed, the units after it, and each replacement is made at
+// the gap, moved there first: the matching moves forward, so a text costs time in proportion to
+// its length. (Replaced in place, each replacement moved the whole rest of the text: a line of
+// 300,000 Greek letters and blanks took a second, four times as long at twice the length.)
+class Text {
+  public:
+    explicit Text(std::u16string& text) : text_(text), before_(std::move(text)) {}
+    // The text, whole again, back where it was taken from.
+    ~Text() {
+        before_.append(after_.rbegin(), after_.rend());
+        text_ = std::move(before_);
+    }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    int32_t Length() const { return static_cast<int32_t>(before_.size() + after_.size()); }
+    char16_t At(int32_t i) const {
+        const auto u = static_cast<std::size_t>(i);
+        return u < before_.size() ? before_[u] : after_[after_.size() - 1 - (u - before_.size())];
+    }
     // As ICU's char32At: the code point a unit belongs to (either half of a pair).
     char32_t CodePointAt(int32_t i) const {
         if (i < 0 || i >= Length()) return 0xFFFF;
@@ -90,7 +108,42 @@ struct Text {
     static int32_t Units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
     int32_t Before(int32_t i) const { return i > 0 ? i - Units(CodePointAt(i - 1)) : i - 1; }
     int32_t After(int32_t i) const { return i >= 0 ? i + Units(CodePointAt(i)) : i + 1; }
-    std::u16string& s_;
+
+    // Appends the units [from, to) to `out`.
+    void Copy(int32_t from, int32_t to, std::u16string& out) const {
+        for (int32_t i = from; i < to; ++i) out.push_back(At(i));
+    }
+    // Replaces the `length` units at `at` by `with`.
+    void Replace(int32_t at, int32_t length, const std::u16string& with) {
+        const auto to = static_cast<std::size_t>(at);
+        const auto cut = static_cast<std::size_t>(length);
+        if (after_.empty() && before_.size() - to - cut <= kMovedInPlace) {
+            before_.replace(to, cut, with);
+            return;
+        }
+        if (before_.size() > to) {
+            const std::size_t n = after_.size();
+            after_.resize(n + before_.size() - to);
+            std::reverse_copy(before_.begin() + static_cast<std::ptrdiff_t>(to), before_.end(),
+                              after_.begin() + static_cast<std::ptrdiff_t>(n));
+            before_.resize(to);
+        } else if (before_.size() < to) {
+            const std::size_t n = before_.size(), moved = to - n;
+            before_.resize(to);
+            std::reverse_copy(after_.end() - static_cast<std::ptrdiff_t>(moved), after_.end(),
+                              before_.begin() + static_cast<std::ptrdiff_t>(n));
+            after_.resize(after_.size() - moved);
+        }
+        after_.resize(after_.size() - cut);
+        before_.append(with);
+    }
+
+  private:
+    // A verse's text is edited in place: moving what follows a replacement costs it less than
+    // the gap would.
+    static constexpr std::size_t kMovedInPlace = 1024;
+    std::u16string& text_;
+    std::u16string before_, after_;  // after_ from the text's end back to the gap
 };
 
 void AppendUtf16(std::u16string& out, char32_t c) {
@@ -226,13 +279,9 @@ class Pass {
                 continue;
             }
             const auto [from, to] = segments_[-item];
-            if (from >= 0 && from != to) {
-                out.append(text_.s_, static_cast<std::size_t>(from),
-                           static_cast<std::size_t>(to - from));
-            }
+            if (from >= 0 && from != to) text_.Copy(from, to, out);
         }
-        text_.s_.replace(static_cast<std::size_t>(start),
-                         static_cast<std::size_t>(key_limit - start), out);
+        text_.Replace(start, key_limit - start, out);
         const int32_t delta = static_cast<int32_t>(out.size()) - (key_limit - start);
         o += delta;
         limit += delta;
@@ -252,7 +301,11 @@ class Pass {
 int32_t Normalize(char kind, Text& text, int32_t start, int32_t limit, int32_t& context_limit) {
     const std::uint32_t* table = kind == 'K' ? kCompatible : kCanonical;
     const std::size_t rows = (kind == 'K' ? std::size(kCompatible) : std::size(kCanonical)) / 3;
-    std::vector<char32_t> cps;
+    // Kept from run to run (a verse's every word is a run of its own).
+    thread_local std::vector<char32_t> cps;
+    thread_local std::u16string normalized;
+    cps.clear();
+    normalized.clear();
     for (int32_t i = start; i < limit;) {
         const char32_t c = text.CodePointAt(i);
         i += Text::Units(c);
@@ -298,11 +351,9 @@ int32_t Normalize(char kind, Text& text, int32_t start, int32_t limit, int32_t& 
         }
         cps.resize(kept);
     }
-    std::u16string normalized;
     for (char32_t c : cps) AppendUtf16(normalized, c);
     const int32_t delta = static_cast<int32_t>(normalized.size()) - (limit - start);
-    text.s_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(limit - start),
-                    normalized);
+    text.Replace(start, limit - start, normalized);
     context_limit += delta;
     return limit + delta;
 }

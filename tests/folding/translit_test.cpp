@@ -184,6 +184,9 @@ void CheckDatabase(const std::string& db, const std::string& script) {
     std::ifstream in(dir / "text.txt");
     std::string line;
     int verses = 0, words = 0, differ = 0;
+    // A hundred verses at a time as one text as well: the matcher's edits then move far along a
+    // long text.
+    UnicodeString hundred;
     while (std::getline(in, line)) {
         // "Matthew 1:1 Βίβλος ...": the text after the reference.
         std::size_t colon = line.find(':');
@@ -198,6 +201,11 @@ void CheckDatabase(const std::string& db, const std::string& script) {
         }
         ++verses;
         differ += Differs(both, script, covered);
+        hundred.append(covered).append(u' ');
+        if (verses % 100 == 0) {
+            differ += Differs(both, script, hundred);
+            hundred.remove();
+        }
         for (int32_t from = 0; from < covered.length();) {
             int32_t to = covered.indexOf(u' ', from);
             if (to < 0) to = covered.length();
