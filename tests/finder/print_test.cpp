@@ -235,6 +235,15 @@ TEST(Kwic, ColumnsCountWhatATerminalDraws) {
         {"\xff\xc3", 2},                          // a stray byte and a cut sequence
     };
     for (const Case& c : cases) EXPECT_EQ(Columns(c.text), c.columns) << c.text;
+    // ASCII is counted 8 bytes at a time: a combining mark or a wide character anywhere in a
+    // longer text still counts as it does alone.
+    for (std::size_t at = 0; at <= 20; ++at) {
+        for (const Case& c : {Case{"o\xcc\x81", 1}, Case{"\xe6\x84\x9b", 2}, Case{"\xff", 1}}) {
+            std::string text = std::string(at, 'a') + c.text + std::string(20 - at, 'b');
+            EXPECT_EQ(Columns(text), 20 + c.columns) << at;
+        }
+    }
+    EXPECT_EQ(Columns(std::string(23, 'x')), 23u);
 }
 
 // The text part of a line: what stands behind the label and the blanks.

@@ -1,6 +1,8 @@
 #include "finder/print/kwic.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace zd::finder {
 
@@ -183,6 +185,16 @@ bool TakesTwoColumns(char32_t c) {
 }  // namespace
 
 std::size_t Columns(std::string_view text) {
+    // ASCII alone, every verse of the KJV: a byte is a column. Looked at 8 bytes at a time.
+    std::uint64_t tops = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, text.data() + i, sizeof v);
+        tops |= v;
+    }
+    for (; i < text.size(); ++i) tops |= static_cast<unsigned char>(text[i]);
+    if ((tops & 0x8080808080808080u) == 0) return text.size();
     std::size_t columns = 0;
     for (std::size_t i = 0; i < text.size();) {
         auto b = static_cast<unsigned char>(text[i]);

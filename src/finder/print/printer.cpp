@@ -123,13 +123,26 @@ class KwicPrinter final : public ListingPrinter {
   private:
     bool Body(const std::vector<Verse>& verses, const std::string*, VerseTexts& texts) override {
         const Colors& colors = setup_.colors;
+        // The widest label, "BOOK c:v": the book's label in columns (each book's once) and the
+        // ASCII behind it, byte for column (no byte of it continues a UTF-8 character).
         std::size_t label_width = 0;
-        for (const Verse& v : verses) label_width = std::max(label_width, Columns(VerseLabel(v)));
+        std::vector<std::size_t> book_columns(256, 0);
+        std::vector<bool> book_measured(256, false);
+        auto digits = [](unsigned n) -> std::size_t { return n >= 100 ? 3 : n >= 10 ? 2 : 1; };
+        for (const Verse& v : verses) {
+            if (!book_measured[v.book]) {
+                book_columns[v.book] = Columns(BookLabel(v.book));
+                book_measured[v.book] = true;
+            }
+            label_width = std::max(label_width,
+                                   book_columns[v.book] + 2 + digits(v.chapter) + digits(v.verse));
+        }
         // A context verse's label is not known before it is read: room for its mark and for
         // a chapter or verse number of one more digit.
         if (options_.context()) label_width += 2;
         const KwicLayout layout = MakeKwicLayout(setup_.width, label_width);
         std::vector<Span> hits;
+        std::string line;  // one for every line: --kwic of a common word writes thousands
         return EachVerse(verses, texts, options_,
                          [&](const Verse& v, const std::string* text, LineKind kind) {
                              if (kind == LineKind::kSeparator) {
@@ -143,7 +156,9 @@ class KwicPrinter final : public ListingPrinter {
                                  return;
                              }
                              hits = VerseHits(v, shown, setup_.hits);
-                             Out(KwicLine(VerseLabel(v), shown, hits, 0, layout, colors));
+                             line.clear();
+                             AppendKwicLine(line, VerseLabel(v), shown, hits, 0, layout, colors);
+                             Out(line);
                          });
     }
     const Options& options_;
