@@ -7,6 +7,7 @@
 #include "booktext/words.h"
 #include "folding/translit_api.h"
 #include "folding/translit_rules.h"
+#include "folding/utf16.h"
 #include "platform/shared_module.h"
 
 namespace zd::folding {
@@ -78,15 +79,6 @@ HebrewMark Hebrew(char32_t& c, char& replacement) {
 // apostrophe there would split or end the word.
 bool IsBreathingMark(char32_t c) {
     return c == 0x02BC || c == 0x02BB || c == 0x02BE || c == 0x02BF;
-}
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    }
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -308,9 +300,8 @@ std::optional<FoldError> Folder::Transliterate(std::size_t klass, std::size_t fr
     if (TransliterateByRules(script.c_str(), utf16_)) {
         for (std::size_t i = 0; i < utf16_.size(); ++i) {
             char32_t cp = utf16_[i];
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16_.size() && utf16_[i + 1] >= 0xDC00 &&
-                utf16_[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16_[++i] - 0xDC00);
+            if (IsLeadUnit(cp) && i + 1 < utf16_.size() && IsTrailUnit(utf16_[i + 1])) {
+                cp = PairCodePoint(cp, utf16_[++i]);
             }
             take(cp);
         }

@@ -326,7 +326,6 @@ class Matchers {
                                        : std::to_string(tables_.AddSet(*filter))) +
                     ", " + std::to_string(first) + ", " + std::to_string(step_count_) + ",\n";
         seen_.addAll(seen);
-        ++count_;
         return true;
     }
 
@@ -393,7 +392,7 @@ class Matchers {
     build::TableWriter tables_;
     UnicodeSet seen_;  // every character some script's steps may see
     std::string names_, scripts_, steps_;
-    int count_ = 0, step_count_ = 0;
+    int step_count_ = 0;
 };
 
 }  // namespace

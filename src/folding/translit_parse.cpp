@@ -364,9 +364,6 @@ bool ParsePass(const UnicodeString& rules, const std::vector<UnicodeSet>& sets, 
     return true;
 }
 
-}  // namespace zd::folding::build
-
-namespace zd::folding::build {
 namespace {
 
 // Whether a rule may match where the text holds a character whose low byte is `v`: ICU tries

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "folding/utf16.h"
+
 namespace zd::folding {
 namespace {
 
@@ -96,13 +98,10 @@ class Text {
     char32_t CodePointAt(int32_t i) const {
         if (i < 0 || i >= Length()) return 0xFFFF;
         char16_t u = At(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < Length() && At(i + 1) >= 0xDC00 &&
-            At(i + 1) <= 0xDFFF) {
-            return 0x10000 + ((u - 0xD800) << 10) + (At(i + 1) - 0xDC00);
+        if (IsLeadUnit(u) && i + 1 < Length() && IsTrailUnit(At(i + 1))) {
+            return PairCodePoint(u, At(i + 1));
         }
-        if (u >= 0xDC00 && u <= 0xDFFF && i > 0 && At(i - 1) >= 0xD800 && At(i - 1) <= 0xDBFF) {
-            return 0x10000 + ((At(i - 1) - 0xD800) << 10) + (u - 0xDC00);
-        }
+        if (IsTrailUnit(u) && i > 0 && IsLeadUnit(At(i - 1))) return PairCodePoint(At(i - 1), u);
         return u;
     }
     static int32_t Units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
@@ -145,15 +144,6 @@ class Text {
     std::u16string& text_;
     std::u16string before_, after_;  // after_ from the text's end back to the gap
 };
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c > 0xFFFF) {
-        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
-}
 
 // One rule pass over a range, as ICU's rule-based transliterator runs it.
 class Pass {
