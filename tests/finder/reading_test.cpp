@@ -245,6 +245,34 @@ TEST(Reading, ContextVersesComeAsGrepsContextLines) {
     EXPECT_EQ(f.Find({"-A", "1", "--count", "lamb"}).exit_code, 2);
 }
 
+// A book text whose verses stand out of order, one marker given twice: the context is the
+// verses' neighbours in the text, and a verse is its first marker's text; the second is a
+// verse of its own for the context only.
+TEST(Reading, ContextFollowsTheTextsOrderAndAVerseGivenTwiceIsItsFirst) {
+    Fixture f;
+    ASSERT_TRUE(f.built);
+    testkit::WriteFile(f.Data("GEN.TXT"), Verse("0101", "1:1", "In the beginning.") +
+                                              Verse("0101", "1:3", "Let there be light.") +
+                                              Verse("0101", "1:2", "The Spirit moved.") +
+                                              Verse("0101", "1:2", "Spirit twice.") +
+                                              Verse("0101", "1:4", "The light was good."));
+    auto after = f.Find({"--any", "-A", "1", "spirit", "beginning"});
+    EXPECT_EQ(after.out,
+              "GE 1:1 In the beginning.\n"
+              "GE 1:3- Let there be light.\n"
+              "GE 1:2 The Spirit moved.\n"
+              "GE 1:2- Spirit twice.\n");
+    auto before = f.Find({"-B", "1", "--in", "GEN", "light"});
+    EXPECT_EQ(before.out,
+              "GE 1:1- In the beginning.\n"
+              "GE 1:3 Let there be light.\n"
+              "--\n"
+              "GE 1:2- Spirit twice.\n"
+              "GE 1:4 The light was good.\n");
+    auto text = f.Find({"--any", "--text", "spirit", "beginning"});
+    EXPECT_EQ(text.out, "GE 1:1 In the beginning.\nGE 1:2 The Spirit moved.\n");
+}
+
 TEST(Reading, WordListsCountVersesAndListWhatAQueryTookIn) {
     Fixture f;
     ASSERT_TRUE(f.built);

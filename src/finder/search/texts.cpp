@@ -101,11 +101,20 @@ bool BookTexts::ForEachInContext(const std::vector<Verse>& verses, std::size_t b
             complete = false;
         }
         std::vector<bool> hit(held.size(), false), found(static_cast<std::size_t>(last - first));
+        // The text's verses come in order: the verse behind the last one found is tried first,
+        // and a verse that falls between it and the one in front is none of the verses found.
+        auto hint = first;
+        auto find = [&](const Verse& key) {
+            if ((hint == last || key <= *hint) && (hint == first || *(hint - 1) < key))
+                return hint != last && *hint == key ? hint : last;
+            return std::lower_bound(first, last, key);
+        };
         for (std::size_t k = 0; k < held.size(); ++k) {
-            auto at = std::lower_bound(first, last, held[k].verse);
+            auto at = find(held[k].verse);
             if (at == last || *at != held[k].verse || found[at - first]) continue;
             found[at - first] = true;  // a marker given twice: the first is the verse
             hit[k] = true;
+            hint = at + 1;
         }
         for (std::size_t k = 0; k < found.size(); ++k) {
             if (found[k] || error != 0) continue;
