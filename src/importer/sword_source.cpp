@@ -1,13 +1,10 @@
 #include "importer/sword_source.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "books/book_names.h"
 #include "importer/osis_text.h"
 #include "importer/strongs_tagger.h"
 #include "importer/sword_module.h"
+#include "platform/process.h"
 #include "platform/shared_module.h"
 
 namespace zd::importer {
@@ -57,22 +54,13 @@ const ZdSwordApi& SwordLibrary() {
     return *api;
 }
 
-}  // namespace
-
-namespace {
-
 // libsword reads a module a block (for most, a book) at a time, each into new buffers of
 // megabytes (twenty times the compressed block is reserved for it). glibc's thresholds slide up
 // after the first such buffer is freed, and the heap then keeps the largest book's buffers, and
 // smaller ones beside them, to the end. Fixed, the heap's free top past 4 MB goes back to the
 // system and a buffer past 8 MB is a mapping of its own: the WEB's peak is 3 MB lower, its time
 // the same (bench/bench_zdimport.sh).
-void KeepTheHeapOfBlocksSmall() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
-#endif
-}
+void KeepTheHeapOfBlocksSmall() { platform::FixHeapThresholds(8 * 1024 * 1024, 4 * 1024 * 1024); }
 
 }  // namespace
 

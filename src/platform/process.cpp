@@ -4,6 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -148,6 +152,16 @@ void WaitKey() {
     // Not a terminal: one byte of input is the key; the end of input counts as a key too.
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
+}
+
+void FixHeapThresholds(std::size_t mapped, std::size_t trimmed) {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(mapped));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(trimmed));
+#else
+    (void)mapped;
+    (void)trimmed;
+#endif
 }
 
 }  // namespace zd::platform

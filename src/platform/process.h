@@ -7,6 +7,7 @@
 // 80 characters to FILE.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/status.h"
@@ -57,5 +58,11 @@ class ExitTrap {
     ExitTrap(const ExitTrap&) = delete;
     ExitTrap& operator=(const ExitTrap&) = delete;
 };
+
+// Fixes the C library's heap thresholds for a reader that takes and frees buffers of megabytes
+// one after another: a buffer of `mapped` bytes or more is a mapping of its own, and a free top
+// of the heap past `trimmed` bytes goes back to the system (glibc slides both up after the first
+// large buffer is freed). Does nothing under a C library without them.
+void FixHeapThresholds(std::size_t mapped, std::size_t trimmed);
 
 }  // namespace zd::platform
