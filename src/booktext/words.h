@@ -14,6 +14,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zd::booktext {
 
 inline constexpr int kMaxWordLength = 16;
@@ -73,6 +77,30 @@ constexpr bool IsBadByte(std::uint8_t b) {
 }
 
 constexpr bool EndsWord(std::uint8_t b) { return b <= kBlank || IsTerminator(b); }
+
+#if defined(__SSE2__)
+// IsLetter and EndsWord for 16 bytes at once, for the readers that look at a verse so: each byte of
+// the result is all ones where the byte of `v` is a letter ...
+inline __m128i LetterBytes(__m128i v) {
+    // Unsigned: with bit 5 set (A-Z to a-z), at most 'z' - 'a' above 'a'.
+    const __m128i from_a = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i most = _mm_set1_epi8('z' - 'a');
+    return _mm_cmpeq_epi8(_mm_min_epu8(from_a, most), from_a);
+}
+// ... or where it ends a word: blanks and controls with '!' (to 0x21), ')',
+// ", - .", ": ;" and '?'.
+inline __m128i WordEndBytes(__m128i v) {
+    auto at_most = [](__m128i x, char limit) {
+        return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(limit)), x);
+    };
+    auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    return _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(at_most(v, '!'), is(v, ')')),
+                     _mm_or_si128(at_most(_mm_sub_epi8(v, _mm_set1_epi8(',')), '.' - ','),
+                                  at_most(_mm_sub_epi8(v, _mm_set1_epi8(':')), ';' - ':'))),
+        is(v, '?'));
+}
+#endif
 
 // A cursor over text in memory for ReadWord: the end reads as 0, a blank, as the zero bytes
 // behind a book text do.

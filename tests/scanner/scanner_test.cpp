@@ -355,6 +355,29 @@ TEST(SkipLetters, StopsAtTheFirstByteIsLetterRefuses) {
     }
 }
 
+#if defined(__SSE2__)
+// The 16-byte forms of IsLetter and EndsWord, which zdfind's verse readers use, against the
+// rules themselves: every byte value at every place of the 16, among bytes of all kinds.
+TEST(WordBytes, SixteenAtOnceAreTheRulesByteByByte) {
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at = 0; at < 16; ++at) {
+            std::uint8_t bytes[16];
+            for (std::size_t i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 5);
+            bytes[at] = static_cast<std::uint8_t>(value);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            const auto letters = static_cast<unsigned>(_mm_movemask_epi8(booktext::LetterBytes(v)));
+            const auto ends = static_cast<unsigned>(_mm_movemask_epi8(booktext::WordEndBytes(v)));
+            for (std::size_t i = 0; i < 16; ++i) {
+                ASSERT_EQ((letters >> i) & 1, booktext::IsLetter(bytes[i]) ? 1u : 0u)
+                    << int{bytes[i]} << " at " << i;
+                ASSERT_EQ((ends >> i) & 1, booktext::EndsWord(bytes[i]) ? 1u : 0u)
+                    << int{bytes[i]} << " at " << i;
+            }
+        }
+    }
+}
+#endif
+
 TEST_F(ScannerTest, WordEndingAtTheBlockEndAndExactBlockBook) {
     // Exactly 32,000 bytes, the last word ending on the last byte: one full block, then an empty
     // read whose zero bytes end the word.

@@ -31,10 +31,6 @@ bool ForEachPlainTextWord(std::string_view text, Take& take) {
     if (size > kMostBytes) return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     std::uint64_t letters[kMostBytes / 64];  // bit i: byte i is a letter (set as read)
-    auto at_most = [](__m128i v, char limit) {
-        return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(limit)), v);
-    };
-    auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     for (std::size_t i = 0; i < size; i += 16) {
         __m128i v;
         unsigned in_text = 0xffffu;
@@ -46,15 +42,9 @@ bool ForEachPlainTextWord(std::string_view text, Take& take) {
             v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
             in_text = (1u << (size - i)) - 1;
         }
-        const __m128i letter = at_most(
-            _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 'z' - 'a');
-        // Blanks and controls with '!' (to 0x21), ')', ", - .", ": ;" and '?'.
-        const __m128i end = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(at_most(v, '!'), is(v, ')')),
-                         _mm_or_si128(at_most(_mm_sub_epi8(v, _mm_set1_epi8(',')), '.' - ','),
-                                      at_most(_mm_sub_epi8(v, _mm_set1_epi8(':')), ';' - ':'))),
-            is(v, '?'));
-        const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, end)));
+        const __m128i letter = booktext::LetterBytes(v);
+        const auto plain = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(letter, booktext::WordEndBytes(v))));
         if ((~plain & in_text) != 0) return false;
         const auto marked =
             static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(letter)) & in_text);

@@ -145,26 +145,15 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
     const __m128i first = _mm_set1_epi8(static_cast<char>(spelt[0]));
     const __m128i final = _mm_set1_epi8(static_cast<char>(spelt[length - 1]));
     const __m128i case_bit = _mm_set1_epi8(0x20);
-    auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    // Unsigned v <= limit, for each byte.
-    auto at_most = [](__m128i v, char limit) {
-        return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(limit)), v);
-    };
     unsigned letter_before = 0;  // 1 when the byte in front of these 16 is a letter
     for (std::size_t i = 0; i < size; i += 16) {
         const __m128i v =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));  // padding behind
         const unsigned in_text = size - i >= 16 ? 0xffffu : (1u << (size - i)) - 1;
         const __m128i lowered = _mm_or_si128(v, case_bit);
-        const __m128i letter = at_most(_mm_sub_epi8(lowered, _mm_set1_epi8('a')), 'z' - 'a');
-        // The bytes that end a word: blanks and controls with '!' (to 0x21), ')', ", - .",
-        // ": ;" and '?'.
-        const __m128i end = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(at_most(v, '!'), is(v, ')')),
-                         _mm_or_si128(at_most(_mm_sub_epi8(v, _mm_set1_epi8(',')), '.' - ','),
-                                      at_most(_mm_sub_epi8(v, _mm_set1_epi8(':')), ';' - ':'))),
-            is(v, '?'));
-        const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, end)));
+        const __m128i letter = booktext::LetterBytes(v);
+        const auto plain = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(letter, booktext::WordEndBytes(v))));
         if (const unsigned other = ~plain & in_text;
             other != 0 && !OthersStandApart(bytes, i, other, v))
             return -1;
@@ -177,10 +166,9 @@ int PhraseScan::HoldsInPlainText(std::string_view text) const {
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + length - 1)), case_bit);
         unsigned ends = 0xffffu;
         if (length < kMaxWordLength) {
-            const __m128i behind = _mm_or_si128(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + length)), case_bit);
-            ends = ~static_cast<unsigned>(
-                _mm_movemask_epi8(at_most(_mm_sub_epi8(behind, _mm_set1_epi8('a')), 'z' - 'a')));
+            const __m128i behind =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + length));
+            ends = ~static_cast<unsigned>(_mm_movemask_epi8(booktext::LetterBytes(behind)));
         }
         auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
                               _mm_cmpeq_epi8(lowered, first), _mm_cmpeq_epi8(ahead, final)))) &
