@@ -124,15 +124,13 @@ void BookSpool::MakeFolder() {
             throw ImportError(label_ + " " + dir_ + " cannot be made: " +
                               (made ? made.message() : std::string("it is not a folder")));
         }
-        // Missing when the program took its folders, it is taken now: a second import into
-        // the same new folder is refused instead of writing the same temporaries.
-        folder_ready_ = true;
-        const std::string held[] = {JoinDir(dir_, "ZANDORE.DEF")};
-        if (platform::LockFoldersOf(held)) {
-            throw ImportError(dir_ + platform::kInUseByAnotherProgram);
-        }
     }
     folder_ready_ = true;
+    // A folder missing when the program took its folders is taken now, whoever made it since:
+    // a second import into the same new folder is refused instead of writing the same
+    // temporaries. One the program holds already counts as taken.
+    const std::string held[] = {JoinDir(dir_, "ZANDORE.DEF")};
+    if (platform::LockFoldersOf(held)) throw ImportError(dir_ + platform::kInUseByAnotherProgram);
 }
 
 std::size_t BookSpool::Open(int book, std::string_view name) {

@@ -2,7 +2,10 @@
 // checks and the exclusion list.
 #include "importer/importer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -13,7 +16,9 @@
 #include "importer/ascii_text.h"
 #include "importer/bible_text.h"
 #include "importer/book_files.h"
+#include "importer/book_spool.h"
 #include "settings/settings.h"
+#include "testkit.h"
 
 namespace zd::importer {
 namespace {
@@ -482,6 +487,29 @@ TEST(ExcludeWords, VersesCountedByTheScannersRules) {
     // The 16 letters stored are the word; its entry holds fewer verses than one of "lamb".
     EXPECT_EQ(got, (std::vector<std::string>{"abcdefghijklmnop", "lamb", "o'er"}));
     EXPECT_EQ(MaxVersesOfWord("abcdefghijklmnop"), (32760 - 2 - 16) / 3);
+}
+
+// ---- The spool of book texts ----------------------------------------------------------
+
+// An output folder missing when the import took its folders, which another import made and
+// holds by the time the first part is written: refused, not shared, and left where it stands.
+TEST(BookSpool, AFolderAnotherImportMadeMeanwhileIsRefusedNotShared) {
+    testkit::TempDir dir;
+    const std::string out = dir / "new";
+    BookSpool spool(out, {});
+    testkit::MakeDir(dir / "new");
+    const int other = ::open(out.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    try {
+        spool.Append(1, "GEN.TXT", "text", "");
+        ADD_FAILURE() << "the part was written in a folder another import holds";
+    } catch (const ImportError& e) {
+        EXPECT_EQ(std::string(e.what()), out + " is in use by another program.");
+    }
+    EXPECT_FALSE(testkit::Exists(dir / "new/GEN.TXT.part"));
+    ::close(other);
+    EXPECT_TRUE(testkit::Exists(dir / "new"));
 }
 
 }  // namespace
