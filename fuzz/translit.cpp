@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* name = kScripts[data[0] % std::size(kScripts)];
     const Script& script = Get(name);
     icu::UnicodeString text;
-    for (std::size_t i = 1; i + 1 < size && text.length() < 256; i += 2) {
+    // Up to 2,048 units: past 1,024 after an edit the matcher edits at a gap, not in place.
+    for (std::size_t i = 1; i + 1 < size && text.length() < 2048; i += 2) {
         const std::size_t n = (data[i] | (data[i + 1] << 8)) % script.characters.size();
         icu::UnicodeString c(script.characters[n]);
         // What the tables were not made for is ICU's alone (the folding hands it over there).
