@@ -69,11 +69,13 @@ int Differs(const Both& both, const std::string& script, const UnicodeString& te
     return 1;
 }
 
-// The scripts whose rules the folding uses most: the ones of the Bibles on this machine, and a
-// few that exercise every shape of rules the build takes (two passes, compatibility forms,
-// contexts that reach the end of the text).
-const char* const kScripts[] = {"Greek", "Hebrew",   "Cyrillic", "Arabic",   "Syriac", "Devanagari",
-                                "Tamil", "Ethiopic", "Armenian", "Georgian", "Thaana", "Myanmar"};
+// Every script the build took apart into the matcher's tables: the ones of the Bibles on this
+// machine first, then those that exercise every shape of rules the build takes (two passes,
+// compatibility forms, contexts that reach the end of the text), then the rest.
+const char* const kScripts[] = {"Greek",      "Hebrew",    "Cyrillic", "Arabic",   "Syriac",
+                                "Devanagari", "Tamil",     "Ethiopic", "Armenian", "Georgian",
+                                "Thaana",     "Myanmar",   "Bengali",  "Gujarati", "Gurmukhi",
+                                "Kannada",    "Malayalam", "Oriya",    "Telugu",   "New_Tai_Lue"};
 
 TEST(PrebuiltTransliteration, EveryCharacterAloneAndBesideTheOthersAsTheRegistryGives) {
     for (const std::string script : kScripts) {
