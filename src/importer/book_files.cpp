@@ -43,30 +43,17 @@ constexpr int kNumbers = kMaxNumber + 1;  // chapter and verse index 0 to 253
 // A spooled book text is written in pieces of about this size.
 constexpr std::size_t kSpillBytes = 64 * 1024;
 
-std::string ErrorText(const IoResult& r) {
-    return r.error == 0 ? "the disk is full" : "DOS error " + std::to_string(r.error);
-}
-
 // The files of one output, written under temporary names and then moved to their own.
 class Output {
   public:
     explicit Output(std::string_view dir) : dir_(dir) {}
 
     void Add(std::string_view name, std::string_view bytes) {
-        std::string target = JoinDir(dir_, name);
-        std::string part = target + ".part";
         ReplaceFile& f = pending_.emplace_back(Pending{std::string(name), {}}).file;
-        if (int e = f.Create(part, target); e != 0) {
-            if (IsRefusal(e)) Refuse(e, target);
-            Fail(part, "cannot be created", IoResult{0, e});
-        }
+        CreatePart(f, JoinDir(dir_, name));
         IoResult w = f.file().Write(bytes.data(), bytes.size());
-        if (w.error != 0 || w.count != bytes.size()) Fail(part, "cannot be written", w);
-        ReplaceFile::Result sealed = f.Seal();
-        if (sealed.step == ReplaceFile::Step::kSync) {
-            Fail(part, "cannot be synced", IoResult{0, sealed.error});
-        }
-        if (!sealed.ok()) Fail(part, "cannot be closed", IoResult{0, sealed.error});
+        if (w.error != 0 || w.count != bytes.size()) FailOn(f.temporary(), "cannot be written", w);
+        SealPart(f);
     }
 
     // Takes a part written elsewhere, synced and closed, to be moved to `name` with the rest.
@@ -131,14 +118,6 @@ class Output {
     [[noreturn]] void Throw(const std::string& what) {
         if (changed_) throw ImportCutShort(what, false);
         throw ImportError(what);
-    }
-
-    [[noreturn]] void Fail(const std::string& path, const char* what, const IoResult& r) {
-        throw ImportError(path + " " + what + ": " + ErrorText(r));
-    }
-    // A name the import may not write: nothing of the directory has changed yet.
-    [[noreturn]] void Refuse(int refusal, const std::string& target) {
-        throw ImportError(RefusalLines(refusal, target).front());
     }
 
     std::string dir_;

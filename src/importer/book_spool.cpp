@@ -26,24 +26,28 @@ namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-std::string ErrorText(const IoResult& r) {
-    return r.error == 0 ? "the disk is full" : "DOS error " + std::to_string(r.error);
-}
-
-[[noreturn]] void Fail(const std::string& path, const char* what, const IoResult& r) {
-    throw ImportError(path + " " + what + ": " + ErrorText(r));
-}
-
-// Syncs and closes a part, or says which step failed.
-void Seal(ReplaceFile& f) {
-    ReplaceFile::Result sealed = f.Seal();
-    if (sealed.step == ReplaceFile::Step::kSync) {
-        Fail(f.temporary(), "cannot be synced", IoResult{0, sealed.error});
-    }
-    if (!sealed.ok()) Fail(f.temporary(), "cannot be closed", IoResult{0, sealed.error});
-}
-
 }  // namespace
+
+void FailOn(const std::string& path, const char* what, const IoResult& r) {
+    throw ImportError(path + " " + what + ": " +
+                      (r.error == 0 ? "the disk is full" : "DOS error " + std::to_string(r.error)));
+}
+
+void CreatePart(ReplaceFile& part, const std::string& target) {
+    const std::string name = target + ".part";
+    if (int e = part.Create(name, target); e != 0) {
+        if (IsRefusal(e)) throw ImportError(RefusalLines(e, target).front());
+        FailOn(name, "cannot be created", IoResult{0, e});
+    }
+}
+
+void SealPart(ReplaceFile& part) {
+    ReplaceFile::Result sealed = part.Seal();
+    if (sealed.step == ReplaceFile::Step::kSync) {
+        FailOn(part.temporary(), "cannot be synced", IoResult{0, sealed.error});
+    }
+    if (!sealed.ok()) FailOn(part.temporary(), "cannot be closed", IoResult{0, sealed.error});
+}
 
 std::string JoinDir(std::string_view dir, std::string_view name) {
     std::string path(dir);
@@ -133,31 +137,35 @@ void BookSpool::MakeFolder() {
     if (platform::LockFoldersOf(held)) throw ImportError(dir_ + platform::kInUseByAnotherProgram);
 }
 
+BookSpool::Part* BookSpool::Find(int book) {
+    auto found = std::find_if(parts_.begin(), parts_.end(),
+                              [book](const Part& p) { return p.book == book; });
+    return found == parts_.end() ? nullptr : &*found;
+}
+
+void BookSpool::Reopen(Part& part) {
+    if (int e = part.file.Reopen(); e != 0) {
+        FailOn(part.file.temporary(), "cannot be opened", IoResult{0, e});
+    }
+}
+
 std::size_t BookSpool::Open(int book, std::string_view name) {
     if (open_ && parts_[*open_].book == book) return *open_;
     Close();
-    auto found = std::find_if(parts_.begin(), parts_.end(),
-                              [book](const Part& p) { return p.book == book; });
-    if (found != parts_.end()) {
+    Part* found = Find(book);
+    if (found != nullptr) {
         // A book given again after another: written on at its end.
-        const std::size_t at = static_cast<std::size_t>(found - parts_.begin());
+        const std::size_t at = static_cast<std::size_t>(found - parts_.data());
         found->again = true;
-        if (int e = found->file.Reopen(); e != 0) {
-            Fail(found->file.temporary(), "cannot be opened", IoResult{0, e});
-        }
+        Reopen(*found);
         open_ = at;
         return at;
     }
     MakeFolder();
     RefuseOverwritingInputs(dir_, {std::string(name)}, input_ids_);
-    std::string target = JoinDir(dir_, name);
-    std::string part = target + ".part";
     Part& p = parts_.emplace_back();
     p.book = book;
-    if (int e = p.file.Create(part, target); e != 0) {
-        if (IsRefusal(e)) throw ImportError(RefusalLines(e, target).front());
-        Fail(part, "cannot be created", IoResult{0, e});
-    }
+    CreatePart(p.file, JoinDir(dir_, name));
     open_ = parts_.size() - 1;
     return *open_;
 }
@@ -168,7 +176,7 @@ void BookSpool::Append(int book, std::string_view name, std::string_view bytes,
         Part& p = parts_[Open(book, name)];
         IoResult w = p.file.file().Write(bytes.data(), bytes.size());
         if (w.error != 0 || w.count != bytes.size()) {
-            Fail(p.file.temporary(), "cannot be written", w);
+            FailOn(p.file.temporary(), "cannot be written", w);
         }
     }
     if (original.empty()) return;
@@ -184,13 +192,13 @@ void OriginalLinesSpool::Start(std::string_view dir) {
     name_ = JoinDir(dir, kName);
     if (int e = file_.Create(name_, File::AtLink::kReplace); e != 0) {
         if (IsRefusal(e)) throw ImportError(RefusalLines(e, name_).front());
-        Fail(name_, "cannot be created", IoResult{0, e});
+        FailOn(name_, "cannot be created", IoResult{0, e});
     }
 }
 
 void OriginalLinesSpool::Append(int book, std::string_view lines) {
     IoResult w = file_.Write(lines.data(), lines.size());
-    if (w.error != 0 || w.count != lines.size()) Fail(name_, "cannot be written", w);
+    if (w.error != 0 || w.count != lines.size()) FailOn(name_, "cannot be written", w);
     const auto size = static_cast<std::int64_t>(lines.size());
     if (!runs_.empty() && runs_.back().book == book) {
         runs_.back().size += size;
@@ -221,9 +229,9 @@ void OriginalLinesSpool::CopyTo(const std::vector<int>& books, File& out,
                 std::size_t n = static_cast<std::size_t>(
                     std::min<std::int64_t>(run.size - at, static_cast<std::int64_t>(kBlock)));
                 IoResult r = file_.ReadAt(run.at + at, block.data(), n);
-                if (r.error != 0 || r.count != n) Fail(name_, "cannot be read", r);
+                if (r.error != 0 || r.count != n) FailOn(name_, "cannot be read", r);
                 IoResult w = out.Write(block.data(), n);
-                if (w.error != 0 || w.count != n) Fail(out_name, "cannot be written", w);
+                if (w.error != 0 || w.count != n) FailOn(out_name, "cannot be written", w);
                 at += static_cast<std::int64_t>(n);
             }
         }
@@ -245,13 +253,13 @@ void BookSpool::Close() {
     if (p.again) {
         // A book given again, perhaps verse by verse between others: synced once, at the end.
         if (int e = p.file.file().Close(); e != 0) {
-            Fail(p.file.temporary(), "cannot be closed", IoResult{0, e});
+            FailOn(p.file.temporary(), "cannot be closed", IoResult{0, e});
         }
         return;
     }
     // Synced now, as its book is left: each part is synced once, and is ready to be put in
     // place without opening it again.
-    Seal(p.file);
+    SealPart(p.file);
 }
 
 std::string BookSpool::ReadBack(int book) {
@@ -261,12 +269,12 @@ std::string BookSpool::ReadBack(int book) {
         if (p.book != book) continue;
         File f;
         if (int e = f.OpenRead(p.file.temporary()); e != 0) {
-            Fail(p.file.temporary(), "cannot be read", IoResult{0, e});
+            FailOn(p.file.temporary(), "cannot be read", IoResult{0, e});
         }
         std::string block(kBlock, '\0');
         for (;;) {
             IoResult r = f.Read(block.data(), block.size());
-            if (r.error != 0) Fail(p.file.temporary(), "cannot be read", r);
+            if (r.error != 0) FailOn(p.file.temporary(), "cannot be read", r);
             bytes.append(block.data(), r.count);
             if (r.count < block.size()) break;
         }
@@ -276,10 +284,9 @@ std::string BookSpool::ReadBack(int book) {
 
 bool BookSpool::SameAsOnDisk(int book, std::string_view name) {
     Close();
-    auto found = std::find_if(parts_.begin(), parts_.end(),
-                              [book](const Part& p) { return p.book == book; });
+    Part* found = Find(book);
     File old, part;
-    if (found == parts_.end() || old.OpenRead(JoinDir(dir_, name)) != 0 ||
+    if (found == nullptr || old.OpenRead(JoinDir(dir_, name)) != 0 ||
         part.OpenRead(found->file.temporary()) != 0) {
         return false;
     }
@@ -298,15 +305,11 @@ bool BookSpool::SameAsOnDisk(int book, std::string_view name) {
 
 ReplaceFile BookSpool::TakePart(int book) {
     Close();
-    auto found = std::find_if(parts_.begin(), parts_.end(),
-                              [book](const Part& p) { return p.book == book; });
-    if (found == parts_.end())
-        throw ImportError("no part was written for book " + std::to_string(book));
+    Part* found = Find(book);
+    if (found == nullptr) throw ImportError("no part was written for book " + std::to_string(book));
     if (found->again) {
-        if (int e = found->file.Reopen(); e != 0) {
-            Fail(found->file.temporary(), "cannot be opened", IoResult{0, e});
-        }
-        Seal(found->file);
+        Reopen(*found);
+        SealPart(found->file);
     }
     ReplaceFile taken(std::move(found->file));  // sealed by Close, or just now
     found->book = 0;                            // handed over: the spool no longer removes it
@@ -315,18 +318,14 @@ ReplaceFile BookSpool::TakePart(int book) {
 
 ReplaceFile BookSpool::TakeOriginalText(const std::vector<int>& books) {
     Close();
-    std::string target = JoinDir(dir_, booktext::kOriginalTextName);
-    std::string part_name = target + ".part";
     ReplaceFile part;
-    if (int e = part.Create(part_name, target); e != 0) {
-        if (IsRefusal(e)) throw ImportError(RefusalLines(e, target).front());
-        Fail(part_name, "cannot be created", IoResult{0, e});
-    }
+    CreatePart(part, JoinDir(dir_, booktext::kOriginalTextName));
+    const std::string& part_name = part.temporary();
     const std::string head = booktext::OriginalTextIndex(lines_.Sizes(books));
     IoResult w = part.file().Write(head.data(), head.size());
-    if (w.error != 0 || w.count != head.size()) Fail(part_name, "cannot be written", w);
+    if (w.error != 0 || w.count != head.size()) FailOn(part_name, "cannot be written", w);
     lines_.CopyTo(books, part.file(), part_name);
-    Seal(part);
+    SealPart(part);
     lines_.Remove();
     return part;
 }

@@ -31,6 +31,14 @@ void RefuseOverwritingInputs(std::string_view dir, const std::vector<std::string
 // The folder `dir` followed by `name`.
 std::string JoinDir(std::string_view dir, std::string_view name);
 
+// The steps of writing a part, each failure thrown as ImportError naming the part and the step:
+// "PATH cannot be WHAT: the disk is full" or ": DOS error N".
+[[noreturn]] void FailOn(const std::string& path, const char* what, const platform::IoResult& r);
+// Creates `target`.part to replace `target`; a name the import may not write is refused.
+void CreatePart(platform::ReplaceFile& part, const std::string& target);
+// Syncs and closes a part.
+void SealPart(platform::ReplaceFile& part);
+
 // The lines of the original text as they come, in runs of one book each, in one temporary
 // ("ORIGINAL.TXT.lines.part"): the file itself begins with an index known only at the end.
 class OriginalLinesSpool {
@@ -106,6 +114,8 @@ class BookSpool {
         bool again = false;  // opened again after another book's
     };
     std::size_t Open(int book, std::string_view name);
+    Part* Find(int book);  // the part of `book`, or null
+    void Reopen(Part& part);
 
     std::string dir_, label_;
     std::vector<std::string> inputs_;
